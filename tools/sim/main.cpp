@@ -1,0 +1,170 @@
+// zenvalo-sim: the game's own start-up, frame loop and shutdown on the
+// headless kit, driven by an input script and a simulated wall clock, with an
+// optional trace of the game state and log of every kit call.
+//
+//   zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F]
+//               [--trace FILE] [--calls FILE]
+//
+// '-' as FILE is standard input or output. Faults of the simulator itself are
+// reported on stderr with exit status 2 before the game starts; otherwise the
+// exit status is the program's own.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/kit_headless.h"
+#include "play/wall_clock.h"
+#include "shell/frame_loop.h"
+#include "shell/keys.h"
+#include "tools/sim/input_script.h"
+#include "tools/sim/trace.h"
+
+namespace {
+
+struct Options {
+  const char* input = nullptr;
+  long long frames = -1;
+  long long clockStart = 1000000000;
+  long long fps = 60;
+  const char* trace = nullptr;
+  const char* calls = nullptr;
+};
+
+struct Run {
+  InputScript script;
+  long long clockStart = 0;
+  long long fps = 60;
+  std::FILE* trace = nullptr;
+  std::string traceLine;
+};
+
+Run run;
+
+const char* const Usage =
+    "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n";
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "zenvalo-sim: %s\n", message.c_str());
+  return 2;
+}
+
+bool parseInteger(const char* text, long long min, long long& out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < min) return false;
+  out = v;
+  return true;
+}
+
+bool readAll(const char* path, std::string& out) {
+  std::FILE* f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  if (f != stdin) std::fclose(f);
+  return ok;
+}
+
+std::FILE* openOutput(const char* path) {
+  if (std::strcmp(path, "-") == 0) return stdout;
+  return std::fopen(path, "wb");
+}
+
+// During the pass whose frame number is n the game reads T0 + n / F.
+std::int64_t simulatedClock() {
+  long long n = headless::pass();
+  return static_cast<std::int64_t>(run.clockStart + n / run.fps);
+}
+
+void setKeysForPass(int pass) {
+  headless::releaseAllKeys();
+  const std::vector<int>* keys = run.script.keysForPass(pass);
+  if (keys == nullptr) return;
+  for (int code : *keys) headless::setKey(code, true);
+}
+
+void writeTrace(const Game& game, int frameNumber, void*) {
+  run.traceLine.clear();
+  appendTraceLine(game, frameNumber, run.traceLine);
+  std::fwrite(run.traceLine.data(), 1, run.traceLine.size(), run.trace);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (value == nullptr) return fail("option " + arg + " needs a value\n" + Usage);
+    ++i;
+    if (arg == "--input") {
+      opt.input = value;
+    } else if (arg == "--frames") {
+      if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
+        return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
+    } else if (arg == "--clock") {
+      if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
+          opt.clockStart > 9223372036854775807LL - 2147483647LL)
+        return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
+    } else if (arg == "--fps") {
+      if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
+    } else if (arg == "--trace") {
+      opt.trace = value;
+    } else if (arg == "--calls") {
+      opt.calls = value;
+    } else {
+      return fail("unknown argument '" + arg + "'\n" + Usage);
+    }
+  }
+
+  if (opt.input) {
+    std::string text, error;
+    if (!readAll(opt.input, text)) return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
+    if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
+  }
+  std::FILE* callsFile = nullptr;
+  if (opt.calls) {
+    callsFile = openOutput(opt.calls);
+    if (callsFile == nullptr) return fail(std::string("cannot write calls file '") + opt.calls + "': " + std::strerror(errno));
+  }
+  if (opt.trace) {
+    run.trace = openOutput(opt.trace);
+    if (run.trace == nullptr) return fail(std::string("cannot write trace file '") + opt.trace + "': " + std::strerror(errno));
+  }
+
+  long long frames = opt.frames >= 0 ? opt.frames : run.script.totalPasses;
+  if (frames > 2147483647LL) frames = 2147483647LL;
+  run.clockStart = opt.clockStart;
+  run.fps = opt.fps;
+
+  headless::reset();
+  headless::setRecording(false);
+  headless::setSink(callsFile);
+  headless::closeAfterPasses(static_cast<int>(frames));
+  headless::setPassHook(setKeysForPass);
+  setWallClockSource(simulatedClock);
+  if (run.trace) setPassObserver(writeTrace, nullptr);
+
+  int status = runGame();
+
+  bool writeFailed = false;
+  for (std::FILE* f : {callsFile, run.trace}) {
+    if (f == nullptr) continue;
+    if (std::fflush(f) != 0 || std::ferror(f)) writeFailed = true;
+    if (f != stdout) std::fclose(f);
+  }
+  if (writeFailed) std::fprintf(stderr, "zenvalo-sim: writing the trace or calls file failed\n");
+  return status;
+}
