@@ -1,0 +1,47 @@
+// assetgen: writes every picture and sound of the game below an output
+// folder (resource/ and BGM/), the same bytes on every run.
+//   assetgen OUTDIR
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "tools/assetgen/pictures.h"
+#include "tools/assetgen/sounds.h"
+
+namespace {
+
+bool makeDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  const std::string out = argv[1];
+  if (!makeDir(out) || !makeDir(out + "/resource") || !makeDir(out + "/BGM")) {
+    std::fprintf(stderr, "assetgen: cannot create folders below %s\n", out.c_str());
+    return 1;
+  }
+  struct Picture {
+    const char* path;
+    assetgen::Canvas (*make)();
+  };
+  const Picture pictures[] = {
+      {"resource/chara.png", assetgen::makeCharaSheet},
+      {"resource/tama.png", assetgen::makeBulletSheet},
+      {"resource/effects.png", assetgen::makeEffectSheet},
+      {"resource/title.png", assetgen::makeTitle},
+  };
+  for (const Picture& p : pictures) {
+    if (!p.make().savePng(out + "/" + p.path)) {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", p.path);
+      return 1;
+    }
+  }
+  if (!assetgen::writeSounds(out)) return 1;
+  return 0;
+}
