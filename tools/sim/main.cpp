@@ -4,6 +4,11 @@
 //
 //   zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F]
 //               [--trace FILE] [--calls FILE]
+//               [--bot] [--difficulty D] [--record FILE]
+//
+// --bot plays by itself (on difficulty D, default 3: EXTREME) and needs
+// --frames; --record writes the keys of every pass as an input script that
+// replays the same run without the bot.
 //
 // '-' as FILE is standard input or output. Faults of the simulator itself are
 // reported on stderr with exit status 2 before the game starts; otherwise the
@@ -14,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
+#include "tools/sim/bot.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/trace.h"
 
@@ -31,6 +38,34 @@ struct Options {
   long long fps = 60;
   const char* trace = nullptr;
   const char* calls = nullptr;
+  bool bot = false;
+  long long difficulty = 3;
+  const char* record = nullptr;
+};
+
+// Writes the keys of each pass as script lines, one line per run of passes
+// with the same keys.
+struct Recorder {
+  std::FILE* file = nullptr;
+  std::vector<int> keys;
+  long long count = 0;
+
+  void pass(const std::vector<int>& now) {
+    if (count > 0 && now == keys) {
+      ++count;
+      return;
+    }
+    flush();
+    keys = now;
+    count = 1;
+  }
+  void flush() {
+    if (count == 0) return;
+    std::fprintf(file, "%lld", count);
+    for (int code : keys) std::fprintf(file, " %s", keyNameForCode(code));
+    std::fputc('\n', file);
+    count = 0;
+  }
 };
 
 struct Run {
@@ -39,12 +74,17 @@ struct Run {
   long long fps = 60;
   std::FILE* trace = nullptr;
   std::string traceLine;
+  bool useBot = false;
+  Bot bot;
+  const Game* lastGame = nullptr;  // the game as the last pass left it
+  Recorder recorder;
 };
 
 Run run;
 
 const char* const Usage =
-    "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n";
+    "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n"
+    "                   [--bot] [--difficulty D] [--record FILE]\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zenvalo-sim: %s\n", message.c_str());
@@ -85,12 +125,21 @@ std::int64_t simulatedClock() {
 
 void setKeysForPass(int pass) {
   headless::releaseAllKeys();
-  const std::vector<int>* keys = run.script.keysForPass(pass);
-  if (keys == nullptr) return;
+  static const std::vector<int> none;
+  const std::vector<int>* keys = &none;
+  if (run.useBot) {
+    run.bot.choose(run.lastGame);
+    keys = &run.bot.keys;
+  } else if (const std::vector<int>* scripted = run.script.keysForPass(pass)) {
+    keys = scripted;
+  }
   for (int code : *keys) headless::setKey(code, true);
+  if (run.recorder.file) run.recorder.pass(*keys);
 }
 
-void writeTrace(const Game& game, int frameNumber, void*) {
+void afterPass(const Game& game, int frameNumber, void*) {
+  run.lastGame = &game;
+  if (run.trace == nullptr) return;
   run.traceLine.clear();
   appendTraceLine(game, frameNumber, run.traceLine);
   std::fwrite(run.traceLine.data(), 1, run.traceLine.size(), run.trace);
@@ -106,6 +155,10 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(Usage, stdout);
       return 0;
+    }
+    if (arg == "--bot") {
+      opt.bot = true;
+      continue;
     }
     if (value == nullptr) return fail("option " + arg + " needs a value\n" + Usage);
     ++i;
@@ -124,11 +177,18 @@ int main(int argc, char** argv) {
       opt.trace = value;
     } else if (arg == "--calls") {
       opt.calls = value;
+    } else if (arg == "--record") {
+      opt.record = value;
+    } else if (arg == "--difficulty") {
+      if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
+        return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
     } else {
       return fail("unknown argument '" + arg + "'\n" + Usage);
     }
   }
 
+  if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
+  if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
   if (opt.input) {
     std::string text, error;
     if (!readAll(opt.input, text)) return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
@@ -144,10 +204,24 @@ int main(int argc, char** argv) {
     if (run.trace == nullptr) return fail(std::string("cannot write trace file '") + opt.trace + "': " + std::strerror(errno));
   }
 
+  if (opt.record) {
+    run.recorder.file = openOutput(opt.record);
+    if (run.recorder.file == nullptr)
+      return fail(std::string("cannot write record file '") + opt.record + "': " + std::strerror(errno));
+  }
+
+  if (opt.record) {
+    run.recorder.file = openOutput(opt.record);
+    if (run.recorder.file == nullptr)
+      return fail(std::string("cannot write record file '") + opt.record + "': " + std::strerror(errno));
+  }
+
   long long frames = opt.frames >= 0 ? opt.frames : run.script.totalPasses;
   if (frames > 2147483647LL) frames = 2147483647LL;
   run.clockStart = opt.clockStart;
   run.fps = opt.fps;
+  run.useBot = opt.bot;
+  run.bot.difficulty = static_cast<int>(opt.difficulty);
 
   headless::reset();
   headless::setRecording(false);
@@ -155,12 +229,14 @@ int main(int argc, char** argv) {
   headless::closeAfterPasses(static_cast<int>(frames));
   headless::setPassHook(setKeysForPass);
   setWallClockSource(simulatedClock);
-  if (run.trace) setPassObserver(writeTrace, nullptr);
+  setPassObserver(afterPass, nullptr);
 
   int status = runGame();
+  run.lastGame = nullptr;
+  run.recorder.flush();
 
   bool writeFailed = false;
-  for (std::FILE* f : {callsFile, run.trace}) {
+  for (std::FILE* f : {callsFile, run.trace, run.recorder.file}) {
     if (f == nullptr) continue;
     if (std::fflush(f) != 0 || std::ferror(f)) writeFailed = true;
     if (f != stdout) std::fclose(f);
