@@ -4,6 +4,8 @@
 // The save never writes into the only copy: it writes a temporary file beside
 // the real one, flushes it to disk and renames it over, so a crash, a full
 // disk or a power cut leaves either the old table or the new one, whole.
+// Only where the folder itself refuses new files is the existing file
+// overwritten in place, so that the score is not lost.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +70,13 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
+void saveInPlace(const std::string& target, const unsigned char* bytes) {
+  int fd = open(target.c_str(), O_WRONLY);
+  if (fd < 0) return;
+  if (writeAll(fd, bytes, SaveFileSize) && ftruncate(fd, static_cast<off_t>(SaveFileSize)) == 0) fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 int Game::loadRanking(int (&table)[RankingSize]) {
@@ -112,7 +121,13 @@ int Game::saveRanking(RankingTable table) {
   std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
   std::string temp = (slash == std::string::npos ? std::string() : dir) + ".data.dat.XXXXXX";
   int fd = mkstemp(&temp[0]);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    // A folder that refuses new files may still hold a writable save file:
+    // rather than lose the score, overwrite it in place, never emptying it
+    // first, so an interrupted write still leaves 40 bytes behind.
+    if (!applyUmask) saveInPlace(target, bytes);
+    return 0;
+  }
 
   bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes, SaveFileSize) && fsync(fd) == 0;
   if (close(fd) != 0) ok = false;
