@@ -194,16 +194,18 @@ Canvas bulletCell(int kind) {
                 return mix(rgb(0.9f, 1.0f, 0.85f), rgb(0.15f, 0.95f, 0.25f), smoothstep(0.15f, 0.7f, d));
               });
   } else {
-    // Homing: a violet four-point star, a sharp shape that seeks.
+    // Homing: a violet four-point star with its points to the corners (an
+    // X, unlike the upright diamond), a sharp shape that seeks.
     auto star = [&](float x, float y) {
-      float dx = std::fabs(x - cx), dy = std::fabs(y - cy);
-      float a = (dx / 1.5f + dy / 3.9f - 1.0f) * 1.4f;  // tall thin diamond
-      float b = (dy / 1.5f + dx / 3.9f - 1.0f) * 1.4f;  // wide thin diamond
-      return std::min(std::min(a, b), sdCircle(x, y, cx, cy, 1.9f));
+      float u = std::fabs((x - cx) - (y - cy)) * 0.70710678f;
+      float v = std::fabs((x - cx) + (y - cy)) * 0.70710678f;
+      float a = (u / 1.7f + v / 5.2f - 1.0f) * 1.5f;
+      float b = (v / 1.7f + u / 5.2f - 1.0f) * 1.5f;
+      return std::min(std::min(a, b), sdCircle(x, y, cx, cy, 2.3f));
     };
     c.fillSdf(0, 0, 8, 8, star, [&](float x, float y) {
-      float d = std::hypot(x - cx, y - cy) / 3.9f;
-      return mix(rgb(1.0f, 0.9f, 1.0f), rgb(0.75f, 0.35f, 1.0f), smoothstep(0.2f, 0.55f, d));
+      float d = std::hypot(x - cx, y - cy) / 3.2f;
+      return mix(rgb(1.0f, 0.92f, 1.0f), rgb(0.72f, 0.3f, 1.0f), smoothstep(0.25f, 0.7f, d));
     });
   }
   return c;

@@ -391,7 +391,7 @@ AudioBuffer makeMusic() {
 
   for (const Note& n : melodyNotes()) {
     Section s = sectionOf(n.start / 16);
-    leadNote(lead, n, s == Section::Bridge ? 0.2f : 0.24f);
+    leadNote(lead, n, s == Section::Bridge ? 0.26f : 0.3f);
   }
   echo(lead, mix, 0.35f, 0.4f);
 
@@ -428,7 +428,7 @@ AudioBuffer makeMusic() {
       snare(mix, noise, b0 + 8.0, 0.3f);
       for (int e = 0; e < 8; ++e) hat(mix, noise, b0 + 2.0 * e, 0.02, e % 2 ? 0.12f : 0.08f, 0.4f);
     } else {
-      for (int q = 0; q < 4; ++q) kick(mix, b0 + 4.0 * q, 0.75f);
+      for (int q = 0; q < 4; ++q) kick(mix, b0 + 4.0 * q, 0.65f);
       snare(mix, noise, b0 + 4.0, 0.38f);
       snare(mix, noise, b0 + 12.0, 0.38f);
       for (int e = 0; e < 8; ++e) {
