@@ -1,0 +1,127 @@
+// Fuzz entry point for the simulator's input-script reader: any text either
+// parses into steps that replay exactly as written, or fails with a message
+// naming a line that exists.
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_targets.h"
+#include "tools/sim/input_script.h"
+
+namespace {
+
+bool fail(std::string& failure, const std::string& why) {
+  failure = why;
+  return false;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > LLONG_MAX - b ? LLONG_MAX : a + b; }
+
+// The script written back as text, one line per step, as the simulator's
+// recorder writes it.
+std::string writeBack(const InputScript& script) {
+  std::string text;
+  for (const ScriptStep& step : script.steps) {
+    text += std::to_string(step.count);
+    for (int code : step.keys) {
+      text += ' ';
+      text += keyNameForCode(code);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+bool sameSteps(const InputScript& a, const InputScript& b) {
+  if (a.steps.size() != b.steps.size() || a.totalPasses != b.totalPasses) return false;
+  for (std::size_t i = 0; i < a.steps.size(); ++i) {
+    if (a.steps[i].count != b.steps[i].count || a.steps[i].keys != b.steps[i].keys) return false;
+  }
+  return true;
+}
+
+// Asks keysForPass for the first and last pass of every step (at most the
+// first 256 steps) and one past the end, in rising order, and compares with
+// the step found by a plain search of the running totals.
+bool checkReplay(InputScript script, std::string& failure) {
+  const std::size_t steps = script.steps.size() < 256 ? script.steps.size() : 256;
+  std::vector<std::int64_t> ends;
+  std::int64_t end = 0;
+  for (const ScriptStep& step : script.steps) {
+    end = saturatingAdd(end, step.count);
+    ends.push_back(end);
+  }
+  auto expected = [&](std::int64_t pass) -> const std::vector<int>* {
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (pass <= ends[i]) return &script.steps[i].keys;
+    }
+    return nullptr;
+  };
+  std::vector<std::int64_t> passes;
+  std::int64_t last = 0;
+  auto ask = [&](std::int64_t pass) {
+    if (pass > last) {
+      passes.push_back(pass);
+      last = pass;
+    }
+  };
+  for (std::size_t i = 0; i < steps; ++i) {
+    if (script.steps[i].count == 0) continue;
+    const std::int64_t before = i == 0 ? 0 : ends[i - 1];
+    if (before == LLONG_MAX) break;
+    ask(before + 1);
+    ask(ends[i]);
+  }
+  if (steps == script.steps.size() && end < LLONG_MAX) ask(end + 1);
+  for (std::int64_t pass : passes) {
+    const std::vector<int>* want = expected(pass);
+    const std::vector<int>* got = script.keysForPass(pass);
+    if (want != got) {
+      return fail(failure, "keysForPass(" + std::to_string(pass) + ") gives the keys of the wrong step");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fuzzInputScript(const std::uint8_t* data, std::size_t size, std::string& failure) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  InputScript script;
+  std::string error;
+  const bool ok = parseInputScript(text, script, error);
+
+  std::size_t lines = 1;
+  for (char ch : text) lines += ch == '\n';
+
+  if (!ok) {
+    // "line N: ..." with N a line of the text.
+    if (error.compare(0, 5, "line ") != 0) return fail(failure, "error without a line number: " + error);
+    std::size_t i = 5;
+    std::size_t n = 0;
+    while (i < error.size() && error[i] >= '0' && error[i] <= '9' && n <= lines) n = n * 10 + (error[i++] - '0');
+    if (i == 5 || n == 0 || n > lines || error.compare(i, 2, ": ") != 0) {
+      return fail(failure, "error names no line of the text: " + error);
+    }
+    return true;
+  }
+
+  if (script.steps.size() > lines) return fail(failure, "more steps than lines");
+  std::int64_t total = 0;
+  for (const ScriptStep& step : script.steps) {
+    if (step.count < 0) return fail(failure, "negative pass count");
+    for (int code : step.keys) {
+      if (keyNameForCode(code) == nullptr) return fail(failure, "step holds a key without a name");
+    }
+    total = saturatingAdd(total, step.count);
+  }
+  if (total != script.totalPasses) return fail(failure, "totalPasses is not the sum of the counts");
+
+  // Written back and read again, the script is the same.
+  InputScript again;
+  if (!parseInputScript(writeBack(script), again, error)) return fail(failure, "written-back script fails: " + error);
+  if (!sameSteps(script, again)) return fail(failure, "written-back script reads differently");
+
+  return checkReplay(script, failure);
+}
