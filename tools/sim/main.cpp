@@ -210,12 +210,6 @@ int main(int argc, char** argv) {
       return fail(std::string("cannot write record file '") + opt.record + "': " + std::strerror(errno));
   }
 
-  if (opt.record) {
-    run.recorder.file = openOutput(opt.record);
-    if (run.recorder.file == nullptr)
-      return fail(std::string("cannot write record file '") + opt.record + "': " + std::strerror(errno));
-  }
-
   long long frames = opt.frames >= 0 ? opt.frames : run.script.totalPasses;
   if (frames > 2147483647LL) frames = 2147483647LL;
   run.clockStart = opt.clockStart;
