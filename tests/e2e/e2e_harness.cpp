@@ -1,0 +1,435 @@
+// The end-to-end harness: X server, game process, keys and screenshots (see
+// the header for why it exists).
+#include "tests/e2e/e2e_harness.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t offset) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return v;
+}
+
+int shift(std::uint32_t mask) {
+  int s = 0;
+  while (mask != 0 && (mask & 1u) == 0) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+
+// Reads an xwd dump of a 24- or 32-bit TrueColor window.
+Shot decodeXwd(const std::string& bytes) {
+  Shot shot;
+  if (bytes.size() < 100) return shot;
+  const std::uint32_t headerSize = bigEndian32(bytes, 0);
+  const std::uint32_t format = bigEndian32(bytes, 8);
+  const int width = static_cast<int>(bigEndian32(bytes, 16));
+  const int height = static_cast<int>(bigEndian32(bytes, 20));
+  const std::uint32_t byteOrder = bigEndian32(bytes, 28);
+  const std::uint32_t bitsPerPixel = bigEndian32(bytes, 44);
+  const std::uint32_t bytesPerLine = bigEndian32(bytes, 48);
+  const std::uint32_t redMask = bigEndian32(bytes, 56);
+  const std::uint32_t greenMask = bigEndian32(bytes, 60);
+  const std::uint32_t blueMask = bigEndian32(bytes, 64);
+  const std::uint32_t colours = bigEndian32(bytes, 76);
+  if (format != 2 || bitsPerPixel != 32 || width <= 0 || height <= 0) return shot;
+  const std::size_t start = headerSize + std::size_t(colours) * 12;
+  if (bytes.size() < start + std::size_t(bytesPerLine) * std::size_t(height)) return shot;
+  shot.width = width;
+  shot.height = height;
+  shot.pixels.resize(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = start + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t b = static_cast<unsigned char>(bytes[at + i]);
+        v |= byteOrder == 0 ? b << (8 * i) : b << (8 * (3 - i));
+      }
+      const std::uint32_t r = (v & redMask) >> shift(redMask);
+      const std::uint32_t g = (v & greenMask) >> shift(greenMask);
+      const std::uint32_t b = (v & blueMask) >> shift(blueMask);
+      shot.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = (r << 16) | (g << 8) | b;
+    }
+  }
+  return shot;
+}
+
+// Clips a box to the shot.
+Box clip(const Shot& shot, const Box& box) {
+  Box b = box;
+  if (b.left < 0) b.left = 0;
+  if (b.top < 0) b.top = 0;
+  if (b.right > shot.width) b.right = shot.width;
+  if (b.bottom > shot.height) b.bottom = shot.height;
+  return b;
+}
+
+bool isShadeOf(Rgb p, Rgb c) {
+  const int peakC = std::max(c.red, std::max(c.green, c.blue));
+  const int peakP = std::max(p.red, std::max(p.green, p.blue));
+  if (peakP == 0 || peakC == 0) return false;
+  // The blend weight that would turn the colour's brightest channel into the
+  // pixel's; every channel must then agree within rounding.
+  const double weight = double(peakP) / double(peakC);
+  const auto near = [&](int pv, int cv) { return std::abs(double(pv) - double(cv) * weight) <= 3.0; };
+  return near(p.red, c.red) && near(p.green, c.green) && near(p.blue, c.blue);
+}
+
+}  // namespace
+
+double now() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+Rgb Shot::at(int x, int y) const {
+  const std::uint32_t v = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  return Rgb{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
+}
+
+int Shot::countExact(const Box& box, Rgb colour) const {
+  const Box b = clip(*this, box);
+  int n = 0;
+  for (int y = b.top; y < b.bottom; ++y) {
+    for (int x = b.left; x < b.right; ++x) {
+      const Rgb p = at(x, y);
+      if (p.red == colour.red && p.green == colour.green && p.blue == colour.blue) ++n;
+    }
+  }
+  return n;
+}
+
+int Shot::countShade(const Box& box, Rgb colour) const {
+  const Box b = clip(*this, box);
+  int n = 0;
+  for (int y = b.top; y < b.bottom; ++y) {
+    for (int x = b.left; x < b.right; ++x) {
+      if (isShadeOf(at(x, y), colour)) ++n;
+    }
+  }
+  return n;
+}
+
+int Shot::countNonBlack(const Box& box) const {
+  const Box b = clip(*this, box);
+  int n = 0;
+  for (int y = b.top; y < b.bottom; ++y) {
+    for (int x = b.left; x < b.right; ++x) {
+      if (!isBlack(x, y)) ++n;
+    }
+  }
+  return n;
+}
+
+bool Shot::savePng(const std::string& path) const {
+  if (!valid()) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(pixels.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+  if (surface == nullptr) return false;
+  const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+GlyphReader::Mask GlyphReader::cell(const Shot& shot, int x, int y) {
+  Mask mask(std::size_t(Advance * Height), false);
+  for (int dy = 0; dy < Height; ++dy) {
+    // Column 0 is left out: the bold face spills one pixel of a glyph into
+    // the next cell, so it depends on the neighbour.
+    for (int dx = 1; dx < Advance; ++dx) {
+      const int px = x + dx;
+      const int py = y + dy;
+      if (px >= 0 && py >= 0 && px < shot.width && py < shot.height && !shot.isBlack(px, py)) {
+        mask[std::size_t(dy * Advance + dx)] = true;
+      }
+    }
+  }
+  return mask;
+}
+
+void GlyphReader::learn(const Shot& shot, int x, int y, const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    glyphs[text[i]] = cell(shot, x + int(i) * Advance, y);
+  }
+}
+
+std::string GlyphReader::read(const Shot& shot, int x, int y) const {
+  std::string text;
+  for (int i = 0; i < 24; ++i) {
+    const Mask m = cell(shot, x + i * Advance, y);
+    bool blank = true;
+    for (bool b : m) blank = blank && !b;
+    if (blank) break;
+    char best = '?';
+    for (const auto& [c, g] : glyphs) {
+      if (g == m) best = c;
+    }
+    text += best;
+  }
+  return text;
+}
+
+Display::Display() {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  if (server < 0) {
+    close(fds[0]);
+    return;
+  }
+  // Xvfb writes its display number once it accepts connections.
+  std::string text;
+  const double end = now() + 15.0;
+  while (now() < end && text.find('\n') == std::string::npos) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) {
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, std::size_t(n));
+    }
+  }
+  close(fds[0]);
+  if (text.find('\n') != std::string::npos) {
+    number = std::atoi(text.c_str());
+    setenv("DISPLAY", name().c_str(), 1);
+  }
+}
+
+Display::~Display() {
+  if (server > 0) {
+    kill(server, SIGTERM);
+    int st = 0;
+    waitpid(server, &st, 0);
+  }
+}
+
+int runCommand(const std::vector<std::string>& argv, std::string* output) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  std::string out;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+  close(fds[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  if (output != nullptr) *output = out;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+Game::Game(const Launch& launch) {
+  child = fork();
+  if (child == 0) {
+    if (chdir(launch.workDir.c_str()) != 0) _exit(126);
+    setenv("XDG_RUNTIME_DIR", launch.runtimeDir.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    if (launch.runAsUid != 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(launch.runAsGid) != 0 || setuid(launch.runAsUid) != 0) _exit(125);
+      setenv("HOME", launch.workDir.c_str(), 1);
+    }
+    execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+Game::~Game() {
+  if (child > 0 && !exited) {
+    kill(child, SIGKILL);
+    int st = 0;
+    waitpid(child, &st, 0);
+  }
+}
+
+bool Game::running() {
+  if (child <= 0 || exited) return false;
+  int st = 0;
+  const pid_t r = waitpid(child, &st, WNOHANG);
+  if (r == child) {
+    exited = true;
+    status = st;
+    return false;
+  }
+  return true;
+}
+
+int Game::waitForExit(double seconds) {
+  const double end = now() + seconds;
+  while (running() && now() < end) sleepFor(0.02);
+  if (!exited) {
+    description = "still running after " + std::to_string(seconds) + " s";
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  description = std::string("killed by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                strsignal(WTERMSIG(status)) + ")";
+  return -1;
+}
+
+bool Game::waitForWindow(double seconds) {
+  const double end = now() + seconds;
+  const std::string pid = std::to_string(child);
+  while (now() < end && running()) {
+    std::string out;
+    if (runCommand({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Velsora$"}, &out) ==
+            0 &&
+        !out.empty()) {
+      windowId = std::strtoul(out.c_str(), nullptr, 10);
+      break;
+    }
+    sleepFor(0.05);
+  }
+  if (windowId == 0) return false;
+  // Without a window manager nobody else hands out the focus; the game only
+  // runs while its window is the active one.
+  const std::string id = std::to_string(windowId);
+  while (now() < end) {
+    runCommand({"xdotool", "windowfocus", id});
+    std::string out;
+    runCommand({"xdotool", "getwindowfocus"}, &out);
+    if (std::strtoul(out.c_str(), nullptr, 10) == windowId) return true;
+    sleepFor(0.05);
+  }
+  return false;
+}
+
+Shot Game::capture() const {
+  std::string out;
+  if (windowId == 0 || runCommand({"xwd", "-silent", "-id", std::to_string(windowId)}, &out) != 0) return Shot{};
+  return decodeXwd(out);
+}
+
+void Game::keyDown(const std::vector<std::string>& keys) const {
+  std::vector<std::string> argv{"xdotool", "keydown"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  runCommand(argv);
+}
+
+void Game::keyUp(const std::vector<std::string>& keys) const {
+  std::vector<std::string> argv{"xdotool", "keyup"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  runCommand(argv);
+}
+
+void Game::press(const std::string& key) const { hold({key}, 0.1); }
+
+void Game::hold(const std::vector<std::string>& keys, double seconds) const {
+  keyDown(keys);
+  sleepFor(seconds);
+  keyUp(keys);
+}
+
+std::string makeTempDir(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) return std::string();
+  return pattern;
+}
+
+void removeTree(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  // Folders a test made read-only must become writable again to be emptied.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+  }
+  chmod(path.c_str(), 0700);
+  std::filesystem::remove_all(path, ec);
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return true;
+}
+
+std::string encodeRanking(const std::vector<int>& table) {
+  std::string bytes;
+  for (int v : table) {
+    const std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
+  }
+  return bytes;
+}
+
+std::vector<int> decodeRanking(const std::string& bytes) {
+  std::vector<int> table;
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    std::uint32_t u = 0;
+    for (std::size_t b = 0; b < 4; ++b) u |= std::uint32_t(static_cast<unsigned char>(bytes[i + b])) << (8 * b);
+    table.push_back(static_cast<int>(u));
+  }
+  return table;
+}
+
+bool linkAssets(const std::string& workDir, const std::string& sourceDir) {
+  return symlink((sourceDir + "/resource").c_str(), (workDir + "/resource").c_str()) == 0 &&
+         symlink((sourceDir + "/BGM").c_str(), (workDir + "/BGM").c_str()) == 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,424 @@
+// The real program end to end: each test starts zenvalo (or zenvalo-debug)
+// on its own Xvfb display, presses real keys and reads the pages back from
+// screenshots, which are kept under the build folder as artefacts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_harness.h"
+
+using namespace e2e;
+
+namespace {
+
+const Rgb White{255, 255, 255};
+const Rgb Magenta{255, 0, 255};
+const Rgb Violet{200, 0, 255};
+const Rgb Green{0, 255, 0};
+const Rgb Red{255, 0, 0};
+// The ranking numbers' red component is 285, of which only the low eight
+// bits count.
+const Rgb RankingCyan{29, 255, 255};
+
+// Where each page draws its texts (16-pixel font, 8 pixels per ASCII
+// character, 16 per Japanese one).
+const Box TitleHint{240, 100, 380, 116};
+const Box TitleStart{250, 170, 370, 186};
+const Box TitleRanking{250, 360, 420, 376};
+const Box NameRow{290, 130, 346, 146};
+const Box EasyName{300, 130, 332, 146};
+const Box NormalName{290, 130, 338, 146};
+const Box ScoreHud{500, 0, 640, 16};
+const Box RankingBack{280, 330, 360, 346};
+const Box RankingHeader{290, 30, 386, 46};
+const Box RankingTitle{290, 50, 370, 66};
+const Box OverHeader{300, 100, 348, 116};
+const Box OverScore{280, 200, 328, 216};
+const Box OverTitle{400, 330, 550, 346};
+constexpr int RankingX = 300;
+constexpr int RankingTop = 70;
+constexpr int RankingStep = 20;
+constexpr int OverScoreDigitsX = 280 + 6 * GlyphReader::Advance;  // after "SCORE:"
+constexpr int OverScoreY = 200;
+
+Box rankingLine(int i) { return Box{RankingX, RankingTop + RankingStep * i, RankingX + 96, RankingTop + RankingStep * i + 16}; }
+
+bool isTitle(const Shot& s) { return s.countExact(TitleHint, Magenta) >= 30; }
+bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
+bool isRanking(const Shot& s) {
+  return s.countShade(rankingLine(0), RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20;
+}
+bool isGameOver(const Shot& s) {
+  return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
+         s.countNonBlack(ScoreHud) == 0;
+}
+bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
+
+// The red 3x3 marker over the centre of a player whose cell starts at (x, y).
+int markerPixels(const Shot& s, int x, int y) { return s.countExact(Box{x + 15, y + 15, x + 18, y + 18}, Red); }
+
+bool sameBox(const Shot& a, const Shot& b, const Box& box) {
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      const Rgb p = a.at(x, y);
+      const Rgb q = b.at(x, y);
+      if (p.red != q.red || p.green != q.green || p.blue != q.blue) return false;
+    }
+  }
+  return true;
+}
+
+// The usual insertion into a table that is highest first.
+void insertDescending(std::vector<int>& table, int score) {
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (table[k] < score) {
+      table.insert(table.begin() + long(k), score);
+      table.pop_back();
+      return;
+    }
+  }
+}
+
+std::vector<std::string> directoryEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class E2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display = std::make_unique<Display>();
+    ASSERT_TRUE(display->ok()) << "could not start Xvfb";
+    workDir = makeTempDir("velsora-e2e");
+    runtimeDir = makeTempDir("velsora-rt");
+    ASSERT_FALSE(workDir.empty());
+    ASSERT_FALSE(runtimeDir.empty());
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    artefactDir = std::string(E2E_ARTIFACT_DIR) + "/" + name;
+    std::error_code ec;
+    std::filesystem::remove_all(artefactDir, ec);
+    std::filesystem::create_directories(artefactDir, ec);
+  }
+
+  void TearDown() override {
+    games.clear();
+    removeTree(workDir);
+    removeTree(runtimeDir);
+    display.reset();
+  }
+
+  Launch launch(const std::string& program = ZENVALO_BIN) const {
+    Launch l;
+    l.program = program;
+    l.workDir = workDir;
+    l.runtimeDir = runtimeDir;
+    return l;
+  }
+
+  // Starts a copy and waits for its first title page.
+  Game& start(const Launch& l) {
+    games.push_back(std::make_unique<Game>(l));
+    Game& game = *games.back();
+    EXPECT_TRUE(game.waitForWindow()) << "no Velsora window appeared";
+    return game;
+  }
+
+  // Keeps a capture as a numbered artefact of this test.
+  Shot keep(const Shot& shot, const std::string& name) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++shots);
+    const std::string path = artefactDir + "/" + prefix + name + ".png";
+    EXPECT_TRUE(shot.savePng(path)) << path;
+    return shot;
+  }
+
+  // The main run's pages for the README, under fixed names.
+  void keepPage(const Shot& shot, const std::string& page) {
+    EXPECT_TRUE(shot.savePng(artefactDir + "/page-" + page + ".png"));
+  }
+
+  // Captures until the page is up, keeps the capture and fails the test if
+  // the page never came.
+  template <class Predicate>
+  Shot waitAndKeep(const Game& game, Predicate page, const std::string& name, double seconds = 6.0) {
+    Shot shot = game.waitForShot(page, seconds);
+    keep(shot, name);
+    EXPECT_TRUE(shot.valid() && page(shot)) << "page '" << name << "' did not appear; see " << artefactDir;
+    return shot;
+  }
+
+  // Runs the player into the first enemy at the top-left corner (fast, so
+  // that it gets there before much is fired) and waits for the game-over page.
+  Shot runIntoEnemy(const Game& game, const std::string& name) {
+    game.keyDown({"z", "Left", "Up"});
+    Shot shot = game.waitForShot(isGameOver, 8.0);
+    game.keyUp({"z", "Left", "Up"});
+    keep(shot, name);
+    EXPECT_TRUE(isGameOver(shot)) << "no game-over page after running into the enemy";
+    return shot;
+  }
+
+  void quitWithEscape(Game& game) {
+    game.keyDown({"Escape"});
+    const int status = game.waitForExit(8.0);
+    game.keyUp({"Escape"});
+    EXPECT_EQ(status, 0) << game.description;
+  }
+
+  std::unique_ptr<Display> display;
+  std::string workDir;
+  std::string runtimeDir;
+  std::string artefactDir;
+  std::vector<std::unique_ptr<Game>> games;
+  int shots = 0;
+};
+
+// All entries negative, so any score of the game goes in at the top; the
+// last line shows a minus sign and every digit, and teaches the reader.
+const std::vector<int> NegativeTable = {-1, -22, -333, -4444, -55555, -666666, -7777777, -88888888, -987654321,
+                                        -1234567890};
+
+TEST_F(E2e, TitleDifficultyGameOverSaveRankingAndQuit) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  ASSERT_TRUE(writeFile(workDir + "/data.dat", encodeRanking(NegativeTable)));
+  Game& game = start(launch());
+
+  Shot title = waitAndKeep(game, isTitle, "title");
+  keepPage(title, "title");
+  EXPECT_GE(title.countExact(EasyName, White), 20) << "EASY is the first difficulty";
+  EXPECT_EQ(title.countShade(NameRow, Green), 0);
+  EXPECT_GE(title.countExact(TitleStart, Violet), 20);
+  EXPECT_GE(title.countExact(TitleRanking, White), 20);
+
+  // The ranking page shows the save file as it is.
+  game.press("space");
+  Shot seeded = waitAndKeep(game, isRanking, "ranking-from-file");
+  EXPECT_GE(seeded.countExact(RankingBack, White), 20);
+  EXPECT_GE(seeded.countExact(RankingHeader, White), 20);
+  EXPECT_GE(seeded.countExact(RankingTitle, White), 20);
+  for (int i = 0; i < 10; ++i) EXPECT_GE(seeded.countExact(rankingLine(i), RankingCyan), 5) << "line " << i;
+  GlyphReader reader;
+  reader.learn(seeded, RankingX, RankingTop + RankingStep * 9, "-1234567890");
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(reader.read(seeded, RankingX, RankingTop + RankingStep * i), std::to_string(NegativeTable[std::size_t(i)]))
+        << "ranking line " << i;
+  }
+
+  game.press("space");
+  waitAndKeep(game, isTitle, "title-again");
+  game.press("Right");
+  Shot normal = waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+  EXPECT_GE(normal.countExact(NormalName, Green), 20);
+
+  // The game reads the file again at game over: what another program wrote
+  // meanwhile (here a fresh, all-zero table) is what the score goes into.
+  std::vector<int> expected(10, 0);
+  ASSERT_TRUE(writeFile(workDir + "/data.dat", encodeRanking(expected)));
+
+  // Games until one scores (grazing is up to the random aim): hover and
+  // weave up and down across the enemy's line of fire, then run into it.
+  int score = -1;
+  for (int attempt = 0; attempt < 3 && score <= 0; ++attempt) {
+    if (attempt > 0) {
+      game.press("Return");
+      waitAndKeep(game, isTitle, "title-retry");
+    }
+    game.press("Return");
+    Shot play = waitAndKeep(game, isPlay, "play-start");
+    EXPECT_EQ(markerPixels(play, 320, 240), 9) << "red marker over the player's centre at the start";
+    for (int i = 0; i < 16; ++i) {
+      game.hold({"Up"}, 0.12);
+      game.hold({"Down"}, 0.12);
+      if (i == 10) keepPage(keep(game.capture(), "play"), "play");
+    }
+    game.keyDown({"Left", "Up"});
+    Shot over = game.waitForShot(isGameOver, 8.0);
+    game.keyUp({"Left", "Up"});
+    keepPage(keep(over, "game-over"), "game-over");
+    ASSERT_TRUE(isGameOver(over)) << "no game-over page; see " << artefactDir;
+    EXPECT_GE(over.countShade(OverHeader, White), 20);
+    EXPECT_TRUE(showsNormal(over)) << "the game-over page names the difficulty played";
+    EXPECT_GE(over.countShade(OverTitle, White), 20);
+
+    const std::string shown = reader.read(over, OverScoreDigitsX, OverScoreY);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.find_first_not_of("0123456789"), std::string::npos) << "score read as '" << shown << "'";
+    score = std::stoi(shown);
+    RecordProperty("score", score);
+    std::printf("game %d scored %d\n", attempt + 1, score);
+    insertDescending(expected, score);
+
+    std::string bytes;
+    ASSERT_TRUE(readFile(workDir + "/data.dat", bytes));
+    ASSERT_EQ(bytes.size(), 40u);
+    EXPECT_EQ(decodeRanking(bytes), expected) << "after a game scoring " << score;
+  }
+  EXPECT_GT(score, 0) << "three games without a single graze";
+
+  // Back to the title with the last difficulty; the ranking now starts with
+  // the new score.
+  game.press("Return");
+  Shot back = waitAndKeep(game, isTitle, "title-after-game");
+  EXPECT_TRUE(showsNormal(back));
+  game.press("space");
+  Shot ranking = waitAndKeep(game, isRanking, "ranking");
+  keepPage(ranking, "ranking");
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(reader.read(ranking, RankingX, RankingTop + RankingStep * i), std::to_string(expected[std::size_t(i)]))
+        << "ranking line " << i;
+  }
+  game.press("space");
+  waitAndKeep(game, isTitle, "title-end");
+  quitWithEscape(game);
+}
+
+TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
+  Game& game = start(launch());  // an empty folder: no resource/, BGM/ or data.dat
+  Shot title = waitAndKeep(game, isTitle, "title-without-pictures");
+  EXPECT_GE(title.countExact(EasyName, White), 20);
+  EXPECT_GE(title.countExact(TitleStart, Violet), 20);
+  EXPECT_GE(title.countExact(TitleRanking, White), 20);
+  EXPECT_EQ(title.countNonBlack(Box{0, 0, 640, 95}), 0) << "no title picture behind the texts";
+  EXPECT_EQ(title.countNonBlack(Box{0, 380, 640, 480}), 0);
+
+  // Without sounds the cursor moves at once.
+  game.press("Right");
+  waitAndKeep(game, showsNormal, "title-normal-without-sound", 2.0);
+
+  game.press("Return");
+  Shot play = waitAndKeep(game, isPlay, "play-without-pictures");
+  sleepFor(0.5);
+  play = keep(game.capture(), "play-without-pictures-later");
+  // Only the score and the marker: the player, enemy and bullets are invisible.
+  EXPECT_EQ(markerPixels(play, 320, 240), 9);
+  EXPECT_EQ(play.countNonBlack(Box{0, 0, 640, 480}), play.countNonBlack(ScoreHud) + 9);
+
+  runIntoEnemy(game, "game-over-without-pictures");
+  quitWithEscape(game);
+}
+
+TEST_F(E2e, NoAudioDeviceRunsSilently) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch l = launch();
+  l.audioDriver = "nonexistent";
+  Game& game = start(l);
+  waitAndKeep(game, isTitle, "title");
+  game.press("Right");
+  waitAndKeep(game, showsNormal, "title-normal", 3.0);
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play");
+  runIntoEnemy(game, "game-over");
+  quitWithEscape(game);
+}
+
+TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& first = start(launch());
+  waitAndKeep(first, isTitle, "first-title");
+
+  Game second(launch());
+  EXPECT_EQ(second.waitForExit(10.0), 255) << "a second copy must refuse to start; " << second.description;
+  EXPECT_TRUE(first.running()) << "the first copy must go on";
+
+  ASSERT_TRUE(first.waitForWindow());  // the keyboard back to the first
+  waitAndKeep(first, isTitle, "first-title-still");
+  quitWithEscape(first);
+
+  // The lock went with the first copy: a new one starts.
+  Game& third = start(launch());
+  waitAndKeep(third, isTitle, "third-title");
+  quitWithEscape(third);
+}
+
+TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch(ZENVALO_DEBUG_BIN));
+  Shot easy = waitAndKeep(game, isTitle, "title-easy");
+  game.press("Right");
+  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play");
+  Shot over = runIntoEnemy(game, "game-over");
+  EXPECT_TRUE(showsNormal(over));
+  game.press("Return");
+  Shot back = waitAndKeep(game, isTitle, "title-after-game");
+  EXPECT_EQ(back.countShade(NameRow, Green), 0) << "the debug build resets the menu to EASY";
+  EXPECT_TRUE(sameBox(back, easy, NameRow)) << "the name row must look as it did at start (EASY)";
+  quitWithEscape(game);
+}
+
+// Save files the game cannot replace. The game must go on, and the old file
+// must stay as it was, with nothing left beside it.
+enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
+
+class E2eSaveBlocked : public E2e, public ::testing::WithParamInterface<SaveBlock> {};
+
+TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch l = launch();
+  const std::string save = workDir + "/data.dat";
+  // Negative entries: a successful save of any score would change the file.
+  const std::string old = encodeRanking(NegativeTable);
+  if (GetParam() == SaveBlock::ReadOnlyFolder) {
+    ASSERT_TRUE(writeFile(save, old));
+    ASSERT_EQ(chmod(save.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(workDir.c_str(), 0555), 0);
+    if (geteuid() == 0) {
+      // Permissions do not bind root: play as "nobody" instead.
+      l.runAsUid = 65534;
+      l.runAsGid = 65534;
+      ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
+    }
+  } else {
+    ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
+    ASSERT_TRUE(writeFile(save + "/keep", "x"));
+  }
+  const std::vector<std::string> before = directoryEntries(workDir);
+
+  Game& game = start(l);
+  waitAndKeep(game, isTitle, "title");
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play");
+  runIntoEnemy(game, "game-over");
+  game.press("Return");
+  waitAndKeep(game, isTitle, "title-after-game");
+  game.press("space");
+  waitAndKeep(game, isRanking, "ranking");
+  game.press("space");
+  waitAndKeep(game, isTitle, "title-end");
+  quitWithEscape(game);
+
+  EXPECT_EQ(directoryEntries(workDir), before) << "no temporary file may be left behind";
+  if (GetParam() == SaveBlock::ReadOnlyFolder) {
+    std::string bytes;
+    ASSERT_TRUE(readFile(save, bytes));
+    EXPECT_EQ(bytes, old);
+  } else {
+    struct stat st {};
+    ASSERT_EQ(stat(save.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(directoryEntries(save), std::vector<std::string>{"keep"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2eSaveBlocked,
+                         ::testing::Values(SaveBlock::ReadOnlyFolder, SaveBlock::SaveFileIsFolder),
+                         [](const ::testing::TestParamInfo<SaveBlock>& info) {
+                           return info.param == SaveBlock::ReadOnlyFolder ? "ReadOnlyFolder" : "SaveFileIsFolder";
+                         });
+
+}  // namespace
