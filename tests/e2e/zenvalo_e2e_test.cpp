@@ -240,7 +240,7 @@ TEST_F(E2e, TitleDifficultyGameOverSaveRankingAndQuit) {
     game.press("Return");
     Shot play = waitAndKeep(game, isPlay, "play-start");
     EXPECT_EQ(markerPixels(play, 320, 240), 9) << "red marker over the player's centre at the start";
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 20; ++i) {
       game.hold({"Up"}, 0.12);
       game.hold({"Down"}, 0.12);
       if (i == 10) keepPage(keep(game.capture(), "play"), "play");
