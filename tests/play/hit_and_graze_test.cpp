@@ -185,6 +185,22 @@ TEST_F(HitAndGraze, PopupStandsAboveTheLastApproachAndIsReachedInTheSameWalk) {
   EXPECT_EQ(player->grazeY, 28.0f);
 }
 
+TEST_F(HitAndGraze, PopupHeightFollowsTheGrazedObjectsCell) {
+  // Fifteen cells of the grazed object above the approach: 120 pixels for an
+  // 8x8 bullet, 480 for a 32x32 one.
+  SpriteObject* big = add(new SpriteObject(5, game.enemySprite, 0.0f, 0.0f, 0.0f, 0.0f, 1, false, 0,
+                                           ObjectKindBullet, MoveModeStraight, true, false, 0, 0));
+  big->x = Centre + 50.0f - 16.0f;
+  big->y = Centre - 16.0f;
+  hitAndGraze();
+  big->x += 200.0f;
+  hitAndGraze();
+  EXPECT_EQ(game.score, 300);
+  ASSERT_EQ(list().count(), 3u);
+  EXPECT_EQ(list().at(2)->x, Centre);
+  EXPECT_EQ(list().at(2)->y, Centre - 480.0f);
+}
+
 TEST_F(HitAndGraze, EnemyApproachMovesThePopupPlaceButNeverScores) {
   SpriteObject* b = bulletAt(50.0f, 0.0f);  // d = 10
   SpriteObject* enemy = addEnemy(3, 600.0f, 400.0f);

@@ -12,12 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 namespace {
 
 #ifdef PLAY_RUNS_SANITIZED
-constexpr int RunFrames = 20000;
+constexpr int RunFrames = 50000;
 #else
 constexpr int RunFrames = 100000;
 #endif
@@ -28,6 +29,8 @@ struct RunCase {
   bool debugBuild;
   int difficulty;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 // Moves through the whole field. Every Right hold is matched by a Left hold
 // and the pattern ends with no key down, so when it runs on the title page
