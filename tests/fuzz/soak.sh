@@ -11,6 +11,11 @@
 #   SOAK_BUILD_DIR  build directory (default build-fuzz), configured with
 #                   -DVELSORA_SANITIZE=ON
 #   SOAK_INTERVAL   seconds between RSS samples (default 5)
+#   SOAK_QUARANTINE_MB  ASan's quarantine of freed memory (default 8). ASan
+#                   holds freed blocks back up to this size before reusing
+#                   them; at its own default (256 MB) the RSS of a long run
+#                   climbs for minutes with nothing leaked, so it is kept
+#                   small here to let the series settle.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 frames=${1:-1000000}
@@ -20,6 +25,7 @@ difficulties=("$@")
 [ "${difficulties[0]}" = all ] && difficulties=(0 1 2 3)
 build=${SOAK_BUILD_DIR:-$src/build-fuzz}
 interval=${SOAK_INTERVAL:-5}
+quarantine=${SOAK_QUARANTINE_MB:-8}
 
 cmake -S "$src" -B "$build" -DVELSORA_WERROR=ON -DVELSORA_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zenvalo-sim >/dev/null
@@ -30,7 +36,7 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$src/resource" "$work/resource"
 ln -s "$src/BGM" "$work/BGM"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=99:quarantine_size_mb=$quarantine
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$src/tests/lsan.supp:print_suppressions=0
 
