@@ -197,6 +197,7 @@ struct CloseCase {
   int updates;           // passes that reached update and draw
   std::vector<std::string> tail;  // last calls
 };
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameLoopCloseTest : public FrameLoopTest, public ::testing::WithParamInterface<CloseCase> {};
 

@@ -71,6 +71,7 @@ struct InsertCase {
   int score;
   Table after;
 };
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 
 class InsertScoreTest : public RankingTest, public ::testing::WithParamInterface<InsertCase> {};
 
@@ -123,6 +124,7 @@ struct LoadCase {
   std::vector<unsigned char> file;
   Table after;
 };
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadRankingTest : public RankingTest, public ::testing::WithParamInterface<LoadCase> {};
 

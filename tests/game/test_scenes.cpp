@@ -65,6 +65,7 @@ struct TransitionCase {
   bool rankingRead;
   std::vector<std::string> calls;
 };
+void PrintTo(const TransitionCase& c, std::ostream* os) { *os << c.name; }
 
 class TransitionTest : public SceneTest, public ::testing::WithParamInterface<TransitionCase> {};
 
@@ -198,6 +199,7 @@ struct SpeedCase {
   float vx;
   float vy;
 };
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaySpeedTest : public SceneTest, public ::testing::WithParamInterface<SpeedCase> {};
 

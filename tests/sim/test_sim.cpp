@@ -152,6 +152,7 @@ struct FramesCase {
   int keyReads;
   int traceLines;
 };
+void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
 
 class SimFramesTest : public ::testing::TestWithParam<FramesCase> {};
 
@@ -239,6 +240,7 @@ struct BadScript {
   std::string script;
   std::string message;
 };
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 
 class SimBadScriptTest : public ::testing::TestWithParam<BadScript> {};
 
@@ -280,6 +282,7 @@ struct IoFailure {
   std::vector<std::string> args;
   std::string message;
 };
+void PrintTo(const IoFailure& c, std::ostream* os) { *os << c.name; }
 
 class SimIoFailureTest : public ::testing::TestWithParam<IoFailure> {};
 
