@@ -1,0 +1,55 @@
+// What the SDL kit's source files share: the one running kit's state and the
+// event handling that every waiting kit call goes through. Private to kit/.
+#pragma once
+
+#include "kit/kit_sdl_pacing.h"
+#include "kit/kit_sdl_text.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <vector>
+
+// A loaded picture: the texture drawn when transparent pixels are left out,
+// and an opaque copy (every alpha 255) for draws that keep them.
+struct KitSdlImage {
+  SDL_Texture* transparentTexture = nullptr;
+  SDL_Texture* opaqueTexture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+struct KitSdlState {
+  SDL_Window* window = nullptr;
+  Uint32 windowId = 0;
+  SDL_Renderer* renderer = nullptr;
+  // The back screen every draw goes to; KitFlip copies it to the window.
+  // Null when the renderer cannot draw into textures: draws then go straight
+  // to the window's buffer.
+  SDL_Texture* backScreen = nullptr;
+  bool active = true;
+  bool closed = false;
+  // A window manager hands the focus around (see the focus-loss handling).
+  bool windowManager = true;
+  // Blend setting: 0 opaque, 1 alpha blend with blendAlpha.
+  int blendMode = 0;
+  Uint8 blendAlpha = 255;
+  std::array<unsigned char, 256> keysDown{};
+  std::vector<KitSdlImage> images;
+  KitSdlText text;
+  KitSdlFramePacer pacer;
+  bool vsyncClaimed = false;
+  int refreshHz = 0;
+  bool softwareRenderer = false;
+};
+
+// The running kit, null outside KitInit..KitEnd.
+extern KitSdlState* kitSdl;
+
+// Handles every pending event; while the window is inactive, keeps waiting
+// (sounds paused) until it is active again or a close request arrives.
+// False once the window has been closed.
+bool kitSdlServiceEvents();
+
+// Monotonic clock in nanoseconds.
+std::int64_t kitSdlNow();

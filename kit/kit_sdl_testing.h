@@ -1,0 +1,24 @@
+// Test-only look into the running SDL kit: its window and renderer (to read
+// the back screen's pixels before a flip), the text cache's rasterisation
+// count, the plays of a sound and how frames are paced. Tests, tools and
+// benchmarks only; the game never includes this.
+#pragma once
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+SDL_Window* KitSdlTestWindow();
+// Its render target is the back screen between kit calls.
+SDL_Renderer* KitSdlTestRenderer();
+// Strings rendered from scratch since KitInit.
+long KitSdlTestTextRasterisations();
+// Plays of the sound going on now; -1 for an invalid handle.
+int KitSdlTestSoundPlaying(int sound);
+
+struct KitSdlTestPacing {
+  const char* rendererName = "";
+  bool vsyncClaimed = false;
+  int refreshHz = 0;
+  bool keepsSchedule = true;
+};
+KitSdlTestPacing KitSdlTestPacingInfo();

@@ -1,0 +1,210 @@
+// Text drawing: fontconfig lookup of the Japanese face, formatting, and the
+// cache of rendered strings (least recently drawn evicted first).
+#include "kit/kit_sdl_text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The face the game's texts were laid out for.
+constexpr const char* preferredFamily = "IPAGothic";
+
+bool hasFamily(FcPattern* pattern, const char* family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (std::strcmp(reinterpret_cast<const char*>(name), family) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool coversJapanese(FcPattern* pattern) {
+  FcLangSet* langs = nullptr;
+  if (FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) != FcResultMatch) {
+    return false;
+  }
+  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+}
+
+// The best match for `pattern` if `accept` takes it: its file and face index.
+template <typename Accept>
+bool matchFont(FcPattern* pattern, Accept accept, std::string& file, int& index) {
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) {
+    return false;
+  }
+  bool found = false;
+  FcChar8* path = nullptr;
+  if (accept(match) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    file = reinterpret_cast<const char*>(path);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) {
+      index = 0;
+    }
+    found = true;
+  }
+  FcPatternDestroy(match);
+  return found;
+}
+
+bool findJapaneseFace(std::string& file, int& index) {
+  if (FcInit() == FcFalse) {
+    return false;
+  }
+  FcPattern* named = FcNameParse(reinterpret_cast<const FcChar8*>(preferredFamily));
+  if (named != nullptr &&
+      matchFont(named, [](FcPattern* match) { return hasFamily(match, preferredFamily); }, file,
+                index)) {
+    return true;
+  }
+  FcPattern* japanese = FcPatternCreate();
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddLangSet(japanese, FC_LANG, langs);
+  FcLangSetDestroy(langs);
+  FcPatternAddString(japanese, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  return matchFont(japanese, coversJapanese, file, index);
+}
+
+// Glyphs narrower than this are not expected: the characters past
+// (visible width / this) cannot reach the screen and are not rendered, which
+// keeps an endless line from asking for an oversized texture.
+constexpr int narrowestGlyph = 2;
+constexpr int screenWidth = 640;
+
+}  // namespace
+
+bool KitSdlText::open() {
+  if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    std::fprintf(stderr, "kit: text disabled, SDL_ttf did not start: %s\n", TTF_GetError());
+    return false;
+  }
+  std::string file;
+  int index = 0;
+  if (!findJapaneseFace(file, index)) {
+    std::fprintf(stderr,
+                 "kit: no font with Japanese characters found (install fonts-ipafont-gothic); "
+                 "texts will not be drawn\n");
+    fontWarned = true;
+    return false;
+  }
+  font = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
+  if (font == nullptr) {
+    std::fprintf(stderr, "kit: cannot open font %s: %s; texts will not be drawn\n", file.c_str(),
+                 TTF_GetError());
+    fontWarned = true;
+    return false;
+  }
+  // The texts are drawn without anti-aliasing; monochrome hinting snaps the
+  // outlines to whole pixels for that. The face has no weight 600 (semi-bold):
+  // SDL_ttf's synthetic bold is the nearer look, thickening strokes by a
+  // pixel while widening a line by at most one pixel, so the fixed text
+  // positions (laid out for such a face) still hold.
+  TTF_SetFontHinting(font, TTF_HINTING_MONO);
+  TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  return true;
+}
+
+void KitSdlText::close() {
+  for (CachedText& entry : recent) {
+    SDL_DestroyTexture(entry.texture);
+  }
+  byKey.clear();
+  recent.clear();
+  if (font != nullptr) {
+    TTF_CloseFont(font);
+    font = nullptr;
+  }
+  if (TTF_WasInit() != 0) {
+    TTF_Quit();
+  }
+}
+
+int KitSdlText::format(const char* formatText, va_list args) {
+  if (formatted.size() < 256) {
+    formatted.resize(256);
+  }
+  va_list attempt;
+  va_copy(attempt, args);
+  const int length = std::vsnprintf(formatted.data(), formatted.size(), formatText, attempt);
+  va_end(attempt);
+  if (length < 0) {
+    return -1;
+  }
+  if (static_cast<std::size_t>(length) >= formatted.size()) {
+    formatted.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(formatted.data(), formatted.size(), formatText, args);
+  }
+  return length;
+}
+
+int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int length,
+                     Uint8 alpha) {
+  if (font == nullptr) {
+    if (!fontWarned) {
+      std::fprintf(stderr, "kit: no font, texts are not drawn\n");
+      fontWarned = true;
+    }
+    return -1;
+  }
+  if (length <= 0 || x >= screenWidth) {
+    return 0;
+  }
+  // Cut the text after the last character that could still be on screen.
+  const long visibleWidth = static_cast<long>(screenWidth) - x;
+  const long maxCharacters = visibleWidth / narrowestGlyph + 1;
+  long characters = 0;
+  int end = 0;
+  for (; end < length; ++end) {
+    const unsigned char byte = static_cast<unsigned char>(formatted[static_cast<std::size_t>(end)]);
+    if ((byte & 0xC0) != 0x80 && ++characters > maxCharacters) {
+      break;
+    }
+  }
+  formatted[static_cast<std::size_t>(end)] = '\0';
+
+  lookupKey.assign(formatted.data(), static_cast<std::size_t>(end));
+  for (int shift = 0; shift < 32; shift += 8) {
+    lookupKey.push_back(static_cast<char>((colour >> shift) & 0xFF));
+  }
+  auto found = byKey.find(std::string_view(lookupKey));
+  if (found != byKey.end()) {
+    recent.splice(recent.begin(), recent, found->second);
+  } else {
+    const SDL_Color fg{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                       static_cast<Uint8>(colour), 255};
+    SDL_Surface* surface = TTF_RenderUTF8_Solid(font, formatted.data(), fg);
+    if (surface == nullptr) {
+      return -1;  // nothing drawable, or not UTF-8
+    }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    const int width = surface->w;
+    const int height = surface->h;
+    SDL_FreeSurface(surface);
+    if (texture == nullptr) {
+      return -1;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    ++rasterisations;
+    recent.push_front(CachedText{lookupKey, texture, width, height});
+    byKey.emplace(std::string_view(recent.front().key), recent.begin());
+    if (recent.size() > cacheCapacity) {
+      CachedText& oldest = recent.back();
+      byKey.erase(std::string_view(oldest.key));
+      SDL_DestroyTexture(oldest.texture);
+      recent.pop_back();
+    }
+  }
+  const CachedText& entry = recent.front();
+  SDL_SetTextureAlphaMod(entry.texture, alpha);
+  const SDL_Rect target{x, y, entry.width, entry.height};
+  return SDL_RenderCopy(renderer, entry.texture, nullptr, &target) == 0 ? 0 : -1;
+}

@@ -1,0 +1,165 @@
+// The SDL kit's parts that need no display: the frame schedule arithmetic,
+// the scancode table and the lock file naming.
+#include "kit/kit_sdl_keys.h"
+#include "kit/kit_sdl_lock.h"
+#include "kit/kit_sdl_pacing.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr std::int64_t second = KitSdlFramePacer::nanosPerSecond;
+constexpr std::int64_t frame = second / 60;  // 16.67 ms, rounded down
+constexpr std::int64_t start = 5 * second;
+
+KitSdlFramePacer schedulePacer() {
+  KitSdlFramePacer pacer;
+  pacer.begin(false, 0, start);
+  return pacer;
+}
+
+TEST(FramePacer, ChoosesTheBlankAloneOnlyForAWorkingWaitUpTo65Hz) {
+  struct Case {
+    bool vsync;
+    int refreshHz;
+    bool keepsSchedule;
+  };
+  const Case cases[] = {{true, 60, false}, {true, 59, false}, {true, 65, false},
+                        {true, 75, true},  {true, 144, true}, {true, 0, true},
+                        {false, 60, true}};
+  for (const Case& c : cases) {
+    KitSdlFramePacer pacer;
+    pacer.begin(c.vsync, c.refreshHz, start);
+    EXPECT_EQ(pacer.keepsSchedule, c.keepsSchedule) << c.vsync << " " << c.refreshHz;
+  }
+}
+
+TEST(FramePacer, ScheduleAveragesExactlySixtyAndNeverPresentsEarly) {
+  KitSdlFramePacer pacer = schedulePacer();
+  std::int64_t now = start;
+  for (int k = 0; k < 600; ++k) {
+    const std::int64_t due = pacer.presentTime(now);
+    EXPECT_GE(due, now);  // a fast program waits for its slot
+    now = due;            // presented right on time
+    pacer.presented(now);
+  }
+  // 600 frames presented: the 600th slot is exactly 10 s after the first.
+  EXPECT_EQ(pacer.presentTime(now), start + 10 * second);
+}
+
+TEST(FramePacer, LateFramesKeepTheScheduleUpToTwoFramesBehind) {
+  KitSdlFramePacer pacer = schedulePacer();
+  pacer.presented(pacer.presentTime(start));
+  // Frame 1 is due at start + 1/60 s; exactly two frames past that still
+  // counts as on schedule: it is presented at once and frame 2 keeps its slot.
+  const std::int64_t due1 = start + frame;
+  const std::int64_t late = due1 + 2 * second / 60;
+  EXPECT_EQ(pacer.presentTime(late), due1);
+  pacer.presented(late);
+  EXPECT_EQ(pacer.presentTime(late), start + 2 * second / 60);
+}
+
+TEST(FramePacer, AStallRestartsTheScheduleInsteadOfABurst) {
+  KitSdlFramePacer pacer = schedulePacer();
+  pacer.presented(pacer.presentTime(start));
+  const std::int64_t afterStall = start + 2 * second;
+  EXPECT_EQ(pacer.presentTime(afterStall), afterStall);
+  pacer.presented(afterStall);
+  // The next frames follow one per 1/60 s from the restart, none at once.
+  EXPECT_EQ(pacer.presentTime(afterStall + 1), afterStall + frame);
+  pacer.presented(afterStall + frame);
+  EXPECT_EQ(pacer.presentTime(afterStall + frame), afterStall + 2 * second / 60);
+}
+
+TEST(FramePacer, PresentsQuickerThanAnyBlankSwitchToTheSchedule) {
+  struct Case {
+    std::int64_t interval;
+    bool keepsSchedule;
+  };
+  const Case cases[] = {{second / 60, false}, {second / 50, false}, {second / 1000, true},
+                        {second / 120, true}};
+  for (const Case& c : cases) {
+    KitSdlFramePacer pacer;
+    pacer.begin(true, 60, start);
+    std::int64_t now = start;
+    for (int i = 0; i <= KitSdlFramePacer::checkFrames; ++i) {
+      EXPECT_EQ(pacer.presentTime(now), now);  // the blank alone paces
+      pacer.presented(now);
+      now += c.interval;
+    }
+    EXPECT_EQ(pacer.keepsSchedule, c.keepsSchedule) << c.interval;
+    if (c.keepsSchedule) {
+      const std::int64_t last = now - c.interval;
+      EXPECT_EQ(pacer.presentTime(last), last + frame);
+    }
+  }
+}
+
+TEST(KeyTable, NamedKeysHaveTheirDirectInputCodes) {
+  struct Case {
+    SDL_Scancode key;
+    int code;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_0, 0x0B},
+      {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_Z, 0x2C},     {SDL_SCANCODE_C, 0x2E},
+      {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_LEFT, 0xCB},
+      {SDL_SCANCODE_RIGHT, 0xCD},  {SDL_SCANCODE_DOWN, 0xD0},  {SDL_SCANCODE_KP_ENTER, 0x9C},
+      {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_KP_4, 0x4B},  {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_KP_2, 0x50},   {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RCTRL, 0x9D},
+      {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_UNKNOWN, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KitSdlDirectInputCode(c.key), c.code) << SDL_GetScancodeName(c.key);
+  }
+  EXPECT_EQ(KitSdlDirectInputCode(-1), 0);
+  EXPECT_EQ(KitSdlDirectInputCode(SDL_NUM_SCANCODES), 0);
+}
+
+TEST(KeyTable, NoTwoKeysShareACode) {
+  std::map<int, int> owner;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    const int code = KitSdlDirectInputCode(scancode);
+    if (code == 0) {
+      continue;
+    }
+    EXPECT_LT(code, 256);
+    const auto [it, fresh] = owner.emplace(code, scancode);
+    EXPECT_TRUE(fresh) << "code " << code << " for both " << it->second << " and " << scancode;
+  }
+  EXPECT_GT(owner.size(), 100u);  // the whole keyboard, not just the game's keys
+}
+
+TEST(InstanceLockPath, NamesTheFileFromTheCaptionInTheRuntimeDirectory) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  setenv("XDG_RUNTIME_DIR", "/var/tmp", 1);
+  const std::string plain = KitSdlInstanceLock::pathFor("Velsora");
+  EXPECT_EQ(plain.rfind("/var/tmp/kit-lock-", 0), 0u) << plain;
+  EXPECT_NE(plain.find("Velsora.lock"), std::string::npos);
+  // Slashes and other bytes cannot reach outside the directory.
+  const std::string odd = KitSdlInstanceLock::pathFor("a/../b 日本");
+  EXPECT_EQ(odd.find('/', std::string("/var/tmp/").size()), std::string::npos) << odd;
+  EXPECT_NE(KitSdlInstanceLock::pathFor("a/b"), KitSdlInstanceLock::pathFor("a_b"));
+  // A long caption stays a usable file name, still told apart by its end.
+  const std::string longA(400, 'x');
+  const std::string longB = std::string(399, 'x') + "y";
+  const std::string pathA = KitSdlInstanceLock::pathFor(longA);
+  EXPECT_LT(pathA.size() - pathA.rfind('/'), 255u);
+  EXPECT_NE(pathA, KitSdlInstanceLock::pathFor(longB));
+  // Without a usable runtime directory the lock goes to /tmp.
+  setenv("XDG_RUNTIME_DIR", "/nonexistent-dir-for-kit-test", 1);
+  EXPECT_EQ(KitSdlInstanceLock::pathFor("V").rfind("/tmp/kit-lock-", 0), 0u);
+  if (saved != nullptr) {
+    setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The SDL kit's window under Xvfb: its size and caption, the lock that refuses
+// a second running copy, a start without a display, the close request, the
+// wait while the window is inactive, and the keyboard state.
+#include "tests/kit/kit_sdl_fixture.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+TEST_F(KitSdlTest, WindowIs640By480WithTheCaptionAndCannotBeResized) {
+  SDL_Window* window = KitSdlTestWindow();
+  ASSERT_NE(window, nullptr);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), caption.c_str());
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+  // The window's own drawing area matches the back screen 1:1.
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(KitSdlTestRenderer(), &outputWidth, &outputHeight);
+  EXPECT_EQ(outputWidth, 640);
+  EXPECT_EQ(outputHeight, 480);
+}
+
+TEST_F(KitSdlTest, StartUpCallsAreAcceptedAndASecondInitIsRefused) {
+  EXPECT_EQ(KitSetDrawTarget(KitBackScreen), 0);
+  EXPECT_EQ(KitSetDrawTarget(0), -1);
+  EXPECT_EQ(KitInit(), -1);
+  EXPECT_EQ(KitFlip(), 0);
+  EXPECT_EQ(KitPumpMessages(), 0);
+  EXPECT_EQ(KitClearScreen(), 0);
+}
+
+TEST_F(KitSdlTest, ASecondCopyWithTheSameCaptionDoesNotStart) {
+  const ProbeResult same = runProbe({"init", caption});
+  EXPECT_EQ(same.exitCode, 3) << same.err;
+  EXPECT_NE(same.err.find("already running"), std::string::npos) << same.err;
+  const ProbeResult other = runProbe({"init", caption + "-other"});
+  EXPECT_EQ(other.exitCode, 0) << other.err;
+  // Once this copy ends, the next one starts.
+  ASSERT_EQ(KitEnd(), 0);
+  started = false;
+  const ProbeResult after = runProbe({"init", caption});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+TEST_F(KitSdlTest, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
+  const std::string held = caption + "-held";
+  std::string line;
+  const int pid = startProbeAndWaitForLine({"hold", held}, line);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(line, "ready");
+  EXPECT_EQ(runProbe({"init", held}).exitCode, 3);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const ProbeResult next = runProbe({"init", held});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+}
+
+TEST(KitSdlNoDisplay, InitFailsWithAMessage) {
+  TempDir dir;
+  const ProbeResult result = runProbe(
+      {"init", "kit-test-no-display"},
+      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.err.find("no display"), std::string::npos) << result.err;
+}
+
+TEST(KitSdlNotStarted, CallsBeforeInitFail) {
+  unsigned char keys[256];
+  EXPECT_EQ(KitFlip(), -1);
+  EXPECT_EQ(KitPumpMessages(), -1);
+  EXPECT_EQ(KitClearScreen(), -1);
+  EXPECT_EQ(KitGetKeyStates(keys), -1);
+  EXPECT_EQ(KitCheckKey(0x01), 0);
+  EXPECT_EQ(KitLoadImage("x.png", 0), -1);
+  EXPECT_EQ(KitLoadSound("x.mp3", 3, -1), -1);
+  EXPECT_EQ(KitDrawText(0, 0, 0, "x"), -1);
+  EXPECT_EQ(KitDrawBox(0, 0, 1, 1, 0), -1);
+  EXPECT_EQ(KitEnd(), -1);
+}
+
+// A close request (SDL_QUIT or the window's close button) ends the program:
+// every later flip and pump reports it.
+TEST_F(KitSdlTest, CloseRequestIsReportedAndStays) {
+  struct Case {
+    bool quitEvent;
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    if (!started) {
+      ASSERT_EQ(KitInit(), 0);
+      started = true;
+      SDL_Delay(300);  // the new window's start-up events
+    }
+    ASSERT_EQ(KitPumpMessages(), 0);
+    if (c.quitEvent) {
+      pushQuit();
+    } else {
+      pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    }
+    EXPECT_EQ(KitPumpMessages(), -1);
+    EXPECT_EQ(KitFlip(), -1);
+    EXPECT_EQ(KitPumpMessages(), -1);
+    ASSERT_EQ(KitEnd(), 0);
+    started = false;
+  }
+}
+
+// The wait while inactive: each way of losing the window's activity, each
+// way of getting it back, through each kind of waiting call.
+TEST_F(KitSdlTest, InactiveWindowHaltsKitCallsUntilActiveAgain) {
+  struct Case {
+    Uint8 lose;
+    Uint8 regain;
+    const char* call;
+  };
+  const Case cases[] = {
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, "pump"},
+      {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, "flip"},
+      {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_FOCUS_GAINED, "keys"},
+      {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_RESTORED, "check"},
+  };
+  static Uint8 regainEvent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    pushWindowEvent(c.lose);
+    regainEvent = c.regain;
+    const auto begin = Clock::now();
+    int result = 0;
+    {
+      Later wakeUp(milliseconds(300), [] { pushWindowEvent(regainEvent); });
+      unsigned char keys[256];
+      if (std::strcmp(c.call, "pump") == 0) {
+        result = KitPumpMessages();
+      } else if (std::strcmp(c.call, "flip") == 0) {
+        result = KitFlip();
+      } else if (std::strcmp(c.call, "keys") == 0) {
+        result = KitGetKeyStates(keys);
+      } else {
+        result = KitCheckKey(0x01);
+      }
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(secondsSince(begin), 0.25);
+    // Active again: the next call does not wait.
+    const auto after = Clock::now();
+    EXPECT_EQ(KitPumpMessages(), 0);
+    EXPECT_LT(secondsSince(after), 0.25);
+  }
+}
+
+TEST_F(KitSdlTest, CloseRequestEndsTheInactiveWait) {
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  {
+    Later close(milliseconds(200), pushQuit);
+    EXPECT_EQ(KitPumpMessages(), -1);
+  }
+  EXPECT_EQ(KitFlip(), -1);
+}
+
+TEST_F(KitSdlTest, KeysMapToDirectInputCodesFromTheirEvents) {
+  struct Case {
+    SDL_Scancode key;
+    int code;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_0, 0x0B},
+      {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_Z, 0x2C},     {SDL_SCANCODE_C, 0x2E},
+      {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_LEFT, 0xCB},
+      {SDL_SCANCODE_RIGHT, 0xCD},  {SDL_SCANCODE_DOWN, 0xD0},  {SDL_SCANCODE_KP_ENTER, 0x9C},
+      {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_KP_4, 0x4B},  {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_KP_2, 0x50},
+  };
+  std::array<unsigned char, 256> keys{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    pushKey(c.key, true);
+    ASSERT_EQ(KitPumpMessages(), 0);
+    EXPECT_EQ(KitCheckKey(c.code), 1);
+    keys.fill(7);
+    ASSERT_EQ(KitGetKeyStates(keys.data()), 0);
+    for (int i = 0; i < 256; ++i) {
+      // Only this key is down: keypad Enter is not Enter, keypad 8 not Up.
+      EXPECT_EQ(keys[static_cast<std::size_t>(i)], i == c.code ? 1 : 0) << "index " << i;
+    }
+    pushKey(c.key, false);
+    ASSERT_EQ(KitPumpMessages(), 0);
+    EXPECT_EQ(KitCheckKey(c.code), 0);
+  }
+  EXPECT_EQ(KitCheckKey(-1), 0);
+  EXPECT_EQ(KitCheckKey(256), 0);
+  EXPECT_EQ(KitGetKeyStates(nullptr), -1);
+}
+
+TEST_F(KitSdlTest, HeldKeysAreLetGoWhenTheWindowLosesTheKeyboard) {
+  pushKey(SDL_SCANCODE_Z, true);
+  pushKey(SDL_SCANCODE_LEFT, true);
+  ASSERT_EQ(KitPumpMessages(), 0);
+  ASSERT_EQ(KitCheckKey(0x2C), 1);
+  pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  {
+    Later regain(milliseconds(100), [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+    EXPECT_EQ(KitPumpMessages(), 0);
+  }
+  EXPECT_EQ(KitCheckKey(0x2C), 0);
+  EXPECT_EQ(KitCheckKey(0xCB), 0);
+}
+
+}  // namespace
