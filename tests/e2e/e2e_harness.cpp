@@ -280,6 +280,14 @@ Game::Game(const Launch& launch) {
     setenv("XDG_RUNTIME_DIR", launch.runtimeDir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+#ifdef E2E_CHILD_PRELOAD
+    // Sanitizer builds: Mesa's software GL driver, which SDL loads and
+    // unloads again, leaks at exit; once unloaded its frames cannot be
+    // matched by a suppression. Keeping it loaded lets the suppression list
+    // name it, so the exit status still reports the game's own leaks.
+    setenv("LD_PRELOAD", E2E_CHILD_PRELOAD, 1);
+    setenv("LSAN_OPTIONS", "suppressions=" E2E_CHILD_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+#endif
     if (launch.runAsUid != 0) {
       if (setgroups(0, nullptr) != 0 || setgid(launch.runAsGid) != 0 || setuid(launch.runAsUid) != 0) _exit(125);
       setenv("HOME", launch.workDir.c_str(), 1);
