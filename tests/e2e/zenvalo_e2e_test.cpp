@@ -50,7 +50,9 @@ constexpr int OverScoreY = 200;
 
 Box rankingLine(int i) { return Box{RankingX, RankingTop + RankingStep * i, RankingX + 96, RankingTop + RankingStep * i + 16}; }
 
-bool isTitle(const Shot& s) { return s.countExact(TitleHint, Magenta) >= 30; }
+// Shades, not exact colours, after a game: a fading score picture drawn last
+// leaves its alpha blend set for the pages that follow.
+bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
 bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
 bool isRanking(const Shot& s) {
   return s.countShade(rankingLine(0), RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20;
