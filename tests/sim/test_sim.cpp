@@ -386,3 +386,27 @@ TEST(SimTest, ShippedAssetsLoad) {
 }
 
 }  // namespace
+
+// The bot plays EXTREME with the shipped assets until enemies fire homing
+// bullets; the keys it recorded replay, without the bot, to the same trace.
+TEST(SimTest, BotRunReachesHomingAndReplaysExactly) {
+  const std::filesystem::path source = VELSORA_SOURCE_DIR;
+  if (!std::filesystem::is_directory(source / "resource")) GTEST_SKIP() << "no shipped assets";
+  Folder botRun, replay;
+  for (const Folder* f : {&botRun, &replay}) {
+    std::filesystem::copy(source / "resource", f->path() + "/resource");
+    std::filesystem::copy(source / "BGM", f->path() + "/BGM");
+  }
+  Outcome played = run(sim, {"--bot", "--difficulty", "3", "--frames", "5000", "--record", "keys.txt",
+                             "--trace", "trace.json"},
+                       botRun);
+  ASSERT_EQ(played.status, 0) << played.err;
+  const std::string trace = readText(botRun / "trace.json");
+  EXPECT_NE(trace.find("\"bounceBullet\""), std::string::npos);
+  EXPECT_NE(trace.find("\"homingBullet\""), std::string::npos);
+
+  std::filesystem::copy_file(botRun / "keys.txt", replay / "keys.txt");
+  Outcome replayed = run(sim, {"--input", "keys.txt", "--frames", "5000", "--trace", "trace.json"}, replay);
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  EXPECT_TRUE(readText(replay / "trace.json") == trace) << "the replay left the bot's run";
+}
