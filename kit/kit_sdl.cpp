@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_syswm.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -229,10 +231,76 @@ bool startVideo() {
   return false;
 }
 
+// Whether the machine has a graphics device OpenGL could run on: a DRM node
+// (any Mesa hardware driver, the open and the Nouveau drivers) or NVIDIA's
+// own control device. Without one, OpenGL can only be a software rasteriser.
+bool graphicsDevicePresent() {
+  if (access("/dev/nvidiactl", F_OK) == 0) {
+    return true;
+  }
+  DIR* dri = opendir("/dev/dri");
+  if (dri == nullptr) {
+    return false;
+  }
+  bool found = false;
+  while (const dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dri);
+  return found;
+}
+
+// The name of the OpenGL implementation behind an OpenGL renderer (its
+// context is current right after creation); null for other renderers.
+const char* openGlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+    return nullptr;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int glRenderer = 0x1F01;  // GL_RENDERER
+  return getString != nullptr ? reinterpret_cast<const char*>(getString(glRenderer)) : nullptr;
+}
+
+// SDL's own renderer drawing into the window's shared-memory image. The
+// window image is asked to stay plain X: by default SDL would show it
+// through an OpenGL texture, the very cost this path avoids. A user's own
+// setting (environment) of either choice still wins.
+SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+}
+
+// For a 640x480 picture of blits, OpenGL only pays when a GPU does the work.
+// Done by a software rasteriser (Mesa's llvmpipe or softpipe: no GPU, a
+// virtual display such as Xvfb, a remote session) it costs more CPU per frame
+// than SDL's software renderer, needs LLVM loaded and its shaders compiled at
+// start-up (some 150 ms) and tens of megabytes. So: no graphics device, no
+// OpenGL attempt; an OpenGL renderer that turns out to be a software one is
+// replaced. A renderer named in SDL_RENDER_DRIVER is used as it comes.
 SDL_Renderer* createRenderer(SDL_Window* window, bool& software) {
   software = false;
+  const bool userChoice = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  if (!userChoice && !graphicsDevicePresent()) {
+    if (SDL_Renderer* renderer = createSoftwareRenderer(window)) {
+      software = true;
+      return renderer;
+    }
+  }
   SDL_Renderer* renderer = SDL_CreateRenderer(
       window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (renderer != nullptr && !userChoice && kitSdlSoftwareGl(openGlRendererName(renderer))) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if ((renderer = createSoftwareRenderer(window)) != nullptr) {
+      software = true;
+      return renderer;
+    }
+  }
   if (renderer == nullptr) {
     std::fprintf(stderr, "kit: no accelerated renderer (%s); drawing in software\n",
                  SDL_GetError());
@@ -270,6 +338,18 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
 }
 
 }  // namespace
+
+bool kitSdlSoftwareGl(const char* glRenderer) {
+  if (glRenderer == nullptr) {
+    return false;
+  }
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR "}) {
+    if (std::strstr(glRenderer, name) != nullptr) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::int64_t kitSdlNow() {
   timespec now{};

@@ -51,5 +51,9 @@ extern KitSdlState* kitSdl;
 // False once the window has been closed.
 bool kitSdlServiceEvents();
 
+// Whether an OpenGL GL_RENDERER string names a software rasteriser (Mesa's
+// llvmpipe, softpipe or swrast); false for null.
+bool kitSdlSoftwareGl(const char* glRenderer);
+
 // Monotonic clock in nanoseconds.
 std::int64_t kitSdlNow();

@@ -1,5 +1,7 @@
 // The SDL kit's parts that need no display: the frame schedule arithmetic,
-// the scancode table and the lock file naming.
+// the scancode table, the lock file naming and the recognition of a software
+// OpenGL.
+#include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_keys.h"
 #include "kit/kit_sdl_lock.h"
 #include "kit/kit_sdl_pacing.h"
@@ -163,3 +165,23 @@ TEST(InstanceLockPath, NamesTheFileFromTheCaptionInTheRuntimeDirectory) {
 }
 
 }  // namespace
+
+TEST(SoftwareOpenGl, RecognisesMesasRasterisersAndNothingElse) {
+  struct Case {
+    const char* glRenderer;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa DRI Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"Software Rasterizer", true},
+      {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+      {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kitSdlSoftwareGl(c.glRenderer), c.software) << (c.glRenderer ? c.glRenderer : "(null)");
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -30,6 +31,19 @@ TEST_F(KitSdlTest, WindowIs640By480WithTheCaptionAndCannotBeResized) {
   SDL_GetRendererOutputSize(KitSdlTestRenderer(), &outputWidth, &outputHeight);
   EXPECT_EQ(outputWidth, 640);
   EXPECT_EQ(outputHeight, 480);
+}
+
+// Xvfb has no graphics device: OpenGL there would be Mesa's software
+// rasteriser, so the kit draws with SDL's software renderer instead.
+TEST_F(KitSdlTest, WithoutAGraphicsDeviceTheSoftwareRendererDraws) {
+  if (access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0) {
+    GTEST_SKIP() << "this machine has a graphics device";
+  }
+  EXPECT_STREQ(KitSdlTestPacingInfo().rendererName, "software");
+  EXPECT_TRUE(KitSdlTestPacingInfo().keepsSchedule);
+  KitDrawBox(10, 10, 20, 20, KitColor(0, 255, 0));
+  EXPECT_EQ(pixelAt(15, 15), (Rgb{0, 255, 0}));
+  EXPECT_EQ(KitFlip(), 0);
 }
 
 TEST_F(KitSdlTest, StartUpCallsAreAcceptedAndASecondInitIsRefused) {
