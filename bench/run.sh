@@ -74,58 +74,67 @@ row "Headless game, bot on EXTREME, $frames frames, no trace" \
   "$(awk -v m="$mean" -v f="$frames" 'BEGIN { printf "%.0f frames/s", f / m }')" \
   "$(printf '%.2f' "$mean") s wall ($how)"
 
-# SDL-side figures: the program on the real kit under Xvfb.
+# SDL-side figures: the real kit under Xvfb. Each comparison runs its two
+# programs alternately in the same run (the machine may be shared).
 zenvalo=$build/zenvalo
-if [ -x "$zenvalo" ] && [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null && command -v import >/dev/null; then
-  echo "bench: zenvalo start-up and memory ..." >&2
+watch=$build/bench/startup_watch
+if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   export XDG_RUNTIME_DIR=$work
   chmod 700 "$work"
-  start=$(date +%s%N)
-  (cd "$work" && exec /usr/bin/time -f '%M %U %S %e' -o "$work/time.txt" "$zenvalo" >/dev/null 2>&1) &
-  runner=$!
-  firstFrame=""
-  # The first title frame has been presented once the window's centre is no
-  # longer black (the title picture covers the whole window).
-  for _ in $(seq 1 400); do
-    wid=$(xdotool search --onlyvisible --name '^Velsora$' 2>/dev/null | head -n 1 || true)
-    if [ -n "$wid" ]; then
-      pixel=$(import -silent -window "$wid" -crop 1x1+320+240 -depth 8 txt:- 2>/dev/null | tail -n 1 || true)
-      if [ -n "$pixel" ] && ! grep -q '#000000' <<<"$pixel"; then
-        firstFrame=$(($(date +%s%N) - start))
-        break
-      fi
-    fi
-    sleep 0.02
+  font=$(fc-match -f '%{file}' IPAGothic)
+  sdlRuns=${BENCH_SDL_RUNS:-3}
+  # Value of key $1 in key=value lines on stdin.
+  key() { tr ' ' '\n' | sed -n "s/^$1=//p" | head -n 1; }
+  median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+  echo "bench: zenvalo start-up and memory ..." >&2
+  : >"$work/start.txt"; : >"$work/start-gl.txt"; : >"$work/start-min.txt"
+  for _ in $(seq 1 "$sdlRuns"); do
+    (cd "$work" && "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) >>"$work/start.txt" || true
+    (cd "$work" && SDL_RENDER_DRIVER=opengl "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) >>"$work/start-gl.txt" || true
+    (cd "$work" && "$watch" --hold 3 -- "$build/bench/minimal_sdl" title "$font" software 2>/dev/null) >>"$work/start-min.txt" || true
   done
-  sleep 3  # some title frames
-  if [ -n "${wid:-}" ]; then
-    xdotool mousemove --window "$wid" 100 100 >/dev/null 2>&1 || true
-    xdotool windowfocus "$wid" >/dev/null 2>&1 || true
-    xdotool keydown Escape >/dev/null 2>&1 || true
-    sleep 0.3
-    xdotool keyup Escape >/dev/null 2>&1 || true
-  fi
-  for _ in $(seq 1 50); do kill -0 "$runner" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$runner" 2>/dev/null; then
-    pkill -TERM -P "$runner" 2>/dev/null || true
-  fi
-  wait "$runner" 2>/dev/null || true
-  if [ -n "$firstFrame" ]; then
-    row "zenvalo start-up: exec to first title frame on screen (Xvfb)" \
-      "$(awk -v n="$firstFrame" 'BEGIN { printf "%.0f ms", n / 1e6 }')" "polled every ~20 ms plus a screen grab; an upper bound"
-  else
-    row "zenvalo start-up: exec to first title frame on screen (Xvfb)" "not measured" "no title frame seen"
-  fi
-  if [ -s "$work/time.txt" ]; then
-    read -r rss user sys wall <"$work/time.txt"
-    row "zenvalo peak memory (max RSS), title page ~3 s then Escape" "$((rss / 1024)) MiB" "/usr/bin/time; ${user} s user + ${sys} s sys CPU in ${wall} s"
-  fi
+  firstOf() { while read -r line; do key "$1" <<<"$line"; done <"$2" | median; }
+  row "zenvalo start-up: exec to first title frame on screen (Xvfb)" \
+    "$(printf '%.0f ms' "$(firstOf first_frame_ms "$work/start.txt")")" \
+    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 paced flips before the title is drawn. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
+  row "zenvalo peak memory (max RSS), title page ~3 s then SIGTERM" \
+    "$(awk -v k="$(firstOf max_rss_kib "$work/start.txt")" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
+    "wait4 of the watcher; OpenGL forced: $(awk -v k="$(firstOf max_rss_kib "$work/start-gl.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB; minimal SDL2 program: $(awk -v k="$(firstOf max_rss_kib "$work/start-min.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+
+  echo "bench: play frame through the kit vs minimal SDL2 ..." >&2
+  renderer=$(cd "$work" && "$build/bench/kit_frame_bench" 1 2>/dev/null | key renderer)
+  : >"$work/kit.txt"; : >"$work/min.txt"
+  for _ in $(seq 1 "$sdlRuns"); do
+    (cd "$work" && "$build/bench/kit_frame_bench" 600 2>/dev/null) >>"$work/kit.txt"
+    (cd "$work" && "$build/bench/minimal_sdl" play 600 "$font" "$renderer" 2>/dev/null) >>"$work/min.txt"
+  done
+  kitFrame=$(grep -o '^frame_cpu_mean_us=[0-9.]*.*' "$work/kit.txt" | grep -o ' frame_cpu_median_us=[0-9.]*' | cut -d= -f2 | median)
+  minFrame=$(grep -o '^frame_cpu_mean_us=[0-9.]*.*' "$work/min.txt" | grep -o ' frame_cpu_median_us=[0-9.]*' | cut -d= -f2 | median)
+  kitDraw=$(grep -o 'update_draw_cpu_median_us=[0-9.]*' "$work/kit.txt" | cut -d= -f2 | median)
+  same=$([ "$(grep -o 'picture=.*' "$work/kit.txt" | sort -u)" = "$(grep -o 'picture=.*' "$work/min.txt" | sort -u)" ] && echo "the same picture (pixel hash)" || echo "DIFFERENT pictures")
+  row "Play frame through the SDL kit vs a minimal SDL2 program (300 objects)" \
+    "$(awk -v k="$kitFrame" -v m="$minFrame" 'BEGIN { printf "%.2f ms vs %.2f ms CPU: %.2fx", k / 1000, m / 1000, k / m }')" \
+    "update + draw + present, CPU per frame (process clock, sleep excluded), median frame of 600, median of $sdlRuns runs each, alternating; renderer $renderer; update + draw calls alone $(awk -v d="$kitDraw" 'BEGIN { printf "%.0f", d }') µs; $same"
+
+  echo "bench: title-page CPU vs minimal SDL2 ..." >&2
+  : >"$work/title.txt"; : >"$work/title-min.txt"
+  for _ in $(seq 1 2); do
+    (cd "$work" && "$watch" --hold 0 --cpu-after 2 --cpu-for 10 -- "$zenvalo" 2>/dev/null) >>"$work/title.txt" || true
+    (cd "$work" && "$watch" --hold 0 --cpu-after 2 --cpu-for 10 -- "$build/bench/minimal_sdl" title "$font" "$renderer" 2>/dev/null) >>"$work/title-min.txt" || true
+  done
+  kitTitle=$(firstOf cpu_share "$work/title.txt")
+  minTitle=$(firstOf cpu_share "$work/title-min.txt")
+  row "Title-page CPU vs a minimal SDL2 program (60 frames/s)" \
+    "$(awk -v k="$kitTitle" -v m="$minTitle" 'BEGIN { printf "%.1f %% vs %.1f %% of a core: %.2fx", k * 100, m * 100, k / m }')" \
+    "process CPU (all threads, /proc) over 10 s from 2 s after the first frame, median of 2 runs each, alternating; renderer $renderer"
+
+  echo "bench: frame pacing ..." >&2
+  pacing=$(cd "$work" && "$build/bench/kit_sdl_measure" 600 2>/dev/null | sed -n 's/^600 flips in \([0-9.]*\) s.*/\1/p' || true)
+  row "Frame pacing: 600 flips of KitFlip" "$pacing s" "target 10 s ± 2 %; kit_sdl_measure (renderer $renderer)"
 else
-  row "zenvalo start-up: exec to first title frame" "–" "to be filled (needs the SDL kit build and a display)"
-  row "zenvalo peak memory (max RSS)" "–" "to be filled"
+  row "zenvalo start-up: exec to first title frame" "–" "needs the SDL kit build and a display"
 fi
-row "Play frame through the SDL kit vs a minimal SDL2 program" "–" "slot for the SDL kit's figures"
-row "Title-page CPU vs a minimal SDL2 program" "–" "slot for the SDL kit's figures"
 
 echo "| Measure | Result | Notes |"
 echo "|---|---|---|"
