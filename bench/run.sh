@@ -6,6 +6,8 @@
 #   BENCH_REPETITIONS  repetitions of each micro-benchmark (default 5; the
 #                      median is shown)
 #   BENCH_SIM_RUNS     timed runs of the 100 000-frame bot game (default 3)
+#   BENCH_SDL_RUNS     runs of each SDL start-up and play-frame program
+#                      (default 3)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: bench/run.sh BUILD_DIR}" && pwd)
