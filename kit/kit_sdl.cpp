@@ -43,7 +43,9 @@ void sleepUntil(std::int64_t deadline) {
 }
 
 void useBackScreen() {
-  SDL_SetRenderTarget(kitSdl->renderer, kitSdl->backScreen);
+  if (kitSdl->backScreen != nullptr) {
+    SDL_SetRenderTarget(kitSdl->renderer, kitSdl->backScreen);
+  }
 }
 
 // Shows the back screen in the window (without waiting for anything).
@@ -149,8 +151,10 @@ void handleEvent(const SDL_Event& event) {
           kitSdl->active = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          if (!kitSdl->active && kitSdl->backScreen != nullptr) {
-            // Redraw the last frame while the program stands still.
+          if (!kitSdl->active) {
+            // Redraw the last frame while the program stands still. Without
+            // a back screen the window's own image still holds it, and the
+            // software renderer's present just shows that image again.
             copyBackScreenToWindow();
             SDL_RenderPresent(kitSdl->renderer);
             useBackScreen();
@@ -448,10 +452,18 @@ int KitInit() {
   if (SDL_GetWindowDisplayMode(kitSdl->window, &mode) == 0) {
     kitSdl->refreshHz = mode.refresh_rate;
   }
-  kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_TARGET, screenWidth, screenHeight);
-  if (kitSdl->backScreen != nullptr) {
-    SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
+  // The software renderer draws into the window's own image, which keeps
+  // its pixels from frame to frame and through a present: that image serves
+  // as the back screen, and a texture in between would only add a copy of
+  // the whole screen to every frame. Other renderers may discard the window's
+  // buffer at a present, so they draw into a texture of their own.
+  // (Asked for by name through SDL_RENDER_DRIVER it is the same renderer.)
+  if (!kitSdl->softwareRenderer && (info.name == nullptr || std::strcmp(info.name, "software") != 0)) {
+    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, screenWidth, screenHeight);
+    if (kitSdl->backScreen != nullptr) {
+      SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
+    }
   }
   useBackScreen();
   SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);

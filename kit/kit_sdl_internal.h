@@ -24,8 +24,9 @@ struct KitSdlState {
   Uint32 windowId = 0;
   SDL_Renderer* renderer = nullptr;
   // The back screen every draw goes to; KitFlip copies it to the window.
-  // Null when the renderer cannot draw into textures: draws then go straight
-  // to the window's buffer.
+  // Null with the software renderer (its window image keeps the frame and
+  // serves as the back screen) or when the renderer cannot draw into
+  // textures: draws then go straight to the window's buffer.
   SDL_Texture* backScreen = nullptr;
   bool active = true;
   bool closed = false;

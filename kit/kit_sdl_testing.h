@@ -8,7 +8,9 @@ struct SDL_Window;
 struct SDL_Renderer;
 
 SDL_Window* KitSdlTestWindow();
-// Its render target is the back screen between kit calls.
+// Between kit calls its render target holds the frame being drawn: the back
+// screen texture, or with the software renderer the window's own image
+// (shown only at the flip). SDL_RenderReadPixels reads either.
 SDL_Renderer* KitSdlTestRenderer();
 // Strings rendered from scratch since KitInit.
 long KitSdlTestTextRasterisations();

@@ -1,6 +1,7 @@
 // The SDL kit's window under Xvfb: its size and caption, the lock that refuses
 // a second running copy, a start without a display, the close request, the
-// wait while the window is inactive, and the keyboard state.
+// wait while the window is inactive, the frame kept through flips and
+// redraws, and the keyboard state.
 #include "tests/kit/kit_sdl_fixture.h"
 
 #include <signal.h>
@@ -171,6 +172,52 @@ TEST_F(KitSdlTest, InactiveWindowHaltsKitCallsUntilActiveAgain) {
     const auto after = Clock::now();
     EXPECT_EQ(KitPumpMessages(), 0);
     EXPECT_LT(secondsSince(after), 0.25);
+  }
+}
+
+// The frame being drawn is kept: a flip shows it without wiping it (drawing
+// goes on over the last frame until the program clears it), and a redraw
+// asked for while the window is inactive shows it again and leaves it as it
+// was. With the software renderer the window's own image holds the frame;
+// with OpenGL (asked for by name, where the machine has it) a texture does.
+TEST_F(KitSdlTest, TheFrameOutlivesFlipsAndRedrawsWhileInactive) {
+  const Rgb red{255, 0, 0};
+  const Rgb blue{0, 0, 255};
+  const Rgb black{0, 0, 0};
+  for (const char* driver : {"", "opengl"}) {
+    SCOPED_TRACE(driver);
+    if (driver[0] != '\0') {
+      ASSERT_EQ(KitEnd(), 0);
+      started = false;
+      setenv("SDL_RENDER_DRIVER", driver, 1);
+      const int init = KitInit();
+      unsetenv("SDL_RENDER_DRIVER");
+      ASSERT_EQ(init, 0);
+      started = true;
+      if (std::strcmp(KitSdlTestPacingInfo().rendererName, driver) != 0) {
+        GTEST_SKIP() << "no " << driver << " renderer on this machine";
+      }
+      SDL_Delay(300);  // the new window's start-up events
+      ASSERT_EQ(KitPumpMessages(), 0);
+    }
+    ASSERT_EQ(KitClearScreen(), 0);
+    ASSERT_EQ(KitDrawBox(10, 10, 20, 20, KitColor(255, 0, 0)), 0);
+    ASSERT_EQ(KitFlip(), 0);
+    EXPECT_EQ(pixelAt(15, 15), red);
+    ASSERT_EQ(KitDrawBox(15, 15, 25, 25, KitColor(0, 0, 255)), 0);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    {
+      Later wakeUp(milliseconds(200), [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); });
+      EXPECT_EQ(KitPumpMessages(), 0);
+    }
+    for (int flip = 0; flip < 2; ++flip) {
+      EXPECT_EQ(pixelAt(12, 12), red);
+      EXPECT_EQ(pixelAt(17, 17), blue);
+      EXPECT_EQ(pixelAt(22, 22), blue);
+      EXPECT_EQ(pixelAt(5, 5), black);
+      ASSERT_EQ(KitFlip(), 0);
+    }
   }
 }
 
