@@ -363,11 +363,24 @@ std::int64_t kitSdlNow() {
 
 namespace {
 
-// Reads the window system's events into SDL's queue and handles the queue.
+// Reading the window system costs a round of system calls even when nothing
+// is pending, and a pass of the game makes several waiting calls in a row
+// (the flip, message pumps, key reads) within microseconds: a call less than
+// this long after the last read handles only what is in SDL's queue. No
+// event waits longer than this for it.
+constexpr std::int64_t windowSystemReadInterval = KitSdlFramePacer::nanosPerSecond / 1000;
+
+// Reads the window system's events into SDL's queue (unless just done) and
+// handles the queue.
 void handlePendingEvents() {
-  readingWindowSystem = true;
-  SDL_PumpEvents();
-  readingWindowSystem = false;
+  const std::int64_t now = kitSdlNow();
+  if (kitSdl->windowSystemReadAt == 0 ||
+      now - kitSdl->windowSystemReadAt >= windowSystemReadInterval) {
+    readingWindowSystem = true;
+    SDL_PumpEvents();
+    readingWindowSystem = false;
+    kitSdl->windowSystemReadAt = now;
+  }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handleEvent(event);

@@ -42,6 +42,8 @@ struct KitSdlState {
   bool vsyncClaimed = false;
   int refreshHz = 0;
   bool softwareRenderer = false;
+  // When the window system's events were last read (monotonic ns, 0: never).
+  std::int64_t windowSystemReadAt = 0;
 };
 
 // The running kit, null outside KitInit..KitEnd.
