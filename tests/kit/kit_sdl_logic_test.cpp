@@ -1,6 +1,7 @@
 // The SDL kit's parts that need no display: the frame schedule arithmetic,
 // the scancode table, the lock file naming and the recognition of a software
 // OpenGL.
+#include "tests/kit/kit_key_cases.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_keys.h"
 #include "kit/kit_sdl_lock.h"
@@ -103,20 +104,14 @@ TEST(FramePacer, PresentsQuickerThanAnyBlankSwitchToTheSchedule) {
 }
 
 TEST(KeyTable, NamedKeysHaveTheirDirectInputCodes) {
-  struct Case {
-    SDL_Scancode key;
-    int code;
+  const KeyCase moreCases[] = {
+      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_F12, 0x58},
+      {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_UNKNOWN, 0},
   };
-  const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_0, 0x0B},
-      {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_Z, 0x2C},     {SDL_SCANCODE_C, 0x2E},
-      {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_LEFT, 0xCB},
-      {SDL_SCANCODE_RIGHT, 0xCD},  {SDL_SCANCODE_DOWN, 0xD0},  {SDL_SCANCODE_KP_ENTER, 0x9C},
-      {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_KP_4, 0x4B},  {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_KP_2, 0x50},   {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RCTRL, 0x9D},
-      {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_UNKNOWN, 0},
-  };
-  for (const Case& c : cases) {
+  for (const KeyCase& c : namedKeyCases) {
+    EXPECT_EQ(KitSdlDirectInputCode(c.key), c.code) << SDL_GetScancodeName(c.key);
+  }
+  for (const KeyCase& c : moreCases) {
     EXPECT_EQ(KitSdlDirectInputCode(c.key), c.code) << SDL_GetScancodeName(c.key);
   }
   EXPECT_EQ(KitSdlDirectInputCode(-1), 0);

@@ -2,6 +2,7 @@
 // a second running copy, a start without a display, the close request, the
 // wait while the window is inactive, the frame kept through flips and
 // redraws, and the keyboard state.
+#include "tests/kit/kit_key_cases.h"
 #include "tests/kit/kit_sdl_fixture.h"
 
 #include <signal.h>
@@ -231,20 +232,8 @@ TEST_F(KitSdlTest, CloseRequestEndsTheInactiveWait) {
 }
 
 TEST_F(KitSdlTest, KeysMapToDirectInputCodesFromTheirEvents) {
-  struct Case {
-    SDL_Scancode key;
-    int code;
-  };
-  const Case cases[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02},     {SDL_SCANCODE_0, 0x0B},
-      {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_Z, 0x2C},     {SDL_SCANCODE_C, 0x2E},
-      {SDL_SCANCODE_SPACE, 0x39},  {SDL_SCANCODE_UP, 0xC8},    {SDL_SCANCODE_LEFT, 0xCB},
-      {SDL_SCANCODE_RIGHT, 0xCD},  {SDL_SCANCODE_DOWN, 0xD0},  {SDL_SCANCODE_KP_ENTER, 0x9C},
-      {SDL_SCANCODE_KP_8, 0x48},   {SDL_SCANCODE_KP_4, 0x4B},  {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_KP_2, 0x50},
-  };
   std::array<unsigned char, 256> keys{};
-  for (const Case& c : cases) {
+  for (const KeyCase& c : namedKeyCases) {
     SCOPED_TRACE(SDL_GetScancodeName(c.key));
     pushKey(c.key, true);
     ASSERT_EQ(KitPumpMessages(), 0);
