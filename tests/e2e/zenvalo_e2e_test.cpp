@@ -54,8 +54,12 @@ Box rankingLine(int i) { return Box{RankingX, RankingTop + RankingStep * i, Rank
 // leaves its alpha blend set for the pages that follow.
 bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
 bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
+// A dimmed title page (a score picture's blend left on after a game) has grey
+// and bluish pixels of its picture where the ranking's lines stand; the
+// missing title hint tells the pages apart.
 bool isRanking(const Shot& s) {
-  return s.countShade(rankingLine(0), RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20;
+  return s.countShade(rankingLine(0), RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20 &&
+         s.countShade(TitleHint, Magenta) == 0;
 }
 bool isGameOver(const Shot& s) {
   return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
