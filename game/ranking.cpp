@@ -3,26 +3,62 @@
 //
 // The save never writes into the only copy: it writes a temporary file beside
 // the real one, flushes it to disk and renames it over, so a crash, a full
-// disk or a power cut leaves either the old table or the new one, whole.
-// Only where the folder itself refuses new files is the existing file
-// overwritten in place, so that the score is not lost.
+// disk or a power cut leaves either the old table or the new one, whole. The
+// temporary has no name while it is written, so a kill leaves nothing behind;
+// where the file system cannot do that, it is named ".data.dat.XXXXXX", and
+// each save removes such files that a killed save left.
+// Only where the folder itself refuses new files, or the disk is full, is the
+// existing file overwritten in place, so that the score is not lost.
+//
+// Only a regular file is read or replaced: a FIFO would block the game, and a
+// link to a device (a usual way to switch saving off) must never be turned
+// into a file. A save that fails says so on stderr; the table stays in memory.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "game/game.h"
+#include "game/save_failure.h"
 
 namespace {
 
 const char* const SaveFileName = "data.dat";
 constexpr std::size_t SaveFileSize = RankingSize * 4;
 constexpr int MaxLinkHops = 40;
+// Temporaries are named like mkstemp's: the prefix and six letters or digits.
+const char* const TemporaryPrefix = ".data.dat.";
+constexpr std::size_t TemporarySuffixLength = 6;
+
+SaveFailureHandler saveFailureHandler = nullptr;
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory, not a regular file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+  if (S_ISCHR(mode)) return "is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "is a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+  return "is not a regular file";
+}
+
+void reportLoadFailure(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "zenvalo: cannot read the ranking from %s: %s\n", path.c_str(), reason.c_str());
+}
+
+void reportSaveFailure(const std::string& shownPath, const std::string& reason) {
+  const std::string message =
+      "cannot save the ranking to " + shownPath + ": " + reason + "; the scores stay in memory only";
+  std::fprintf(stderr, "zenvalo: %s\n", message.c_str());
+  if (saveFailureHandler != nullptr) saveFailureHandler(message.c_str());
+}
 
 void encode(const int* table, unsigned char* bytes) {
   for (int i = 0; i < RankingSize; ++i) {
@@ -39,16 +75,18 @@ void decode(const unsigned char* bytes, int* table) {
   }
 }
 
-// The file the save must replace: "data.dat" itself, or, where it is a
+// The file the save must replace: the save file itself, or, where it is a
 // symbolic link, the file the link leads to, so that the link stays.
-bool resolveSaveTarget(std::string& target) {
-  target = SaveFileName;
+// Returns 0 or the errno value.
+int resolveSaveTarget(const std::string& path, std::string& target) {
+  target = path;
   for (int hop = 0; hop < MaxLinkHops; ++hop) {
     struct stat st;
-    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
     std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
     ssize_t n = readlink(target.c_str(), &link[0], link.size());
-    if (n <= 0 || static_cast<std::size_t>(n) > link.size()) return false;
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<std::size_t>(n) > link.size()) return EINVAL;
     link.resize(static_cast<std::size_t>(n));
     if (link[0] != '/') {
       std::string::size_type slash = target.rfind('/');
@@ -56,7 +94,7 @@ bool resolveSaveTarget(std::string& target) {
     }
     target = link;
   }
-  return false;
+  return ELOOP;
 }
 
 bool writeAll(int fd, const unsigned char* data, std::size_t size) {
@@ -70,25 +108,148 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
   return true;
 }
 
-void saveInPlace(const std::string& target, const unsigned char* bytes) {
-  int fd = open(target.c_str(), O_WRONLY);
-  if (fd < 0) return;
-  if (writeAll(fd, bytes, SaveFileSize) && ftruncate(fd, static_cast<off_t>(SaveFileSize)) == 0) fsync(fd);
+// Overwrites the existing file, never emptying it first, so an interrupted
+// write still leaves 40 bytes behind. Returns 0 or the errno value.
+int saveInPlace(const std::string& target, const unsigned char* bytes) {
+  int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  } else if (errno = 0, !writeAll(fd, bytes, SaveFileSize) || ftruncate(fd, static_cast<off_t>(SaveFileSize)) != 0 ||
+             fsync(fd) != 0) {
+    error = errno != 0 ? errno : EIO;
+  }
   close(fd);
+  return error;
+}
+
+// Six letters or digits for a temporary's name, different at every call.
+std::string temporarySuffix() {
+  static std::uint64_t counter = 0;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                    (static_cast<std::uint64_t>(getpid()) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (std::size_t i = 0; i < TemporarySuffixLength; ++i) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 32;
+    suffix += letters[x % 62];
+  }
+  return suffix;
+}
+
+bool isTemporaryName(const char* name) {
+  const std::size_t prefix = std::strlen(TemporaryPrefix);
+  if (std::strncmp(name, TemporaryPrefix, prefix) != 0 || std::strlen(name) != prefix + TemporarySuffixLength) {
+    return false;
+  }
+  for (const char* p = name + prefix; *p; ++p) {
+    const char c = *p;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes what killed saves left in the folder: files of the temporaries'
+// exact pattern, regular, the player's own and no larger than a table.
+void removeLeftTemporaries(const std::string& dirPrefix) {
+  DIR* dir = opendir(dirPrefix.empty() ? "." : dirPrefix.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    const std::string path = dirPrefix + entry->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_size <= static_cast<off_t>(SaveFileSize)) {
+      unlink(path.c_str());
+    }
+  }
+  closedir(dir);
+}
+
+// A new file in the folder, open for writing. Preferably one without a name
+// (given one only once it is complete); else a named temporary. Returns the
+// descriptor, or -1 with errno set; `name` is the temporary's path when it
+// has one, else empty.
+int createTemporary(const std::string& dir, const std::string& dirPrefix, mode_t mode, std::string& name) {
+  name.clear();
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) return fd;
+  // Kernels and file systems without nameless files say so in these ways;
+  // any other error is the folder's answer and a named file fares no better.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+  name = dirPrefix + TemporaryPrefix + "XXXXXX";
+  fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd < 0) name.clear();
+  return fd;
+}
+
+// Gives the nameless file a temporary's name, so that it can be renamed
+// over the target. Returns 0 or the errno value.
+int nameTemporary(int fd, const std::string& dirPrefix, std::string& name) {
+  const std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    name = dirPrefix + TemporaryPrefix + temporarySuffix();
+    // The direct way needs a privilege; the way through /proc needs /proc.
+    if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    error = errno;
+  }
+  name.clear();
+  return error;
 }
 
 }  // namespace
 
+void setSaveFailureHandler(SaveFailureHandler handler) { saveFailureHandler = handler; }
+
 int Game::loadRanking(int (&table)[RankingSize]) {
-  std::FILE* file = std::fopen(SaveFileName, "rb");
-  if (file == nullptr) return 0;
+  const std::string path = SaveFileName;
+  // Look before opening: only a regular file is read, and the open never
+  // waits (a FIFO would wait for a writer for ever).
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    // No file yet is the usual start, not a fault.
+    if (errno != ENOENT) reportLoadFailure(path, std::strerror(errno));
+    return 0;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reportLoadFailure(path, kindOf(st.st_mode));
+    return 0;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT) reportLoadFailure(path, std::strerror(errno));
+    return 0;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reportLoadFailure(path, "changed while it was opened");
+    close(fd);
+    return 0;
+  }
   // As many bytes as the file holds, up to 40, replace the table's bytes
   // from its start; the rest of the table keeps its values.
   unsigned char bytes[SaveFileSize];
   encode(table, bytes);
   unsigned char read[SaveFileSize];
-  std::size_t n = std::fread(read, 1, SaveFileSize, file);
-  std::fclose(file);
+  std::size_t n = 0;
+  while (n < SaveFileSize) {
+    ssize_t got = ::read(fd, read + n, SaveFileSize - n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += static_cast<std::size_t>(got);
+  }
+  close(fd);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = read[i];
   decode(bytes, table);
   return 0;
@@ -98,49 +259,89 @@ int Game::saveRanking(RankingTable table) {
   unsigned char bytes[SaveFileSize];
   encode(table.data(), bytes);
 
+  const std::string path = SaveFileName;
   std::string target;
-  if (!resolveSaveTarget(target)) return 0;
+  if (const int error = resolveSaveTarget(path, target)) {
+    reportSaveFailure(path, std::strerror(error));
+    return 0;
+  }
+  const std::string shown = target == path ? path : path + " (a link to " + target + ")";
 
   // Keep what writing in place kept: a file the player may not write is left
-  // alone, and the new file takes the old one's permission bits.
+  // alone, and the new file takes the old one's permission bits. Anything
+  // but a regular file is never replaced nor opened for writing.
   mode_t mode = 0666;
-  bool applyUmask = true;
+  bool exists = false;
+  off_t oldSize = 0;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0) {
-    if (access(target.c_str(), W_OK) != 0) return 0;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      reportSaveFailure(shown, kindOf(st.st_mode));
+      return 0;
+    }
+    if (access(target.c_str(), W_OK) != 0) {
+      reportSaveFailure(shown, std::strerror(errno));
+      return 0;
+    }
+    exists = true;
+    oldSize = st.st_size;
     mode = st.st_mode & 07777;
-    applyUmask = false;
-  }
-  if (applyUmask) {
+  } else if (errno != ENOENT) {
+    reportSaveFailure(shown, std::strerror(errno));
+    return 0;
+  } else {
     mode_t mask = umask(0);
     umask(mask);
     mode &= ~mask;
   }
 
   std::string::size_type slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + ".data.dat.XXXXXX";
-  int fd = mkstemp(&temp[0]);
+  const std::string dirPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string dir = dirPrefix.empty() ? std::string(".") : dirPrefix;
+  removeLeftTemporaries(dirPrefix);
+
+  std::string temp;
+  int fd = createTemporary(dir, dirPrefix, mode, temp);
   if (fd < 0) {
     // A folder that refuses new files may still hold a writable save file:
-    // rather than lose the score, overwrite it in place, never emptying it
-    // first, so an interrupted write still leaves 40 bytes behind.
-    if (!applyUmask) saveInPlace(target, bytes);
+    // rather than lose the score, overwrite it in place.
+    const int error = errno;
+    if (exists && saveInPlace(target, bytes) == 0) return 0;
+    reportSaveFailure(shown, std::strerror(error));
     return 0;
   }
 
-  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes, SaveFileSize) && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) {
-    // Make the rename itself durable.
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-      fsync(dirFd);
-      close(dirFd);
+  int error = 0;
+  errno = 0;
+  if (fchmod(fd, mode) != 0 || !writeAll(fd, bytes, SaveFileSize) || fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+  if (error == 0 && temp.empty()) error = nameTemporary(fd, dirPrefix, temp);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    // The target may have been swapped for something else meanwhile.
+    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      unlink(temp.c_str());
+      reportSaveFailure(shown, kindOf(st.st_mode));
+      return 0;
     }
+    if (rename(temp.c_str(), target.c_str()) == 0) {
+      // Make the rename itself durable.
+      int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+      }
+      return 0;
+    }
+    error = errno;
+  }
+  if (!temp.empty()) unlink(temp.c_str());
+  // A full disk cannot take a new file, but a whole table written over the
+  // old one needs no new blocks.
+  if ((error == ENOSPC || error == EDQUOT) && exists && oldSize >= static_cast<off_t>(SaveFileSize) &&
+      saveInPlace(target, bytes) == 0) {
     return 0;
   }
-  unlink(temp.c_str());
+  reportSaveFailure(shown, std::strerror(error));
   return 0;
 }
 

@@ -6,9 +6,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "kit/kit.h"
+#include "kit/kit_file.h"
 
 namespace {
 
@@ -128,23 +128,32 @@ class Record {
   bool on_;
 };
 
-// Reads a PNG's size from its header; false when the file is not a readable PNG.
+// Checks a picture the way the SDL kit does before it decodes one: a regular
+// file of a sane size whose PNG header gives a sane size.
 bool readPngSize(const char* path, Image& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  unsigned char h[24];
-  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
-  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (std::memcmp(h, signature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0) return false;
-  auto be32 = [](const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-  };
-  std::uint32_t w = be32(h + 16), hgt = be32(h + 20);
-  if (w == 0 || hgt == 0 || w > 0x7FFFFFFFu || hgt > 0x7FFFFFFFu) return false;
-  out.width = static_cast<int>(w);
-  out.height = static_cast<int>(hgt);
-  return true;
+  std::vector<unsigned char> header;
+  std::string reason;
+  if (kitReadRegularFile(path, KitFileSizeLimit, KitPngHeaderSize, header, reason) &&
+      kitPngSize(header, out.width, out.height, reason)) {
+    return true;
+  }
+  // A missing file is the one fault tests and the simulator make on purpose
+  // all the time; every other one is a setup fault worth a line.
+  if (!kitFileMissing(reason)) std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, reason.c_str());
+  return false;
+}
+
+// Checks a sound the way the SDL kit reads one, without decoding it.
+bool soundReadable(const char* path) {
+  std::vector<unsigned char> first;
+  std::string reason;
+  bool ok = kitReadRegularFile(path, KitFileSizeLimit, 1, first, reason);
+  if (ok && first.empty()) {
+    reason = "the file is empty";
+    ok = false;
+  }
+  if (!ok && !kitFileMissing(reason)) std::fprintf(stderr, "kit: cannot read sound %s: %s\n", path, reason.c_str());
+  return ok;
 }
 
 bool validImage(int h) {
@@ -263,8 +272,7 @@ int KitSetSoundLoadMode(int mode) {
 
 int KitLoadSound(const char* path, int buffers, int share) {
   int handle = -1;
-  std::ifstream in(path, std::ios::binary);
-  if (in && buffers > 0 && share == -1) {
+  if (buffers > 0 && share == -1 && soundReadable(path)) {
     handle = static_cast<int>(state().sounds.size());
     state().sounds.push_back(true);
   }

@@ -7,6 +7,7 @@
 // and playing them does nothing: KitPlaySound in the waiting mode then
 // returns at once.
 #include "kit/kit.h"
+#include "kit/kit_file.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_sound.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,21 +46,6 @@ Sound* soundAt(int handle) {
     return nullptr;
   }
   return soundSystem->sounds[static_cast<std::size_t>(handle)].get();
-}
-
-bool readWholeFile(const char* path, std::vector<unsigned char>& bytes) {
-  SDL_RWops* file = SDL_RWFromFile(path, "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  const Sint64 size = SDL_RWsize(file);
-  bool ok = size > 0;
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(size));
-    ok = SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
-  }
-  SDL_RWclose(file);
-  return ok;
 }
 
 int playingCount(const Sound& sound) {
@@ -151,8 +138,14 @@ int KitLoadSound(const char* path, int buffers, int share) {
     return -1;
   }
   auto sound = std::make_unique<Sound>();
-  if (!readWholeFile(path, sound->compressed)) {
-    std::fprintf(stderr, "kit: cannot read sound %s\n", path);
+  std::string reason;
+  bool read = kitReadRegularFile(path, KitFileSizeLimit, KitReadWhole, sound->compressed, reason);
+  if (read && sound->compressed.empty()) {
+    reason = "the file is empty";
+    read = false;
+  }
+  if (!read) {
+    std::fprintf(stderr, "kit: cannot read sound %s: %s\n", path, reason.c_str());
     return -1;
   }
   if (soundSystem->audio) {
