@@ -22,9 +22,10 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > LLONG_MA
 // recorder writes it.
 std::string writeBack(const InputScript& script) {
   std::string text;
-  for (const ScriptStep& step : script.steps) {
+  for (std::size_t i = 0; i < script.stepCount(); ++i) {
+    const ScriptStep step = script.step(i);
     text += std::to_string(step.count);
-    for (int code : step.keys) {
+    for (int code : keyCodesOf(step.keys)) {
       text += ' ';
       text += keyNameForCode(code);
     }
@@ -34,29 +35,26 @@ std::string writeBack(const InputScript& script) {
 }
 
 bool sameSteps(const InputScript& a, const InputScript& b) {
-  if (a.steps.size() != b.steps.size() || a.totalPasses != b.totalPasses) return false;
-  for (std::size_t i = 0; i < a.steps.size(); ++i) {
-    if (a.steps[i].count != b.steps[i].count || a.steps[i].keys != b.steps[i].keys) return false;
-  }
-  return true;
+  return a.counts == b.counts && a.keySets == b.keySets && a.totalPasses == b.totalPasses;
 }
 
 // Asks keysForPass for the first and last pass of every step (at most the
 // first 256 steps) and one past the end, in rising order, and compares with
 // the step found by a plain search of the running totals.
 bool checkReplay(InputScript script, std::string& failure) {
-  const std::size_t steps = script.steps.size() < 256 ? script.steps.size() : 256;
+  const std::size_t steps = script.stepCount() < 256 ? script.stepCount() : 256;
   std::vector<std::int64_t> ends;
   std::int64_t end = 0;
-  for (const ScriptStep& step : script.steps) {
-    end = saturatingAdd(end, step.count);
+  for (std::int64_t count : script.counts) {
+    end = saturatingAdd(end, count);
     ends.push_back(end);
   }
-  auto expected = [&](std::int64_t pass) -> const std::vector<int>* {
+  // The key set of the step holding the pass, or -1 after the last one.
+  auto expected = [&](std::int64_t pass) -> int {
     for (std::size_t i = 0; i < ends.size(); ++i) {
-      if (pass <= ends[i]) return &script.steps[i].keys;
+      if (pass <= ends[i]) return script.keySets[i];
     }
-    return nullptr;
+    return -1;
   };
   std::vector<std::int64_t> passes;
   std::int64_t last = 0;
@@ -67,17 +65,18 @@ bool checkReplay(InputScript script, std::string& failure) {
     }
   };
   for (std::size_t i = 0; i < steps; ++i) {
-    if (script.steps[i].count == 0) continue;
+    if (script.counts[i] == 0) continue;
     const std::int64_t before = i == 0 ? 0 : ends[i - 1];
     if (before == LLONG_MAX) break;
     ask(before + 1);
     ask(ends[i]);
   }
-  if (steps == script.steps.size() && end < LLONG_MAX) ask(end + 1);
+  if (steps == script.stepCount() && end < LLONG_MAX) ask(end + 1);
   for (std::int64_t pass : passes) {
-    const std::vector<int>* want = expected(pass);
+    const int want = expected(pass);
     const std::vector<int>* got = script.keysForPass(pass);
-    if (want != got) {
+    if ((want < 0) != (got == nullptr) ||
+        (got != nullptr && *got != keyCodesOf(static_cast<ScriptKeys>(want)))) {
       return fail(failure, "keysForPass(" + std::to_string(pass) + ") gives the keys of the wrong step");
     }
   }
@@ -107,11 +106,17 @@ bool fuzzInputScript(const std::uint8_t* data, std::size_t size, std::string& fa
     return true;
   }
 
-  if (script.steps.size() > lines) return fail(failure, "more steps than lines");
+  if (script.stepCount() > lines) return fail(failure, "more steps than lines");
+  if (script.keySets.size() != script.counts.size()) return fail(failure, "counts and key sets differ in number");
   std::int64_t total = 0;
-  for (const ScriptStep& step : script.steps) {
-    if (step.count < 0) return fail(failure, "negative pass count");
-    for (int code : step.keys) {
+  for (std::size_t i = 0; i < script.stepCount(); ++i) {
+    const ScriptStep step = script.step(i);
+    if (step.count <= 0) return fail(failure, "a stored step of no passes");
+    if (step.count > MaxScriptCount) return fail(failure, "a stored count no line may give");
+    if (i > 0 && step.keys == script.keySets[i - 1] && script.counts[i - 1] <= MaxScriptCount - step.count) {
+      return fail(failure, "neighbouring steps hold the same keys");
+    }
+    for (int code : keyCodesOf(step.keys)) {
       if (keyNameForCode(code) == nullptr) return fail(failure, "step holds a key without a name");
     }
     total = saturatingAdd(total, step.count);

@@ -316,6 +316,47 @@ INSTANTIATE_TEST_SUITE_P(
                       IoFailure{"UnknownOption", {"--speed", "2"}, "--speed"}),
     [](const ::testing::TestParamInfo<IoFailure>& info) { return std::string(info.param.name); });
 
+struct ScriptFault {
+  const char* name;
+  std::string script;
+  std::string message;  // the whole of stderr
+};
+void PrintTo(const ScriptFault& c, std::ostream* os) { *os << c.name; }
+
+class SimScriptFaultTest : public ::testing::TestWithParam<ScriptFault> {};
+
+// A faulty script is refused before the game starts with one line that says
+// what is wrong and quotes the input with every byte a terminal would act on
+// escaped.
+TEST_P(SimScriptFaultTest, RefusedWithOnePrintableLine) {
+  const ScriptFault& c = GetParam();
+  Folder f;
+  writeText(f / "in.txt", c.script);
+  Outcome o = run(sim, {"--input", "in.txt", "--calls", "c.txt"}, f);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, c.message);
+  EXPECT_EQ(readText(f / "c.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimScriptFaultTest,
+    ::testing::Values(
+        ScriptFault{"TwentyDigitCountIsTooLarge", "2\n12345678901234567890 Up\n",
+                    "zenvalo-sim: in.txt: line 2: pass count '12345678901234567890' is too large "
+                    "(at most 999999999999999999)\n"},
+        ScriptFault{"LargestCountIsTaken", "999999999999999999\n1000000000000000000\n",
+                    "zenvalo-sim: in.txt: line 2: pass count '1000000000000000000' is too large "
+                    "(at most 999999999999999999)\n"},
+        ScriptFault{"NulInsideAKeyName", std::string("1 Up\n3 Ri\0ght\n", 15),
+                    "zenvalo-sim: in.txt: line 2: unknown key 'Ri\\x00ght'\n"},
+        ScriptFault{"TerminalEscapeAsCount", "\x1b[2J\x7f\xff 5\n",
+                    "zenvalo-sim: in.txt: line 1: expected a pass count, got '\\x1B[2J\\x7F\\xFF'\n"},
+        ScriptFault{"QuoteAndBackslashEscaped", "1 it's\\\n",
+                    "zenvalo-sim: in.txt: line 1: unknown key 'it\\'s\\\\'\n"},
+        ScriptFault{"LongWordIsCut", "1 " + std::string(5000, 'x') + "\n",
+                    "zenvalo-sim: in.txt: line 1: unknown key '" + std::string(40, 'x') + "...'\n"}),
+    [](const ::testing::TestParamInfo<ScriptFault>& info) { return std::string(info.param.name); });
+
 // The debug build plays the same game frame for frame; only leaving the
 // game-over page differs: it resets the cursor and the in-memory ranking.
 TEST(SimTest, DebugBuildPlaysTheSameGameAndResetsAfterIt) {

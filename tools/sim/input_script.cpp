@@ -1,9 +1,8 @@
 // Input-script parsing for the simulator.
 #include "tools/sim/input_script.h"
 
-#include <cctype>
 #include <climits>
-#include <sstream>
+#include <cstdio>
 
 #include "shell/keys.h"
 
@@ -18,23 +17,36 @@ const KeyName keyNames[] = {
     {"Escape", KeyEscape}, {"Enter", KeyEnter}, {"Z", KeyZ},       {"C", KeyC},         {"Space", KeySpace},
     {"Up", KeyUp},         {"Left", KeyLeft},   {"Right", KeyRight}, {"Down", KeyDown},
 };
+constexpr std::size_t keyNameCount = sizeof keyNames / sizeof keyNames[0];
+static_assert(keyNameCount <= 16, "a key set has one bit per key name");
 
-bool sameIgnoringCase(const std::string& a, const char* b) {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameIgnoringCase(const char* a, std::size_t length, const char* b) {
   std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+  for (; i < length && b[i]; ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
   }
-  return i == a.size() && b[i] == '\0';
+  return i == length && b[i] == '\0';
 }
+
+int keyIndexForName(const char* name, std::size_t length) {
+  for (std::size_t i = 0; i < keyNameCount; ++i) {
+    if (sameIgnoringCase(name, length, keyNames[i].name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// What separates words: the blanks plus the other white space a stream
+// reader skipped (vertical tab, form feed, a carriage return inside a line).
+bool isSpace(char c) { return isBlank(c) || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
 int keyCodeForName(const std::string& name) {
-  for (const KeyName& k : keyNames) {
-    if (sameIgnoringCase(name, k.name)) return k.code;
-  }
-  return -1;
+  int i = keyIndexForName(name.data(), name.size());
+  return i < 0 ? -1 : keyNames[i].code;
 }
 
 const char* keyNameForCode(int code) {
@@ -44,56 +56,134 @@ const char* keyNameForCode(int code) {
   return nullptr;
 }
 
+std::vector<int> keyCodesOf(ScriptKeys keys) {
+  std::vector<int> codes;
+  for (std::size_t i = 0; i < keyNameCount; ++i) {
+    if (keys & (1u << i)) codes.push_back(keyNames[i].code);
+  }
+  return codes;
+}
+
+ScriptKeys keySetOf(int code) {
+  for (std::size_t i = 0; i < keyNameCount; ++i) {
+    if (keyNames[i].code == code) return static_cast<ScriptKeys>(1u << i);
+  }
+  return 0;
+}
+
+std::string quotedForMessage(const std::string& text, std::size_t limit) {
+  std::string out = "'";
+  std::size_t i = 0;
+  for (; i < text.size() && i < limit; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  if (i < text.size()) out += "...";
+  out += '\'';
+  return out;
+}
+
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error) {
   script = InputScript();
-  std::istringstream in(text);
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::int64_t lineNumber = 0;
+  auto failAt = [&](const std::string& what) {
+    error = "line " + std::to_string(lineNumber) + ": " + what;
+    script = InputScript();
+    return false;
+  };
+  while (p < end) {
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#') continue;
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    const char* next = lineEnd < end ? lineEnd + 1 : end;
+    if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
 
-    std::istringstream words(line);
-    std::string countWord;
-    words >> countWord;
-    bool digits = !countWord.empty() && countWord.size() <= 18;
-    for (char ch : countWord) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
-    if (!digits) {
-      error = "line " + std::to_string(lineNumber) + ": expected a pass count, got '" + countWord + "'";
-      return false;
+    const char* q = p;
+    while (q < lineEnd && isBlank(*q)) ++q;
+    if (q == lineEnd || *q == '#') {
+      p = next;
+      continue;
     }
-    ScriptStep step;
-    step.count = std::stoll(countWord);
-    std::string keyWord;
-    while (words >> keyWord) {
-      int code = keyCodeForName(keyWord);
-      if (code < 0) {
-        error = "line " + std::to_string(lineNumber) + ": unknown key '" + keyWord + "'";
-        return false;
+    while (q < lineEnd && isSpace(*q)) ++q;
+    const char* word = q;
+    while (q < lineEnd && !isSpace(*q)) ++q;
+    const std::string countWord(word, q);
+
+    bool digits = !countWord.empty();
+    for (char ch : countWord) digits = digits && ch >= '0' && ch <= '9';
+    if (!digits) return failAt("expected a pass count, got " + quotedForMessage(countWord));
+    std::int64_t count = 0;
+    bool tooLarge = false;
+    for (char ch : countWord) {
+      const int digit = ch - '0';
+      if (count > (MaxScriptCount - digit) / 10) {
+        tooLarge = true;
+        break;
       }
-      step.keys.push_back(code);
+      count = count * 10 + digit;
     }
-    script.totalPasses =
-        script.totalPasses > LLONG_MAX - step.count ? LLONG_MAX : script.totalPasses + step.count;
-    script.steps.push_back(std::move(step));
+    if (tooLarge) {
+      return failAt("pass count " + quotedForMessage(countWord) + " is too large (at most " +
+                    std::to_string(MaxScriptCount) + ")");
+    }
+
+    ScriptKeys keys = 0;
+    for (;;) {
+      while (q < lineEnd && isSpace(*q)) ++q;
+      if (q == lineEnd) break;
+      word = q;
+      while (q < lineEnd && !isSpace(*q)) ++q;
+      const int index = keyIndexForName(word, static_cast<std::size_t>(q - word));
+      if (index < 0) return failAt("unknown key " + quotedForMessage(std::string(word, q)));
+      keys = static_cast<ScriptKeys>(keys | (1u << index));
+    }
+
+    script.totalPasses = script.totalPasses > LLONG_MAX - count ? LLONG_MAX : script.totalPasses + count;
+    if (count > 0) {
+      // Joined steps stay within what one line may say, so that the script
+      // written back from the steps reads the same.
+      if (!script.keySets.empty() && script.keySets.back() == keys &&
+          script.counts.back() <= MaxScriptCount - count) {
+        script.counts.back() += count;
+      } else {
+        script.counts.push_back(count);
+        script.keySets.push_back(keys);
+      }
+    }
+    p = next;
   }
+  script.counts.shrink_to_fit();
+  script.keySets.shrink_to_fit();
   return true;
 }
 
 const std::vector<int>* InputScript::keysForPass(std::int64_t pass) {
   if (!started) {
     started = true;
-    if (steps.empty()) return nullptr;
-    cursorEnd = steps[0].count;
+    if (counts.empty()) return nullptr;
+    cursorEnd = counts[0];
   }
-  while (cursor < steps.size() && pass > cursorEnd) {
+  while (cursor < counts.size() && pass > cursorEnd) {
     ++cursor;
-    if (cursor < steps.size()) {
-      cursorEnd = cursorEnd > LLONG_MAX - steps[cursor].count ? LLONG_MAX : cursorEnd + steps[cursor].count;
+    if (cursor < counts.size()) {
+      cursorEnd = cursorEnd > LLONG_MAX - counts[cursor] ? LLONG_MAX : cursorEnd + counts[cursor];
     }
   }
-  if (cursor >= steps.size()) return nullptr;
-  return &steps[cursor].keys;
+  if (cursor >= counts.size()) return nullptr;
+  if (heldStep != cursor) {
+    held = keyCodesOf(keySets[cursor]);
+    heldStep = cursor;
+  }
+  return &held;
 }

@@ -7,29 +7,54 @@
 #include <string>
 #include <vector>
 
+// A set of the script's keys, one bit per key name (see keyCodesOf).
+using ScriptKeys = std::uint16_t;
+
 struct ScriptStep {
   std::int64_t count;
-  std::vector<int> keys;  // scan codes
+  ScriptKeys keys;
 };
 
+// Steps are stored compactly, since a script may run to millions of lines:
+// a count and a key set each, in two arrays. Steps of no passes are dropped
+// and neighbours holding the same keys are joined (their counts added, up to
+// the largest count a line may give), which replays the same.
 struct InputScript {
-  std::vector<ScriptStep> steps;
+  std::vector<std::int64_t> counts;
+  std::vector<ScriptKeys> keySets;
   std::int64_t totalPasses = 0;  // sum of the counts (saturating)
 
-  // Keys held in the given pass (1 for the first); none after the last step.
-  // Passes must be asked for in rising order.
+  std::size_t stepCount() const { return counts.size(); }
+  ScriptStep step(std::size_t i) const { return ScriptStep{counts[i], keySets[i]}; }
+
+  // Keys held in the given pass (1 for the first) as scan codes; null after
+  // the last step. Passes must be asked for in rising order. The vector
+  // stays valid until the next call.
   const std::vector<int>* keysForPass(std::int64_t pass);
 
   std::size_t cursor = 0;
-  std::int64_t cursorEnd = 0;  // last pass covered by steps[cursor]
+  std::int64_t cursorEnd = 0;  // last pass covered by step `cursor`
   bool started = false;
+  std::vector<int> held;       // the scan codes of keySets[cursor]
+  std::size_t heldStep = SIZE_MAX;
 };
 
 // Parses a whole script. On failure returns false and sets error to a message
-// naming the line number.
+// naming the line number; input quoted in it has non-printable bytes escaped.
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error);
+
+// The largest pass count a script line may give.
+constexpr std::int64_t MaxScriptCount = 999999999999999999LL;
 
 // The scan code for a key name, or -1.
 int keyCodeForName(const std::string& name);
 // The script name of a scan code, or null.
 const char* keyNameForCode(int code);
+// The scan codes of a key set, in the order of the key-name table.
+std::vector<int> keyCodesOf(ScriptKeys keys);
+// The key set holding one scan code; 0 for a code without a name.
+ScriptKeys keySetOf(int code);
+
+// Text quoted for a message: printable ASCII as it is, a backslash and a
+// quote escaped, any other byte as \xHH, cut after `limit` bytes with "...".
+std::string quotedForMessage(const std::string& text, std::size_t limit = 40);
