@@ -186,7 +186,9 @@ void releaseEverything() {
   }
   kitSdl->images.clear();
   kitSdl->text.close();
-  kitSdlSoundEnd();
+  if (kitSdl->shutdownHook != nullptr) {
+    kitSdl->shutdownHook();
+  }
   IMG_Quit();
   if (kitSdl->backScreen != nullptr) {
     SDL_DestroyTexture(kitSdl->backScreen);
@@ -396,12 +398,16 @@ bool kitSdlServiceEvents() {
   handlePendingEvents();
   if (!kitSdl->active && !kitSdl->closed) {
     // The program halts in the background and resumes where it was.
-    kitSdlSoundPause(true);
+    if (kitSdl->pauseHook != nullptr) {
+      kitSdl->pauseHook(true);
+    }
     while (!kitSdl->active && !kitSdl->closed) {
       SDL_Delay(10);
       handlePendingEvents();
     }
-    kitSdlSoundPause(false);
+    if (kitSdl->pauseHook != nullptr) {
+      kitSdl->pauseHook(false);
+    }
   }
   return !kitSdl->closed;
 }
@@ -684,10 +690,6 @@ SDL_Renderer* KitSdlTestRenderer() {
 
 long KitSdlTestTextRasterisations() {
   return kitSdl != nullptr ? kitSdl->text.rasterisations : -1;
-}
-
-int KitSdlTestSoundPlaying(int sound) {
-  return kitSdlSoundPlaying(sound);
 }
 
 KitSdlTestPacing KitSdlTestPacingInfo() {

@@ -44,6 +44,12 @@ struct KitSdlState {
   bool softwareRenderer = false;
   // When the window system's events were last read (monotonic ns, 0: never).
   std::int64_t windowSystemReadAt = 0;
+  // Registered by the sound module when it starts, so that the window and
+  // event code reach sound without depending on it: pause(true) and
+  // pause(false) around the inactive-window wait, shutdown at KitEnd. Null
+  // while no sound module has started.
+  void (*pauseHook)(bool pause) = nullptr;
+  void (*shutdownHook)() = nullptr;
 };
 
 // The running kit, null outside KitInit..KitEnd.
