@@ -57,6 +57,29 @@ void copyBackScreenToWindow() {
   SDL_RenderCopy(kitSdl->renderer, kitSdl->backScreen, nullptr, nullptr);
 }
 
+}  // namespace
+
+void kitSdlPresent(bool paced) {
+  copyBackScreenToWindow();
+  KitSdlFramePacer& pacer = kitSdl->pacer;
+  const bool keptSchedule = pacer.keepsSchedule;
+  if (paced) {
+    sleepUntil(pacer.presentTime(kitSdlNow()));
+  }
+  SDL_RenderPresent(kitSdl->renderer);
+  if (paced) {
+    pacer.presented(kitSdlNow());
+    if (!keptSchedule && pacer.keepsSchedule) {
+      std::fprintf(stderr,
+                   "kit: the display does not wait for the vertical blank; keeping 60 frames per "
+                   "second by the clock\n");
+    }
+  }
+  useBackScreen();
+}
+
+namespace {
+
 // Whether a window manager runs on the window's X display (it announces
 // itself with _NET_SUPPORTING_WM_CHECK on the root window). Other video
 // systems always have a compositor that hands the focus around. libX11 is
@@ -155,9 +178,7 @@ void handleEvent(const SDL_Event& event) {
             // Redraw the last frame while the program stands still. Without
             // a back screen the window's own image still holds it, and the
             // software renderer's present just shows that image again.
-            copyBackScreenToWindow();
-            SDL_RenderPresent(kitSdl->renderer);
-            useBackScreen();
+            kitSdlPresent(false);
           }
           break;
         default:
@@ -343,6 +364,31 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
   SDL_UnlockSurface(surface);
 }
 
+// Reads a picture file into a 32-bit ARGB surface whose alpha says which
+// pixels are transparent. Null, with the reason on stderr, when the file
+// cannot be read or decoded. Every picture the kit shows comes through here.
+SDL_Surface* loadPictureFile(const char* path) {
+  SDL_Surface* loaded = IMG_Load(path);
+  if (loaded == nullptr) {
+    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
+    return nullptr;
+  }
+  // A picture with an alpha channel (or a transparent palette entry) says
+  // itself which pixels are transparent; one without makes black transparent.
+  const bool saysTransparency = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
+                                SDL_HasColorKey(loaded) == SDL_TRUE;
+  SDL_Surface* pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (pixels == nullptr) {
+    std::fprintf(stderr, "kit: cannot convert picture %s: %s\n", path, SDL_GetError());
+    return nullptr;
+  }
+  if (!saysTransparency) {
+    rewriteAlpha(pixels, true);
+  }
+  return pixels;
+}
+
 }  // namespace
 
 bool kitSdlSoftwareGl(const char* glRenderer) {
@@ -504,19 +550,7 @@ int KitFlip() {
   if (kitSdl == nullptr || !kitSdlServiceEvents()) {
     return -1;
   }
-  copyBackScreenToWindow();
-  KitSdlFramePacer& pacer = kitSdl->pacer;
-  const bool keptSchedule = pacer.keepsSchedule;
-  const std::int64_t due = pacer.presentTime(kitSdlNow());
-  sleepUntil(due);
-  SDL_RenderPresent(kitSdl->renderer);
-  pacer.presented(kitSdlNow());
-  if (!keptSchedule && pacer.keepsSchedule) {
-    std::fprintf(stderr,
-                 "kit: the display does not wait for the vertical blank; keeping 60 frames per "
-                 "second by the clock\n");
-  }
-  useBackScreen();
+  kitSdlPresent(true);
   return 0;
 }
 
@@ -555,23 +589,9 @@ int KitLoadImage(const char* path, int) {
   if (kitSdl == nullptr || path == nullptr) {
     return -1;
   }
-  SDL_Surface* loaded = IMG_Load(path);
-  if (loaded == nullptr) {
-    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
-    return -1;
-  }
-  // A picture with an alpha channel (or a transparent palette entry) says
-  // itself which pixels are transparent; one without makes black transparent.
-  const bool saysTransparency = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
-                                SDL_HasColorKey(loaded) == SDL_TRUE;
-  SDL_Surface* pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
+  SDL_Surface* pixels = loadPictureFile(path);
   if (pixels == nullptr) {
-    std::fprintf(stderr, "kit: cannot convert picture %s: %s\n", path, SDL_GetError());
     return -1;
-  }
-  if (!saysTransparency) {
-    rewriteAlpha(pixels, true);
   }
   KitSdlImage image;
   image.width = pixels->w;

@@ -60,6 +60,11 @@ extern KitSdlState* kitSdl;
 // False once the window has been closed.
 bool kitSdlServiceEvents();
 
+// Puts the drawn frame on screen: the back screen copied to the window, the
+// present, drawing turned back to the back screen. Paced (a flip), it waits
+// for the frame's due time before the present and tells the pacer after.
+void kitSdlPresent(bool paced);
+
 // Whether an OpenGL GL_RENDERER string names a software rasteriser (Mesa's
 // llvmpipe, softpipe or swrast); false for null.
 bool kitSdlSoftwareGl(const char* glRenderer);
