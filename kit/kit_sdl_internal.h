@@ -1,5 +1,7 @@
-// What the SDL kit's source files share: the one running kit's state and the
-// event handling that every waiting kit call goes through. Private to kit/.
+// What the SDL kit's source files share: the one running kit's state, the
+// calls one part makes into another (window: kitSdlPresent, clock; events:
+// the event service and its start and end; drawing: the pictures' release)
+// and the hooks sound registers. Private to kit/.
 #pragma once
 
 #include "kit/kit_sdl_pacing.h"
@@ -55,6 +57,12 @@ struct KitSdlState {
 // The running kit, null outside KitInit..KitEnd.
 extern KitSdlState* kitSdl;
 
+// Start and end of the kit's event handling (kit_sdl_events.cpp): its
+// filter on SDL's event queue, set up once the window exists and removed
+// before SDL quits.
+void kitSdlEventsStart();
+void kitSdlEventsEnd();
+
 // Handles every pending event; while the window is inactive, keeps waiting
 // (sounds paused) until it is active again or a close request arrives.
 // False once the window has been closed.
@@ -64,6 +72,9 @@ bool kitSdlServiceEvents();
 // present, drawing turned back to the back screen. Paced (a flip), it waits
 // for the frame's due time before the present and tells the pacer after.
 void kitSdlPresent(bool paced);
+
+// Frees every loaded picture's textures (kit_sdl_draw.cpp); KitEnd's part.
+void kitSdlReleasePictures();
 
 // Whether an OpenGL GL_RENDERER string names a software rasteriser (Mesa's
 // llvmpipe, softpipe or swrast); false for null.
