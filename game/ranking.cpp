@@ -314,16 +314,19 @@ int Game::saveRanking(RankingTable table) {
   int error = 0;
   errno = 0;
   if (fchmod(fd, mode) != 0 || !writeAll(fd, bytes, SaveFileSize) || fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+  // The target may have been swapped for something else meanwhile.
+  if (error == 0 && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    if (!temp.empty()) unlink(temp.c_str());
+    reportSaveFailure(shown, kindOf(st.st_mode));
+    return 0;
+  }
+  // A nameless file gets its name only now, and loses it again at once in
+  // the rename: a kill leaves a named temporary only in that instant.
   if (error == 0 && temp.empty()) error = nameTemporary(fd, dirPrefix, temp);
-  if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0) {
-    // The target may have been swapped for something else meanwhile.
-    if (lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      unlink(temp.c_str());
-      reportSaveFailure(shown, kindOf(st.st_mode));
-      return 0;
-    }
     if (rename(temp.c_str(), target.c_str()) == 0) {
+      close(fd);
       // Make the rename itself durable.
       int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (dirFd >= 0) {
@@ -334,6 +337,7 @@ int Game::saveRanking(RankingTable table) {
     }
     error = errno;
   }
+  close(fd);
   if (!temp.empty()) unlink(temp.c_str());
   // A full disk cannot take a new file, but a whole table written over the
   // old one needs no new blocks.
