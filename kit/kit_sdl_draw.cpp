@@ -3,6 +3,7 @@
 // screen. Kept apart from the window because none of it knows how the frame
 // reaches the screen, only what goes into it.
 #include "kit/kit.h"
+#include "kit/kit_file.h"
 #include "kit/kit_sdl_internal.h"
 
 #include <SDL.h>
@@ -11,6 +12,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,8 +47,21 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
 // Reads a picture file into a 32-bit ARGB surface whose alpha says which
 // pixels are transparent. Null, with the reason on stderr, when the file
 // cannot be read or decoded. Every picture the kit shows comes through here.
+// Only a regular file of a sane size is read, and its PNG header is checked
+// before decoding: a picture of huge sides would take seconds and gigabytes
+// to decode before the window could answer again.
 SDL_Surface* loadPictureFile(const char* path) {
-  SDL_Surface* loaded = IMG_Load(path);
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  int width = 0;
+  int height = 0;
+  if (!kitReadRegularFile(path, KitFileSizeLimit, KitReadWhole, bytes, reason) ||
+      !kitPngSize(bytes, width, height, reason)) {
+    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, reason.c_str());
+    return nullptr;
+  }
+  SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* loaded = source == nullptr ? nullptr : IMG_Load_RW(source, 1);
   if (loaded == nullptr) {
     std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
     return nullptr;

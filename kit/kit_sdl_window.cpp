@@ -152,10 +152,24 @@ bool startVideo() {
     SDL_Quit();
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || display[0] == '\0') {
-      break;
+      std::fprintf(stderr, "kit: cannot open a window, no display available (set DISPLAY)\n");
+      return false;
     }
   }
-  std::fprintf(stderr, "kit: cannot open a window, no display available (set DISPLAY)\n");
+  // DISPLAY is set, but no X server answers there. The name is shown with
+  // anything a terminal would act on escaped.
+  std::string shown;
+  for (const char* p = std::getenv("DISPLAY"); p != nullptr && *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  std::fprintf(stderr, "kit: cannot open a window: cannot open the X display \"%s\"\n", shown.c_str());
   return false;
 }
 

@@ -84,13 +84,26 @@ TEST_F(KitSdlTest, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
   EXPECT_EQ(next.exitCode, 0) << next.err;
 }
 
+// Without a display the message says to set one; with a display named where
+// no X server answers it names that display.
 TEST(KitSdlNoDisplay, InitFailsWithAMessage) {
-  TempDir dir;
-  const ProbeResult result = runProbe(
-      {"init", "kit-test-no-display"},
-      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path});
-  EXPECT_EQ(result.exitCode, 3);
-  EXPECT_NE(result.err.find("no display"), std::string::npos) << result.err;
+  struct Case {
+    std::string display;  // environment entry: unset, or set to a name
+    std::string message;
+  };
+  const Case cases[] = {
+      {"DISPLAY", "no display available (set DISPLAY)"},
+      {"DISPLAY=:4711", "cannot open the X display \":4711\""},
+      {"DISPLAY=:4711\x1b[2J", "cannot open the X display \":4711\\x1B[2J\""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ProbeResult result = runProbe(
+        {"init", "kit-test-no-display"},
+        {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path});
+    EXPECT_EQ(result.exitCode, 3) << c.display;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << c.display << ": " << result.err;
+  }
 }
 
 TEST(KitSdlNotStarted, CallsBeforeInitFail) {
