@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/file_kinds.h"
 
 using namespace e2e;
 
@@ -327,6 +328,29 @@ TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
   quitWithEscape(game);
 }
 
+// Folders and FIFOs named like the assets (a folder reports a huge size on
+// some file systems; a FIFO would wait for a writer): the game starts as it
+// does without them, a picture-less title with its texts.
+TEST_F(E2e, AssetNamesThatAreNoFilesStillStart) {
+  ASSERT_EQ(mkdir((workDir + "/resource").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((workDir + "/BGM").c_str(), 0755), 0);
+  for (const char* name : {"resource/chara.png", "resource/effects.png", "resource/se_sorunami_system44.mp3",
+                           "resource/se_sorunami_system47.mp3", "BGM/main.mp3"}) {
+    ASSERT_EQ(mkdir((workDir + "/" + name).c_str(), 0755), 0) << name;
+  }
+  for (const char* name : {"resource/tama.png", "resource/title.png", "resource/se_sorunami_system46.mp3"}) {
+    ASSERT_EQ(mkfifo((workDir + "/" + name).c_str(), 0644), 0) << name;
+  }
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  Shot title = waitAndKeep(game, isTitle, "title-without-pictures");
+  EXPECT_GE(title.countExact(TitleStart, Violet), 20);
+  EXPECT_EQ(title.countNonBlack(Box{0, 0, 640, 95}), 0) << "no title picture behind the texts";
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play-without-pictures");
+  quitWithEscape(game);
+}
+
 TEST_F(E2e, NoAudioDeviceRunsSilently) {
   ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Launch l = launch();
@@ -382,8 +406,10 @@ TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
 }
 
 // Save files the game cannot replace. The game must go on, and the old file
-// must stay as it was, with nothing left beside it.
-enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
+// must stay as it was, with nothing left beside it. A FIFO must not block the
+// game over or the ranking page, and a link to a device (a usual way to
+// switch saving off) must never turn the device into a file.
+enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder, SaveFileIsFifo, SaveFileLinksToDevice };
 
 class E2eSaveBlocked : public E2e, public ::testing::WithParamInterface<SaveBlock> {};
 
@@ -403,9 +429,13 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
       l.runAsGid = 65534;
       ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
     }
-  } else {
+  } else if (GetParam() == SaveBlock::SaveFileIsFolder) {
     ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
     ASSERT_TRUE(writeFile(save + "/keep", "x"));
+  } else {
+    const std::string skip = file_kinds::make(
+        GetParam() == SaveBlock::SaveFileIsFifo ? file_kinds::FileKindFifo : file_kinds::FileKindDeviceLink, save);
+    if (!skip.empty()) GTEST_SKIP() << skip;
   }
   const std::vector<std::string> before = directoryEntries(workDir);
 
@@ -428,18 +458,31 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
     std::string bytes;
     ASSERT_TRUE(readFile(save, bytes));
     EXPECT_EQ(bytes, old);
-  } else {
+  } else if (GetParam() == SaveBlock::SaveFileIsFolder) {
     struct stat st {};
     ASSERT_EQ(stat(save.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(directoryEntries(save), std::vector<std::string>{"keep"});
+  } else if (GetParam() == SaveBlock::SaveFileIsFifo) {
+    struct stat st {};
+    ASSERT_EQ(lstat(save.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  } else {
+    EXPECT_TRUE(file_kinds::deviceUntouched(save));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, E2eSaveBlocked,
-                         ::testing::Values(SaveBlock::ReadOnlyFolder, SaveBlock::SaveFileIsFolder),
-                         [](const ::testing::TestParamInfo<SaveBlock>& info) {
-                           return info.param == SaveBlock::ReadOnlyFolder ? "ReadOnlyFolder" : "SaveFileIsFolder";
+                         ::testing::Values(SaveBlock::ReadOnlyFolder, SaveBlock::SaveFileIsFolder,
+                                           SaveBlock::SaveFileIsFifo, SaveBlock::SaveFileLinksToDevice),
+                         [](const ::testing::TestParamInfo<SaveBlock>& info) -> std::string {
+                           switch (info.param) {
+                             case SaveBlock::ReadOnlyFolder: return "ReadOnlyFolder";
+                             case SaveBlock::SaveFileIsFolder: return "SaveFileIsFolder";
+                             case SaveBlock::SaveFileIsFifo: return "SaveFileIsFifo";
+                             case SaveBlock::SaveFileLinksToDevice: return "SaveFileLinksToDevice";
+                           }
+                           return "?";
                          });
 
 }  // namespace

@@ -316,6 +316,30 @@ INSTANTIATE_TEST_SUITE_P(
                       IoFailure{"UnknownOption", {"--speed", "2"}, "--speed"}),
     [](const ::testing::TestParamInfo<IoFailure>& info) { return std::string(info.param.name); });
 
+// The simulator meets the faults of the real program: a FIFO as the save
+// file and folders named like assets neither block nor stop the game; each
+// fault is said on stderr, and the FIFO stays a FIFO.
+TEST(SimTest, FilesThatAreNoRegularFilesNeitherBlockNorStopTheGame) {
+  Folder f;
+  ASSERT_EQ(mkfifo((f / "data.dat").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((f / "resource").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((f / "resource/title.png").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((f / "BGM").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((f / "BGM/main.mp3").c_str(), 0755), 0);
+  writeText(f / "in.txt", playScript);
+  Outcome o = run(sim, {"--input", "in.txt", "--trace", "t.txt"}, f);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.err.find("kit: cannot load picture resource/title.png: is a directory"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("kit: cannot read sound BGM/main.mp3: is a directory"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("cannot read the ranking from data.dat: is a FIFO"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("cannot save the ranking to data.dat: is a FIFO"), std::string::npos) << o.err;
+  struct stat st;
+  ASSERT_EQ(lstat((f / "data.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // The game was played to its game over.
+  EXPECT_NE(readText(f / "t.txt").find("\"scene\":3"), std::string::npos);
+}
+
 struct ScriptFault {
   const char* name;
   std::string script;
