@@ -4,9 +4,10 @@
 // The save never writes into the only copy: it writes a temporary file beside
 // the real one, flushes it to disk and renames it over, so a crash, a full
 // disk or a power cut leaves either the old table or the new one, whole. The
-// temporary has no name while it is written, so a kill leaves nothing behind;
-// where the file system cannot do that, it is named ".data.dat.XXXXXX", and
-// each save removes such files that a killed save left.
+// temporary has no name while it is written and is named ".data.dat.XXXXXX"
+// only just before the rename, so a kill almost never leaves it behind (where
+// the file system has no nameless files it is named from the start); each
+// save removes such files that a killed save left.
 // Only where the folder itself refuses new files, or the disk is full, is the
 // existing file overwritten in place, so that the score is not lost.
 //
