@@ -96,6 +96,13 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
   script = InputScript();
   const char* p = text.data();
   const char* const end = p + text.size();
+  // Room for a step per line up front, so the arrays never grow by copying;
+  // what joined lines leave unused is given back at the end (pages never
+  // touched cost no memory meanwhile).
+  std::size_t lines = 1;
+  for (const char* c = p; c < end; ++c) lines += *c == '\n';
+  script.counts.reserve(lines);
+  script.keySets.reserve(lines);
   std::int64_t lineNumber = 0;
   auto failAt = [&](const std::string& what) {
     error = "line " + std::to_string(lineNumber) + ": " + what;
@@ -163,8 +170,10 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
     }
     p = next;
   }
-  script.counts.shrink_to_fit();
-  script.keySets.shrink_to_fit();
+  if (script.counts.size() < script.counts.capacity() / 2) {
+    script.counts.shrink_to_fit();
+    script.keySets.shrink_to_fit();
+  }
   return true;
 }
 
