@@ -12,7 +12,7 @@ jobs=$(nproc)
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 
 cmake -S "$root" -B "$build" \
-  -DVELSORA_TESTS=OFF -DVELSORA_DEB_LAYOUT=ON -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVELSORA_TESTS=OFF -DVELSORA_TOOLS=OFF -DVELSORA_DEB_LAYOUT=ON -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)" \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
