@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,9 +159,15 @@ TEST(LexicallyNormal, DotsTakenOutByName) {
 TEST_F(FoldersTest, CurrentSourcesReadTheProcess) {
   ProgramOptions options;
   options.saveDir = "/somewhere";
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before != nullptr ? before : "";
   ASSERT_EQ(setenv("XDG_DATA_HOME", "/xdg-data", 1), 0);
   const FolderSources s = currentFolderSources(options);
-  unsetenv("XDG_DATA_HOME");
+  if (before != nullptr) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
   EXPECT_EQ(s.workingFolder, std::filesystem::current_path().string());
   EXPECT_EQ(s.saveDirOption, "/somewhere");
   EXPECT_EQ(s.xdgDataHome, "/xdg-data");
