@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "kit/kit.h"
+#include "kit/kit_paths.h"
+#include "kit/kit_shell.h"
 
 namespace {
 
@@ -172,6 +174,7 @@ void reset() {
   s.sink = nullptr;
   s.images.clear();
   s.sounds.clear();
+  KitSetDataFolder(nullptr);
   s.soundLoadMode = 0;
   s.blendMode = 0;
   s.blendValue = 256;
@@ -249,7 +252,7 @@ int KitCheckKey(int code) {
 int KitLoadImage(const char* path, int flags) {
   Image img;
   int handle = -1;
-  if (readPngSize(path, img)) {
+  if (readPngSize(kitDataPath(path).c_str(), img)) {
     handle = static_cast<int>(state().images.size());
     state().images.push_back(img);
   }
@@ -263,7 +266,7 @@ int KitSetSoundLoadMode(int mode) {
 
 int KitLoadSound(const char* path, int buffers, int share) {
   int handle = -1;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(kitDataPath(path), std::ios::binary);
   if (in && buffers > 0 && share == -1) {
     handle = static_cast<int>(state().sounds.size());
     state().sounds.push_back(true);

@@ -13,7 +13,7 @@
 namespace headless {
 
 // Back to a fresh state: no handles, no recorded calls, no keys down, no
-// failures planned, recording on, no sink, no hook.
+// failures planned, recording on, no sink, no hook, no data folder.
 void reset();
 
 // The live keyboard: 256 bytes indexed by DirectInput scan code, 1 = down.

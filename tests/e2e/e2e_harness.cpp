@@ -280,6 +280,11 @@ Game::Game(const Launch& launch) {
     setenv("XDG_RUNTIME_DIR", launch.runtimeDir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    if (!launch.home.empty()) {
+      setenv("HOME", launch.home.c_str(), 1);
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CONFIG_HOME");
+    }
 #ifdef E2E_CHILD_PRELOAD
     // Sanitizer builds: Mesa's software GL driver, which SDL loads and
     // unloads again, leaks at exit; once unloaded its frames cannot be

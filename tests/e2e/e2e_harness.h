@@ -92,6 +92,10 @@ struct Launch {
   std::string program;
   std::string workDir;
   std::string runtimeDir;                         // XDG_RUNTIME_DIR
+  // HOME; XDG_DATA_HOME and XDG_CONFIG_HOME are then unset, so the game's
+  // own folders (scores of an installed game, settings) land below it.
+  // Empty: as the test runs.
+  std::string home;
   std::string audioDriver = "dummy";              // SDL_AUDIODRIVER
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;

@@ -107,8 +107,10 @@ class E2e : public ::testing::Test {
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
     workDir = makeTempDir("velsora-e2e");
     runtimeDir = makeTempDir("velsora-rt");
+    homeDir = makeTempDir("velsora-home");
     ASSERT_FALSE(workDir.empty());
     ASSERT_FALSE(runtimeDir.empty());
+    ASSERT_FALSE(homeDir.empty());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {
@@ -124,6 +126,7 @@ class E2e : public ::testing::Test {
     games.clear();
     removeTree(workDir);
     removeTree(runtimeDir);
+    removeTree(homeDir);
     display.reset();
   }
 
@@ -132,6 +135,9 @@ class E2e : public ::testing::Test {
     l.program = program;
     l.workDir = workDir;
     l.runtimeDir = runtimeDir;
+    // A private home: whatever the game keeps there (settings; the scores
+    // when it plays installed) never reaches the tester's own.
+    l.home = homeDir;
     return l;
   }
 
@@ -194,6 +200,7 @@ class E2e : public ::testing::Test {
   std::unique_ptr<Display> display;
   std::string workDir;
   std::string runtimeDir;
+  std::string homeDir;
   std::string artefactDir;
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
@@ -379,6 +386,45 @@ TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
   EXPECT_EQ(back.countShade(NameRow, Green), 0) << "the debug build resets the menu to EASY";
   EXPECT_TRUE(sameBox(back, easy, NameRow)) << "the name row must look as it did at start (EASY)";
   quitWithEscape(game);
+}
+
+// The game as a desktop menu starts it once installed: from an empty working
+// folder (the home folder in real life), with no XDG_DATA_HOME. It must find
+// its pictures in the installed data folder and keep the scores in
+// ~/.local/share/velsora, leaving the working folder as it was.
+TEST_F(E2e, InstalledGameFindsItsDataAndKeepsScoresInTheHomeFolder) {
+  const std::string dest = makeTempDir("velsora-destdir");
+  ASSERT_FALSE(dest.empty());
+  std::string log;
+  const int installed = runCommand({"/bin/sh", "-c",
+                                    "DESTDIR='" + dest + "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR
+                                    "' --prefix /usr 2>&1"},
+                                   &log);
+  ASSERT_EQ(installed, 0) << log;
+  Launch l = launch(dest + "/usr/games/zenvalo");
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+
+  Shot title = waitAndKeep(game, isTitle, "installed-title");
+  EXPECT_GT(title.countNonBlack(Box{0, 0, 640, 95}), 1000) << "the title picture is drawn";
+  game.press("Return");
+  waitAndKeep(game, isPlay, "installed-play");
+  sleepFor(0.3);
+  Shot play = keep(game.capture(), "installed-play-later");
+  EXPECT_GT(play.countNonBlack(Box{0, 0, 640, 480}), play.countNonBlack(ScoreHud) + 9 + 100)
+      << "the craft and the turret are drawn";
+  runIntoEnemy(game, "installed-game-over");
+  quitWithEscape(game);
+
+  const std::string folder = homeDir + "/.local/share/velsora";
+  std::string bytes;
+  ASSERT_TRUE(readFile(folder + "/data.dat", bytes)) << "no scores in " << folder;
+  EXPECT_EQ(bytes.size(), 40u);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << "the save folder is private";
+  EXPECT_EQ(directoryEntries(workDir), std::vector<std::string>{}) << "the working folder stays empty";
+  removeTree(dest);
 }
 
 // Save files the game cannot replace. The game must go on, and the old file
