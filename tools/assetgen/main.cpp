@@ -45,10 +45,7 @@ int main(int argc, char** argv) {
   }
   for (int size : assetgen::kIconSizes) {
     const std::string path = "dist/icons/velsora-" + std::to_string(size) + ".png";
-    if (!assetgen::makeIcon(size).savePng(out + "/" + path)) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
-      return 1;
-    }
+    if (!assetgen::writePng(out + "/" + path, assetgen::makeIcon(size))) return 1;
   }
   if (!assetgen::writeSounds(out)) return 1;
   return 0;
