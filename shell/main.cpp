@@ -1,5 +1,20 @@
-// Program entry of zenvalo. The game takes no command line: arguments are
-// ignored. Exit code 0, or -1 (255 to the shell) when the kit cannot start.
-#include "shell/frame_loop.h"
+// Program entry of zenvalo: reads the command line (shell/options.h), then
+// runs the game. Exit code 0, 2 for a bad command line, or -1 (255 to the
+// shell) when the kit cannot start.
+#include <cstdio>
 
-int main() { return runGame(); }
+#include "shell/frame_loop.h"
+#include "shell/options.h"
+
+int main(int argc, char** argv) {
+  ProgramOptions options;
+  switch (parseProgramOptions(argc, argv, options, stdout, stderr)) {
+    case OptionsResultDone:
+      return 0;
+    case OptionsResultInvalid:
+      return 2;
+    case OptionsResultRun:
+      break;
+  }
+  return runGame();
+}

@@ -1,0 +1,201 @@
+// The command line of zenvalo. One table lists every option with its help
+// line; the parser and the usage text both read it, so they cannot disagree.
+#include "shell/options.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef VELSORA_VERSION
+#define VELSORA_VERSION "0.0.0"
+#endif
+
+namespace {
+
+enum OptionId {
+  OptionIdHelp = 'h',
+  OptionIdVersion = 'V',
+  OptionIdDataDir = 256,
+  OptionIdSaveDir,
+  OptionIdScale,
+  OptionIdSmooth,
+  OptionIdSharp,
+  OptionIdFullscreen,
+  OptionIdWindow,
+  OptionIdMute,
+  OptionIdVolume,
+  OptionIdRecord,
+  OptionIdReplay,
+};
+
+struct OptionRow {
+  const char* name;
+  int hasArgument;
+  OptionId id;
+  const char* argumentName;
+  const char* help;
+};
+
+const OptionRow optionTable[] = {
+    {"help", no_argument, OptionIdHelp, nullptr, "print this help and exit"},
+    {"version", no_argument, OptionIdVersion, nullptr, "print the version and exit"},
+    {"data-dir", required_argument, OptionIdDataDir, "DIR", "read pictures, sounds and music from DIR/resource and DIR/BGM"},
+    {"save-dir", required_argument, OptionIdSaveDir, "DIR", "keep data.dat and last-game.replay in DIR"},
+    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)"},
+    {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling"},
+    {"sharp", no_argument, OptionIdSharp, nullptr, "whole-number scaling with sharp pixels (the default)"},
+    {"fullscreen", no_argument, OptionIdFullscreen, nullptr, "start in fullscreen"},
+    {"window", no_argument, OptionIdWindow, nullptr, "start in a window"},
+    {"mute", no_argument, OptionIdMute, nullptr, "start with music and effects muted"},
+    {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)"},
+    {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
+    {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
+};
+constexpr int optionCount = static_cast<int>(sizeof optionTable / sizeof optionTable[0]);
+
+const char* const keysHelp =
+    "Keys:\n"
+    "  Left/Right      choose the difficulty on the title page; move in play\n"
+    "  Up/Down         move in play\n"
+    "  Enter           start a game; back to the title after a game\n"
+    "  Space           ranking page on the title; score pictures on/off in play\n"
+    "  Z / C (hold)    fast / slow\n"
+    "  P, Pause        pause\n"
+    "  M               mute\n"
+    "  F11, Alt+Enter  fullscreen on/off\n"
+    "  Escape          quit\n";
+
+const char* const filesHelp =
+    "Files:\n"
+    "  Pictures, sounds and music are read from resource/ and BGM/ in the working\n"
+    "  folder when it has resource/ (data.dat is then kept there too); otherwise\n"
+    "  from the installed data folder, with data.dat and last-game.replay kept in\n"
+    "  $XDG_DATA_HOME/velsora (~/.local/share/velsora). Settings are kept in\n"
+    "  $XDG_CONFIG_HOME/velsora/settings (~/.config/velsora/settings).\n";
+
+void printUsage(std::FILE* out) {
+  std::fputs("Usage: zenvalo [OPTION]...\nVelsora, a dodge-and-graze game.\n\nOptions:\n", out);
+  for (const OptionRow& row : optionTable) {
+    char left[64];
+    std::snprintf(left, sizeof left, "--%s%s%s", row.name, row.argumentName ? " " : "",
+                  row.argumentName ? row.argumentName : "");
+    std::fprintf(out, "  %-17s %s\n", left, row.help);
+  }
+  std::fputs("\n", out);
+  std::fputs(keysHelp, out);
+  std::fputs("\n", out);
+  std::fputs(filesHelp, out);
+}
+
+OptionsResult invalid(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "zenvalo: %s\nTry 'zenvalo --help' for more information.\n", message.c_str());
+  return OptionsResultInvalid;
+}
+
+bool parseWhole(const char* text, int min, int max, int& out) {
+  if (text == nullptr || *text == '\0') return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+const char* programVersion() { return VELSORA_VERSION; }
+
+OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out,
+                                  std::FILE* err) {
+  option longOptions[optionCount + 1];
+  for (int i = 0; i < optionCount; ++i) {
+    longOptions[i] = {optionTable[i].name, optionTable[i].hasArgument, nullptr, optionTable[i].id};
+  }
+  longOptions[optionCount] = {nullptr, 0, nullptr, 0};
+
+  // Start afresh each call (tests parse several command lines), and report
+  // faults ourselves in one line.
+  optind = 0;
+  opterr = 0;
+  bool help = false;
+  bool version = false;
+  for (;;) {
+    int id = getopt_long(argc, argv, "+:hV", longOptions, nullptr);
+    if (id == -1) break;
+    const char* value = optarg;
+    switch (id) {
+      case OptionIdHelp:
+        help = true;
+        break;
+      case OptionIdVersion:
+        version = true;
+        break;
+      case OptionIdDataDir:
+      case OptionIdSaveDir:
+        if (!isFolder(value)) {
+          return invalid(err, std::string(id == OptionIdDataDir ? "--data-dir" : "--save-dir") +
+                                  ": no such folder: '" + value + "'");
+        }
+        (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
+        break;
+      case OptionIdScale:
+        if (!parseWhole(value, 1, 16, options.scale)) {
+          return invalid(err, std::string("--scale needs a whole number from 1 to 16, got '") + value + "'");
+        }
+        break;
+      case OptionIdSmooth:
+      case OptionIdSharp:
+        options.smooth = id == OptionIdSmooth ? 1 : 0;
+        break;
+      case OptionIdFullscreen:
+      case OptionIdWindow:
+        options.fullscreen = id == OptionIdFullscreen ? 1 : 0;
+        break;
+      case OptionIdMute:
+        options.mute = 1;
+        break;
+      case OptionIdVolume:
+        if (!parseWhole(value, 0, 100, options.volume)) {
+          return invalid(err, std::string("--volume needs a whole number from 0 to 100, got '") + value + "'");
+        }
+        break;
+      case OptionIdRecord:
+        options.recordFile = value;
+        break;
+      case OptionIdReplay:
+        options.replayFile = value;
+        break;
+      case ':':
+        // A value was missing: optopt holds the option's id.
+        for (const OptionRow& row : optionTable) {
+          if (row.id == optopt) return invalid(err, std::string("option '--") + row.name + "' needs a value");
+        }
+        return invalid(err, "an option needs a value");
+      default:
+        if (optopt != 0 && optopt < 256) return invalid(err, std::string("unknown option '-") + char(optopt) + "'");
+        return invalid(err, std::string("unknown option '") + argv[optind - 1] + "'");
+    }
+  }
+  if (optind < argc) return invalid(err, std::string("unexpected argument '") + argv[optind] + "'");
+  if (!options.recordFile.empty() && !options.replayFile.empty()) {
+    return invalid(err, "--record and --replay exclude each other");
+  }
+  if (help) {
+    printUsage(out);
+    return OptionsResultDone;
+  }
+  if (version) {
+    std::fprintf(out, "zenvalo (Velsora) %s\n", programVersion());
+    return OptionsResultDone;
+  }
+  return OptionsResultRun;
+}
