@@ -151,7 +151,7 @@ const Case cases[] = {
     {"tests/kit/kit_sdl_window_test.cpp", "#include <SDL_image.h>", true},
     {"bench/minimal_sdl.cpp", "#include <SDL_ttf.h>", true},
     {"tools/sim/main.cpp", "#include \"shell/frame_loop.h\"", true},
-    {"tests/game/test_scenes.cpp", "#include \"game_test_support.h\"", true},
+    {"tests/game/scenes_test.cpp", "#include \"game_test_support.h\"", true},
     {"tools/assetgen/main.cpp", "#include \"game/game.h\"", false},
     {"game/game.cpp", "// #include is mentioned in a comment", true},
 };

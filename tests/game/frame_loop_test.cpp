@@ -38,8 +38,6 @@ void observe(const Game& game, int frameNumber, void*) {
   seen.push_back({frameNumber, game.scene, game.menuCursor, player->tick, enemy->tick, player->x, player->y});
 }
 
-std::int64_t fixedClock() { return 1700000000; }
-
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
