@@ -17,7 +17,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev clang-format
   hyperfine time
-  lame zlib1g-dev fonts-dejavu-core fonts-urw-base35
+  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
 )
 
 missing=()

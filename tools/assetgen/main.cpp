@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/assetgen/pictures.h"
+#include "tools/assetgen/png.h"
 #include "tools/assetgen/sounds.h"
 
 namespace {
@@ -37,10 +38,7 @@ int main(int argc, char** argv) {
       {"resource/title.png", assetgen::makeTitle},
   };
   for (const Picture& p : pictures) {
-    if (!p.make().savePng(out + "/" + p.path)) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", p.path);
-      return 1;
-    }
+    if (!assetgen::writePng(out + "/" + p.path, p.make())) return 1;
   }
   if (!assetgen::writeSounds(out)) return 1;
   return 0;
