@@ -26,7 +26,7 @@ run_packages=(
 test_packages=(
   libgtest-dev
   xvfb xauth xdotool x11-apps imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
   desktop-file-utils appstream groff-base
   dpkg-dev file lintian
@@ -79,14 +79,17 @@ case "$action" in
     build build
     xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j "$jobs"
     build build-sanitize -DVELSORA_SANITIZE=ON
-    # The sanitizers slow the real-window runs several times over on a small
-    # machine; a window test whose timing slipped once gets one more try.
-    # Anything that fails twice still fails the run.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
-        --repeat until-pass:2
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # Everything but the real-window tests runs once: a failure there is a fault.
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
+      -LE display
+    # The sanitizers slow the real-window runs (label "display") several times
+    # over on a small machine; a window test whose timing slipped once gets one
+    # more try. Anything that fails twice still fails the run.
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
+      -L display --repeat until-pass:2
     ;;
   bench)
     build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON

@@ -127,6 +127,7 @@ class E2e : public ::testing::Test {
     removeTree(workDir);
     removeTree(runtimeDir);
     removeTree(homeDir);
+    removeTree(shareDir);
     display.reset();
   }
 
@@ -201,6 +202,7 @@ class E2e : public ::testing::Test {
   std::string workDir;
   std::string runtimeDir;
   std::string homeDir;
+  std::string shareDir;  // world-readable copies for a run as another user
   std::string artefactDir;
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
@@ -434,21 +436,45 @@ enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
 class E2eSaveBlocked : public E2e, public ::testing::WithParamInterface<SaveBlock> {};
 
 TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
-  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Launch l = launch();
   const std::string save = workDir + "/data.dat";
   // Negative entries: a successful save of any score would change the file.
   const std::string old = encodeRanking(NegativeTable);
+  const bool asNobody = GetParam() == SaveBlock::ReadOnlyFolder && geteuid() == 0;
+  if (asNobody) {
+    // Permissions do not bind root: play as "nobody" instead. That user may
+    // not reach the build or source folder (a clone in a home folder of mode
+    // 0700), so it plays a copy of the program and of the assets from
+    // world-readable temporary folders.
+    l.runAsUid = 65534;
+    l.runAsGid = 65534;
+    ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
+    shareDir = makeTempDir("velsora-share");
+    ASSERT_FALSE(shareDir.empty());
+    ASSERT_EQ(chmod(shareDir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(workDir.c_str(), 0755), 0);
+    l.program = copyForAll(l.program, shareDir);
+    ASSERT_FALSE(l.program.empty()) << "could not copy the program to " << shareDir;
+    ASSERT_TRUE(copyAssets(workDir, VELSORA_SOURCE_DIR));
+#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
+    l.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, shareDir);
+    ASSERT_FALSE(l.lsanSuppressions.empty());
+#endif
+    std::vector<std::pair<std::string, bool>> needed = {
+        {l.program, true}, {workDir + "/resource/title.png", false}, {workDir + "/BGM/main.mp3", false}};
+    if (!l.lsanSuppressions.empty()) needed.push_back({l.lsanSuppressions, false});
+    if (!reachableBy(l.runAsUid, l.runAsGid, needed)) {
+      GTEST_SKIP() << "user nobody (65534) cannot read or run the copies in " << shareDir << " and " << workDir
+                   << " (is /tmp mounted noexec or closed to other users?); the read-only save folder "
+                      "cannot be tried as root";
+    }
+  } else {
+    ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  }
   if (GetParam() == SaveBlock::ReadOnlyFolder) {
     ASSERT_TRUE(writeFile(save, old));
     ASSERT_EQ(chmod(save.c_str(), 0444), 0);
     ASSERT_EQ(chmod(workDir.c_str(), 0555), 0);
-    if (geteuid() == 0) {
-      // Permissions do not bind root: play as "nobody" instead.
-      l.runAsUid = 65534;
-      l.runAsGid = 65534;
-      ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-    }
   } else {
     ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
     ASSERT_TRUE(writeFile(save + "/keep", "x"));
