@@ -29,6 +29,7 @@
 
 #include "game/game.h"
 #include "game/save_failure.h"
+#include "game/save_folder.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ int nameTemporary(int fd, const std::string& dirPrefix, std::string& name) {
 void setSaveFailureHandler(SaveFailureHandler handler) { saveFailureHandler = handler; }
 
 int Game::loadRanking(int (&table)[RankingSize]) {
-  const std::string path = SaveFileName;
+  const std::string path = savePath(SaveFileName);
   // Look before opening: only a regular file is read, and the open never
   // waits (a FIFO would wait for a writer for ever).
   struct stat st;
@@ -260,7 +261,11 @@ int Game::saveRanking(RankingTable table) {
   unsigned char bytes[SaveFileSize];
   encode(table.data(), bytes);
 
-  const std::string path = SaveFileName;
+  const std::string path = savePath(SaveFileName);
+  if (!makeSaveFolder()) {
+    reportSaveFailure(path, "cannot make its folder: " + std::string(std::strerror(errno)));
+    return 0;
+  }
   std::string target;
   if (const int error = resolveSaveTarget(path, target)) {
     reportSaveFailure(path, std::strerror(error));

@@ -4,6 +4,7 @@
 // reaches the screen, only what goes into it.
 #include "kit/kit.h"
 #include "kit/kit_file.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 
 #include <SDL.h>
@@ -50,7 +51,10 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
 // Only a regular file of a sane size is read, and its PNG header is checked
 // before decoding: a picture of huge sides would take seconds and gigabytes
 // to decode before the window could answer again.
-SDL_Surface* loadPictureFile(const char* path) {
+SDL_Surface* loadPictureFile(const char* name) {
+  // The game's name, below the data folder when the entry set one.
+  const std::string file = kitDataPath(name);
+  const char* path = file.c_str();
   std::vector<unsigned char> bytes;
   std::string reason;
   int width = 0;

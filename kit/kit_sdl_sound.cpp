@@ -12,6 +12,7 @@
 // event code never depend on it.
 #include "kit/kit.h"
 #include "kit/kit_file.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_sound.h"
 #include "kit/kit_sdl_testing.h"
@@ -142,14 +143,15 @@ int KitLoadSound(const char* path, int buffers, int share) {
     return -1;
   }
   auto sound = std::make_unique<Sound>();
+  const std::string file = kitDataPath(path);
   std::string reason;
-  bool read = kitReadRegularFile(path, KitFileSizeLimit, KitReadWhole, sound->compressed, reason);
+  bool read = kitReadRegularFile(file.c_str(), KitFileSizeLimit, KitReadWhole, sound->compressed, reason);
   if (read && sound->compressed.empty()) {
     reason = "the file is empty";
     read = false;
   }
   if (!read) {
-    std::fprintf(stderr, "kit: cannot read sound %s: %s\n", path, reason.c_str());
+    std::fprintf(stderr, "kit: cannot read sound %s: %s\n", file.c_str(), reason.c_str());
     return -1;
   }
   if (soundSystem->audio) {

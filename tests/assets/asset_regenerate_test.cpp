@@ -52,6 +52,12 @@ TEST(AssetGenerator, ReproducesCommittedFilesByteForByte) {
       "resource/se_sorunami_system46.mp3",
       "resource/se_sorunami_system47.mp3",
       "BGM/main.mp3",
+      "dist/icons/velsora-16.png",
+      "dist/icons/velsora-32.png",
+      "dist/icons/velsora-48.png",
+      "dist/icons/velsora-64.png",
+      "dist/icons/velsora-128.png",
+      "dist/icons/velsora-256.png",
   };
   for (const char* f : files) {
     std::vector<char> made = readAll(dir + "/" + f);
