@@ -9,3 +9,11 @@
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
 // the working folder (paths are used as given).
 void KitSetDataFolder(const char* folder);
+
+// Called at every key read with the bytes the game is about to get, which the
+// hook may record or replace: from KitGetKeyStates with code -1 and all 256
+// bytes (a new pass of the frame loop begins), from KitCheckKey with the
+// code and its one byte. Replays record and substitute keys through it; null
+// (the default): none. May be set at any time.
+using KitKeyReadHook = void (*)(int code, unsigned char* keys);
+void KitSetKeyReadHook(KitKeyReadHook hook);

@@ -5,6 +5,7 @@
 
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/replay_session.h"
 
 int main(int argc, char** argv) {
   ProgramOptions options;
@@ -16,5 +17,8 @@ int main(int argc, char** argv) {
     case OptionsResultRun:
       break;
   }
-  return runGame();
+  if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
+  const int status = runGame();
+  endReplaySession(stderr);
+  return status;
 }
