@@ -91,6 +91,12 @@ struct Player {
 
 std::unique_ptr<Recorder> recorder;
 std::unique_ptr<Player> player;
+std::int64_t (*systemClock)() = nullptr;
+
+std::int64_t readSystemClock() {
+  if (systemClock != nullptr) return systemClock();
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 ReplayTable loadTable(Game& reader, const int (&start)[RankingSize]) {
   int table[RankingSize];
@@ -193,7 +199,7 @@ std::int64_t recordClock() {
   Recorder& r = *recorder;
   if (r.clockPass != r.pass) {
     r.clockPass = r.pass;
-    r.clockValue = static_cast<std::int64_t>(std::time(nullptr));
+    r.clockValue = readSystemClock();
   }
   r.current.clockRead = true;
   r.current.clock = r.clockValue;
@@ -324,6 +330,8 @@ void beginRecording(const std::string& recordFile, std::FILE* err) {
 }
 
 }  // namespace
+
+void setReplaySystemClock(std::int64_t (*clock)()) { systemClock = clock; }
 
 bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err) {
   if (!replayFile.empty()) return beginWatching(replayFile, err);

@@ -14,6 +14,7 @@
 // the game stands still until Escape.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,10 @@ bool beginReplaySession(const std::string& recordFile, const std::string& replay
 // After runGame: ends the session file, or removes the private folder of a
 // watched replay.
 void endReplaySession(std::FILE* err);
+
+// The clock the recorder reads at the first clock read of each pass: the
+// system's, unless a test sets another; null puts the system's back.
+void setReplaySystemClock(std::int64_t (*clock)());
 
 // File name of the last game's replay, in the save folder.
 constexpr const char* LastGameReplayName = "last-game.replay";
