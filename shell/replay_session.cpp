@@ -125,10 +125,12 @@ void writeSession() {
 }
 
 // The last game's replay starts from a short lead-in that brings a fresh
-// program to the same pass on the title page with the same difficulty; the
-// game's own passes follow as they were read. The game depends on nothing
-// else from before its start: its first load of "data.dat" comes at its end
-// and every random draw is seeded from the recorded clock.
+// program to the title page with the same difficulty; the game's own passes
+// follow as they were read. The game depends on nothing else from before its
+// start: its first load of "data.dat" comes at its end, every random draw is
+// seeded from the recorded clock, and the frame number only sets the phase
+// of the sprites' animation, so the lead-in stays short rather than waiting
+// on the title page as long as the session did.
 void startGame(const PassRecord& pass, std::int64_t passNumber) {
   Recorder& r = *recorder;
   r.game = ReplayWriter();
@@ -143,7 +145,6 @@ void startGame(const PassRecord& pass, std::int64_t passNumber) {
     r.game.steps(move, 1);
     r.game.steps({}, 1);
   }
-  r.game.steps({}, passNumber - 1 - r.game.passes);
   r.gameActive = true;
 }
 

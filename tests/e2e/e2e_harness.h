@@ -95,6 +95,7 @@ struct Launch {
   std::string audioDriver = "dummy";              // SDL_AUDIODRIVER
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;
+  std::vector<std::string> arguments;             // after the program's name
 };
 
 // One running copy of the game, with its window.
