@@ -69,7 +69,7 @@ class InProcessSession : public ::testing::Test {
   }
 
   // Plays the keys on the headless kit with the program's recorder on.
-  std::vector<std::string> playRecorded(const std::string& keys) {
+  std::vector<std::string> playRecorded(const std::string& keys, const std::string& recordFile = "session.replay") {
     std::string error;
     EXPECT_TRUE(parseInputScript(keys, script, error)) << error;
     headless::reset();
@@ -82,7 +82,7 @@ class InProcessSession : public ::testing::Test {
     });
     setReplaySystemClock(steppingBackClock);
     resetKeys();
-    EXPECT_TRUE(beginReplaySession("session.replay", "", stderr));
+    EXPECT_TRUE(beginReplaySession(recordFile, "", stderr));
     EXPECT_EQ(runGame(), 0);
     endReplaySession(stderr);
     return headless::calls();
@@ -148,6 +148,19 @@ TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
   EXPECT_EQ(scoreOf(g[0]), "game 1: NORMAL, score " + scoreOf(s[1]).substr(scoreOf(s[1]).rfind(' ') + 1));
   EXPECT_EQ(g[1], s[2]) << "the same final ranking";
   EXPECT_EQ(readText(folder / "data.dat"), realSave) << "--verify leaves the folder's data.dat alone";
+}
+
+// A session file that cannot be written costs the recording, not the game:
+// it plays as without one, and the last game is still kept.
+TEST_F(InProcessSession, UnwritableSessionFileLeavesTheGameAlone) {
+  const std::vector<std::string> recorded = playRecorded(sessionKeys);
+  const std::string save = readText(folder / "data.dat");
+  const std::string last = readText(folder / "last-game.replay");
+  writeText(folder / "data.dat", tableBytes(startTable));
+  std::filesystem::remove(folder / "last-game.replay");
+  EXPECT_EQ(playRecorded(sessionKeys, "no-such-folder/session.replay"), recorded);
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+  EXPECT_EQ(readText(folder / "last-game.replay"), last);
 }
 
 // A replay to damage: a game on EASY standing still, with its clock.
