@@ -100,7 +100,7 @@ int Game::saveRanking(RankingTable table) {
   encode(table.data(), bytes);
 
   std::string target;
-  if (!resolveSaveTarget(target)) return 0;
+  if (!makeSaveFolder() || !resolveSaveTarget(target)) return 0;
 
   // Keep what writing in place kept: a file the player may not write is left
   // alone, and the new file takes the old one's permission bits.

@@ -7,7 +7,8 @@
 #pragma once
 
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
-// the working folder (paths are used as given).
+// the working folder (paths are used as given). One implementation for both
+// kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
 
 // Called at every key read with the bytes the game is about to get, which the
