@@ -153,7 +153,10 @@ void writeLastGame() {
   r.game.end();
   std::string error;
   const std::string path = savePath(LastGameReplayName);
-  if (!writeFileAtomically(path, r.game.text, error)) {
+  if (!makeSaveFolder()) {
+    std::fprintf(stderr, "zenvalo: cannot make the save folder '%s' for the last game's replay: %s\n",
+                 saveFolder().c_str(), std::strerror(errno));
+  } else if (!writeFileAtomically(path, r.game.text, error)) {
     std::fprintf(stderr, "zenvalo: cannot write the last game's replay '%s': %s\n", path.c_str(), error.c_str());
   }
   r.gameActive = false;
