@@ -51,18 +51,19 @@ struct PassRecord {
   bool gameOver = false;
   int score = 0;
 
-  std::vector<int> keyList() const {
-    std::vector<int> out;
+  // The held keys into `out`, whose storage is reused from pass to pass.
+  void keyList(std::vector<int>& out) const {
+    out.clear();
     for (int code : namedKeys()) {
       if (keys[code]) out.push_back(code);
     }
-    return out;
   }
 };
 
 struct Recorder {
   std::int64_t pass = 0;  // keyboard reads so far
   PassRecord current;
+  std::vector<int> keys;  // the current pass's keys as a list
   std::int64_t clockPass = -1;
   std::int64_t clockValue = 0;
   int lastScene = SceneTitle;
@@ -167,7 +168,8 @@ void closePass() {
   Recorder& r = *recorder;
   PassRecord& p = r.current;
   if (!p.open) return;
-  const std::vector<int> keys = p.keyList();
+  p.keyList(r.keys);
+  const std::vector<int>& keys = r.keys;
   r.session.pass(keys, p.clockRead, p.clock);
   if (p.gameOver) r.session.gameOver(p.score);
   writeSession();

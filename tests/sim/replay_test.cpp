@@ -150,6 +150,38 @@ TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
   EXPECT_EQ(readText(folder / "data.dat"), realSave) << "--verify leaves the folder's data.dat alone";
 }
 
+// Watching on the headless kit: whatever is held meanwhile, the recorded
+// session plays call for call, and the player's data.dat stays as it was;
+// after the last game's replay has ended, the real Escape quits.
+TEST_F(InProcessSession, WatchingPlaysOnlyTheRecordingAndEscapeQuits) {
+  const std::vector<std::string> recorded = playRecorded(sessionKeys);
+  const std::string save = readText(folder / "data.dat");
+  const auto watch = [](const std::string& file, int escapeFrom) {
+    headless::reset();
+    headless::setRecording(true);
+    headless::setPassHook([escapeFrom](int pass) {
+      headless::releaseAllKeys();
+      for (int code : {KeyRight, KeyUp, KeySpace, KeyEnter}) headless::setKey(code, true);
+      if (escapeFrom > 0 && pass >= escapeFrom) headless::setKey(KeyEscape, true);
+    });
+    resetKeys();
+    EXPECT_TRUE(beginReplaySession("", file, stderr));
+    EXPECT_EQ(runGame(), 0);
+    endReplaySession(stderr);
+  };
+  watch("session.replay", 0);
+  EXPECT_EQ(headless::calls(), recorded);
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+
+  InputScript last;
+  std::string error;
+  ASSERT_TRUE(parseInputScript(readText(folder / "last-game.replay"), last, error)) << error;
+  const int end = static_cast<int>(last.totalPasses);
+  watch("last-game.replay", end + 30);
+  EXPECT_EQ(headless::pass(), end + 30) << "the game stood still after the replay until Escape";
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+}
+
 // A session file that cannot be written costs the recording, not the game:
 // it plays as without one, and the last game is still kept.
 TEST_F(InProcessSession, UnwritableSessionFileLeavesTheGameAlone) {
