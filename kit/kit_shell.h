@@ -10,3 +10,11 @@
 // the working folder (paths are used as given). One implementation for both
 // kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
+
+// Called at every key read with the bytes the game is about to get, which the
+// hook may record or replace: from KitGetKeyStates with code -1 and all 256
+// bytes (a new pass of the frame loop begins), from KitCheckKey with the
+// code and its one byte. Replays record and substitute keys through it; null
+// (the default): none. May be set at any time.
+using KitKeyReadHook = void (*)(int code, unsigned char* keys);
+void KitSetKeyReadHook(KitKeyReadHook hook);

@@ -9,6 +9,7 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/replay_session.h"
 
 int main(int argc, char** argv) {
   ProgramOptions options;
@@ -28,5 +29,8 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
-  return runGame();
+  if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
+  const int status = runGame();
+  endReplaySession(stderr);
+  return status;
 }

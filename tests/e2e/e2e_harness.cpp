@@ -304,7 +304,10 @@ Game::Game(const Launch& launch) {
       if (setgroups(0, nullptr) != 0 || setgid(launch.runAsGid) != 0 || setuid(launch.runAsUid) != 0) _exit(125);
       setenv("HOME", launch.workDir.c_str(), 1);
     }
-    execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
   }
 }

@@ -101,6 +101,7 @@ struct Launch {
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;
   std::string lsanSuppressions;                   // sanitizer builds; empty: the build folder's
+  std::vector<std::string> arguments;             // after the program's name
 };
 
 // One running copy of the game, with its window.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "shell/keys.h"
+#include "shell/replay_file.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ int keyIndexForName(const char* name, std::size_t length) {
   }
   return -1;
 }
+
+// Line numbers as the replay reader takes them.
+int replayLineNumber(std::int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // What separates words: the blanks plus the other white space a stream
@@ -104,6 +108,7 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
   script.counts.reserve(lines);
   script.keySets.reserve(lines);
   std::int64_t lineNumber = 0;
+  bool joinable = true;  // the next step may join the last one
   auto failAt = [&](const std::string& what) {
     error = "line " + std::to_string(lineNumber) + ": " + what;
     script = InputScript();
@@ -121,6 +126,20 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
     if (q == lineEnd || *q == '#') {
       p = next;
       continue;
+    }
+    // A replay's format line, header and '@' lines (a step starts with a digit).
+    if (*q < '0' || *q > '9') {
+      const std::string line(p, lineEnd);
+      if (isReplayLine(line)) {
+        if (!parseReplayLine(line, replayLineNumber(lineNumber), script.totalPasses, script.replay, error)) {
+          return false;
+        }
+        // The line stands between two steps; they stay two, so that a
+        // script written back puts it where it stood.
+        joinable = false;
+        p = next;
+        continue;
+      }
     }
     while (q < lineEnd && isSpace(*q)) ++q;
     const char* word = q;
@@ -160,13 +179,14 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
     if (count > 0) {
       // Joined steps stay within what one line may say, so that the script
       // written back from the steps reads the same.
-      if (!script.keySets.empty() && script.keySets.back() == keys &&
+      if (joinable && !script.keySets.empty() && script.keySets.back() == keys &&
           script.counts.back() <= MaxScriptCount - count) {
         script.counts.back() += count;
       } else {
         script.counts.push_back(count);
         script.keySets.push_back(keys);
       }
+      joinable = true;
     }
     p = next;
   }
@@ -174,7 +194,7 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
     script.counts.shrink_to_fit();
     script.keySets.shrink_to_fit();
   }
-  return true;
+  return finishReplay(replayLineNumber(lineNumber), script.totalPasses, script.replay, error);
 }
 
 const std::vector<int>* InputScript::keysForPass(std::int64_t pass) {

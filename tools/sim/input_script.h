@@ -1,11 +1,14 @@
 // Input scripts of the simulator: one line per step, "COUNT KEY...", holding
 // those keys during the next COUNT passes. Blank lines and lines starting
-// with '#' are ignored; key names are case-insensitive.
+// with '#' are ignored; key names are case-insensitive. A replay adds a
+// header and '@' lines (shell/replay_file.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shell/replay_file.h"
 
 // A set of the script's keys, one bit per key name (see keyCodesOf).
 using ScriptKeys = std::uint16_t;
@@ -23,6 +26,7 @@ struct InputScript {
   std::vector<std::int64_t> counts;
   std::vector<ScriptKeys> keySets;
   std::int64_t totalPasses = 0;  // sum of the counts (saturating)
+  ReplayInfo replay;             // header, clock and game-over lines
 
   std::size_t stepCount() const { return counts.size(); }
   ScriptStep step(std::size_t i) const { return ScriptStep{counts[i], keySets[i]}; }
