@@ -526,7 +526,7 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   quitWithEscape(game);
 
   std::vector<std::string> expected = before;
-  if (GetParam() == SaveBlock::SaveFileIsFolder) {
+  if (GetParam() != SaveBlock::ReadOnlyFolder) {
     // The folder takes new files: the last game's replay is kept all the same.
     expected.push_back("last-game.replay");
     std::sort(expected.begin(), expected.end());
