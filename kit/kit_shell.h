@@ -9,3 +9,14 @@
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
 // the working folder (paths are used as given).
 void KitSetDataFolder(const char* folder);
+
+// Sound for this run: mute 1 or 0 and volume 0 to 100; -1 for either: as
+// remembered in the settings file (by default unmuted, 100). A volume given
+// here is remembered for later runs; mute is for this run only (the M key
+// toggles it during a run, and that is remembered).
+void KitSetSoundOptions(int mute, int volume);
+// Shows `text` across the top of the window for five seconds, over the
+// presented picture only (never in the game's picture). May be called before
+// KitInit (shown from the first frame on) and at any time after; the caller
+// says it on stderr as well where that matters.
+void KitShowNotice(const char* text);
