@@ -4,6 +4,7 @@
 // reaches the screen, only what goes into it.
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
+#include "kit/kit_sdl_overlay.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -90,6 +91,7 @@ int KitLoadImage(const char* path, int) {
   }
   SDL_Surface* pixels = loadPictureFile(path);
   if (pixels == nullptr) {
+    kitSdlNoteMissingFile(path);
     return -1;
   }
   KitSdlImage image;

@@ -9,6 +9,13 @@
 #include <cstdio>
 #include <vector>
 
+static_assert(int{KitPadButtonSouth} == int{SDL_CONTROLLER_BUTTON_A} &&
+                  int{KitPadButtonBack} == int{SDL_CONTROLLER_BUTTON_BACK} &&
+                  int{KitPadButtonStart} == int{SDL_CONTROLLER_BUTTON_START} &&
+                  int{KitPadButtonRightShoulder} == int{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER} &&
+                  int{KitPadButtonDpadRight} == int{SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+              "the pad buttons follow SDL's numbering");
+
 namespace {
 
 struct Pad {
@@ -80,6 +87,9 @@ void removePad(SDL_JoystickID id) {
 
 void kitSdlPadStart() {
   padSystem = PadSystem();
+  // Buttons by where they sit (South is the lower face button on every
+  // pad), not by the letter printed on them, which differs between makers.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "kit: no game pad support (%s); keyboard only\n", SDL_GetError());
     return;
