@@ -165,7 +165,7 @@ void KitSetSoundOptions(int mute, int volume) {
   optionVolume = volume < 0 ? -1 : (volume > kitVolumeMax ? kitVolumeMax : volume);
 }
 
-int kitSdlSoundMixerVolume(bool music) {
+int KitSdlTestMixerVolume(bool music) {
   if (!soundSystem || !soundSystem->audio) {
     return -1;
   }

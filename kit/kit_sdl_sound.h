@@ -7,7 +7,3 @@
 // Opens the audio device and the mixer and registers the sound hooks. False
 // when there is none: the kit still runs and every sound is silent.
 bool kitSdlSoundStart();
-
-// SDL_mixer's volume now (0..128) of the effects' channels or of the music;
-// -1 without an audio device. For tests.
-int kitSdlSoundMixerVolume(bool music);
