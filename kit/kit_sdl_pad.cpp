@@ -5,6 +5,7 @@
 #include "kit/kit_sdl_pad.h"
 
 #include "kit/kit_pad.h"
+#include "kit/kit_sdl_internal.h"
 
 #include <cstdio>
 #include <vector>
@@ -90,6 +91,13 @@ void kitSdlPadStart() {
   // Buttons by where they sit (South is the lower face button on every
   // pad), not by the letter printed on them, which differs between makers.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // SDL passes a pad's presses on only while one of its windows has the
+  // keyboard focus. Without a window manager that focus says nothing (the
+  // kit ignores its losses there, see the event filter): the pads then
+  // follow the kit's own idea of being active instead.
+  if (kitSdl != nullptr && !kitSdl->windowManager) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     std::fprintf(stderr, "kit: no game pad support (%s); keyboard only\n", SDL_GetError());
     return;
