@@ -52,10 +52,14 @@ struct Overlay {
   TTF_Font* noticeFont = nullptr;
   TTF_Font* markerFont = nullptr;
   Rendered marker;
+  // The notices' texts rendered for `noticesGeneration` of the board.
   std::vector<Rendered> notices;
+  bool noticesRendered = false;
   unsigned noticesGeneration = 0;
-  std::vector<std::string> noticesTexts;
+  // The first `coveredCount` entries are in use; the rest keep their
+  // buffers for the next frame.
   std::vector<Covered> covered;
+  std::size_t coveredCount = 0;
   SDL_Texture* restore = nullptr;  // streaming, the size of the window image
 };
 
@@ -74,7 +78,7 @@ void dropRendered() {
     destroy(notice);
   }
   overlay.notices.clear();
-  overlay.noticesTexts.clear();
+  overlay.noticesRendered = false;
 }
 
 void closeFonts() {
@@ -148,12 +152,15 @@ void cover(SDL_Renderer* renderer, const SDL_Rect& area) {
   if (kitSdl == nullptr || kitSdl->backScreen != nullptr) {
     return;
   }
-  Covered covered;
+  if (overlay.coveredCount == overlay.covered.size()) {
+    overlay.covered.emplace_back();
+  }
+  Covered& covered = overlay.covered[overlay.coveredCount];
   covered.area = area;
   covered.pixels.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
   if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, covered.pixels.data(),
                            area.w * 4) == 0) {
-    overlay.covered.push_back(std::move(covered));
+    ++overlay.coveredCount;
   }
 }
 
@@ -164,23 +171,23 @@ void fillBox(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Color colour) {
   SDL_RenderFillRect(renderer, &area);
 }
 
-void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale,
-                 const std::vector<const KitNoticeBoard::Notice*>& shown) {
-  std::vector<std::string> texts;
-  const std::size_t first = shown.size() > mostNotices ? shown.size() - mostNotices : 0;
-  for (std::size_t i = first; i < shown.size(); ++i) {
-    texts.push_back(shown[i]->text);
-  }
+// The newest notices, one band each from the top. Their texts are rendered
+// again only when the board changed (a notice came, changed or went).
+void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   const int margin = 4 * scale;
-  if (texts != overlay.noticesTexts) {
+  const auto& board = overlay.board.notices;
+  if (!overlay.noticesRendered || overlay.noticesGeneration != overlay.board.generation) {
     for (Rendered& notice : overlay.notices) {
       destroy(notice);
     }
     overlay.notices.clear();
-    for (const std::string& text : texts) {
-      overlay.notices.push_back(render(renderer, overlay.noticeFont, text, picture.w - 2 * margin));
+    const std::size_t first = board.size() > mostNotices ? board.size() - mostNotices : 0;
+    for (std::size_t i = first; i < board.size(); ++i) {
+      overlay.notices.push_back(
+          render(renderer, overlay.noticeFont, board[i].text, picture.w - 2 * margin));
     }
-    overlay.noticesTexts = texts;
+    overlay.noticesRendered = true;
+    overlay.noticesGeneration = overlay.board.generation;
   }
   int y = picture.y;
   for (const Rendered& notice : overlay.notices) {
@@ -245,30 +252,30 @@ void kitSdlOverlayEnd() {
 }
 
 void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
-  overlay.covered.clear();
+  overlay.coveredCount = 0;
   if (kitSdl == nullptr || picture.h <= 0) {
     return;
   }
-  const std::int64_t now = kitSdlNow();
-  overlay.board.expire(now);
-  const auto shown = overlay.board.visible(now);
+  // What is left on the board after this is on screen now.
+  overlay.board.expire(kitSdlNow());
+  const bool notices = !overlay.board.notices.empty();
   const bool marker = kitSdl->paused || !kitSdl->active;
-  if (shown.empty() && !marker) {
-    if (!overlay.noticesTexts.empty()) {
-      for (Rendered& notice : overlay.notices) {
-        destroy(notice);
-      }
-      overlay.notices.clear();
-      overlay.noticesTexts.clear();
+  if (!notices && overlay.noticesRendered) {
+    for (Rendered& notice : overlay.notices) {
+      destroy(notice);
     }
+    overlay.notices.clear();
+    overlay.noticesRendered = false;
+  }
+  if (!notices && !marker) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
   if (!fontsFor(scale)) {
     return;
   }
-  if (!shown.empty()) {
-    drawNotices(renderer, picture, scale, shown);
+  if (notices) {
+    drawNotices(renderer, picture, scale);
   }
   if (marker) {
     drawMarker(renderer, picture, scale);
@@ -276,7 +283,7 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
 }
 
 void kitSdlOverlayRestore(SDL_Renderer* renderer) {
-  if (overlay.covered.empty()) {
+  if (overlay.coveredCount == 0) {
     return;
   }
   int width = 0;
@@ -286,19 +293,20 @@ void kitSdlOverlayRestore(SDL_Renderer* renderer) {
     overlay.restore = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                         SDL_TEXTUREACCESS_STREAMING, width, height);
     if (overlay.restore == nullptr) {
-      overlay.covered.clear();
+      overlay.coveredCount = 0;
       return;
     }
     SDL_SetTextureBlendMode(overlay.restore, SDL_BLENDMODE_NONE);
   }
   // Put back in the reverse order, so overlapping boxes end as they began.
-  for (auto it = overlay.covered.rbegin(); it != overlay.covered.rend(); ++it) {
-    const SDL_Rect source{0, 0, it->area.w, it->area.h};
-    if (SDL_UpdateTexture(overlay.restore, &source, it->pixels.data(), it->area.w * 4) == 0) {
-      SDL_RenderCopy(renderer, overlay.restore, &source, &it->area);
+  for (std::size_t i = overlay.coveredCount; i-- > 0;) {
+    const Covered& covered = overlay.covered[i];
+    const SDL_Rect source{0, 0, covered.area.w, covered.area.h};
+    if (SDL_UpdateTexture(overlay.restore, &source, covered.pixels.data(), covered.area.w * 4) == 0) {
+      SDL_RenderCopy(renderer, overlay.restore, &source, &covered.area);
     }
   }
-  overlay.covered.clear();
+  overlay.coveredCount = 0;
 }
 
 void kitSdlNoteMissingFile(const char* path) {

@@ -442,3 +442,40 @@ TEST_F(KitSdlMutedTest, MutedPlaysWriteSilenceButTakeTheirTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notices and the PAUSE marker are drawn over the presented picture
+// only: the frame the game drew reads back unchanged after flips with a
+// notice on screen and after a pause (whose marker is drawn at its start).
+TEST_F(KitSdlTest, NoticesAndTheMarkerNeverEnterTheGamesPicture) {
+  const auto everyPixelIs = [](std::uint32_t colour) {
+    for (std::uint32_t pixel : readBackScreen()) {
+      if ((pixel & 0xFFFFFF) != colour) return false;
+    }
+    return true;
+  };
+  ASSERT_EQ(KitDrawBox(0, 0, 640, 480, KitColor(0, 200, 0)), 0);
+  KitShowNotice("1 file missing: resource/chara.png");
+  KitShowNotice("score not saved: data.dat: Permission denied");
+  EXPECT_EQ(KitSdlTestNoticeCount(), 2);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(KitFlip(), 0);
+    EXPECT_TRUE(everyPixelIs(0x00C800)) << "after flip " << i;
+  }
+  pushKey(SDL_SCANCODE_P, true);
+  pushKey(SDL_SCANCODE_P, false);
+  {
+    Later resume(std::chrono::milliseconds(400), [] {
+      pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);  // a redraw while paused
+      SDL_Delay(100);
+      pushKey(SDL_SCANCODE_P, true);
+      pushKey(SDL_SCANCODE_P, false);
+    });
+    ASSERT_EQ(KitFlip(), 0);
+  }
+  EXPECT_FALSE(KitSdlTestPaused());
+  EXPECT_TRUE(everyPixelIs(0x00C800)) << "after the pause";
+}
+
+}  // namespace
