@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "kit/kit.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_shell.h"
 
 namespace {
@@ -18,12 +19,20 @@ struct Image {
   int height = 0;
 };
 
+struct PlannedFault {
+  std::string name;
+  int pass;
+  int occurrence;  // 0: every call in the pass
+  int seen;        // calls of this name in the pass so far
+};
+
 struct State {
   unsigned char keys[256] = {};
   std::function<void(int)> passHook;
   bool failInit = false;
   int closeAfter = -1;
   int pumpClosedAt = 0;
+  std::vector<PlannedFault> faults;
   int passes = 0;
   bool recording = true;
   std::vector<std::string> calls;
@@ -52,7 +61,7 @@ bool logging() {
 // already-formatted JSON values.
 class Record {
  public:
-  explicit Record(const char* name) : on_(logging()) {
+  explicit Record(const char* name) : name_(name), on_(logging()) {
     if (!on_) return;
     std::string& l = state().line;
     l.clear();
@@ -105,6 +114,7 @@ class Record {
     return *this;
   }
   int done(int result) {
+    if (faultPlanned()) result = -1;
     num(result);
     finish();
     return result;
@@ -116,6 +126,17 @@ class Record {
   }
 
  private:
+  // True when a planned fault matches this call; counts the call towards
+  // each plan for its name in the current pass.
+  bool faultPlanned() {
+    bool fail = false;
+    for (PlannedFault& f : state().faults) {
+      if (f.pass != state().passes || f.name != name_) continue;
+      ++f.seen;
+      if (f.occurrence == 0 || f.occurrence == f.seen) fail = true;
+    }
+    return fail;
+  }
   void finish() {
     if (!on_) return;
     State& s = state();
@@ -126,6 +147,7 @@ class Record {
       std::fputc('\n', s.sink);
     }
   }
+  const char* name_;
   bool on_;
 };
 
@@ -167,12 +189,14 @@ void reset() {
   s.failInit = false;
   s.closeAfter = -1;
   s.pumpClosedAt = 0;
+  s.faults.clear();
   s.passes = 0;
   s.recording = true;
   s.calls.clear();
   s.sink = nullptr;
   s.images.clear();
   s.sounds.clear();
+  KitSetDataFolder(nullptr);
   s.soundLoadMode = 0;
   s.blendMode = 0;
   s.blendValue = 256;
@@ -188,6 +212,9 @@ void setPassHook(std::function<void(int)> hook) { state().passHook = std::move(h
 void failInit(bool fail) { state().failInit = fail; }
 void closeAfterPasses(int passes) { state().closeAfter = passes; }
 void closePumpAtPass(int pass) { state().pumpClosedAt = pass; }
+void failCall(const std::string& name, int pass, int occurrence) {
+  state().faults.push_back({name, pass, occurrence, 0});
+}
 int pass() { return state().passes; }
 void setRecording(bool on) { state().recording = on; }
 const std::vector<std::string>& calls() { return state().calls; }
@@ -250,7 +277,7 @@ int KitCheckKey(int code) {
 int KitLoadImage(const char* path, int flags) {
   Image img;
   int handle = -1;
-  if (readPngSize(path, img)) {
+  if (readPngSize(kitDataPath(path).c_str(), img)) {
     handle = static_cast<int>(state().images.size());
     state().images.push_back(img);
   }
@@ -264,7 +291,7 @@ int KitSetSoundLoadMode(int mode) {
 
 int KitLoadSound(const char* path, int buffers, int share) {
   int handle = -1;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(kitDataPath(path), std::ios::binary);
   if (in && buffers > 0 && share == -1) {
     handle = static_cast<int>(state().sounds.size());
     state().sounds.push_back(true);

@@ -7,7 +7,8 @@
 #pragma once
 
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
-// the working folder (paths are used as given).
+// the working folder (paths are used as given). One implementation for both
+// kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
 
 // Sound for this run: mute 1 or 0 and volume 0 to 100; -1 for either: as

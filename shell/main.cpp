@@ -1,9 +1,12 @@
-// Program entry of zenvalo: reads the command line (shell/options.h), then
-// runs the game. Exit code 0, 2 for a bad command line, or -1 (255 to the
-// shell) when the kit cannot start.
+// Program entry of zenvalo: reads the command line (shell/options.h), finds
+// the data and save folders (shell/folders.h), then runs the game. Exit code
+// 0, 2 for a bad command line, or -1 (255 to the shell) when the kit cannot
+// start.
 #include <cstdio>
 
+#include "game/save_folder.h"
 #include "kit/kit_shell.h"
+#include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
 
@@ -16,6 +19,17 @@ int main(int argc, char** argv) {
       return 2;
     case OptionsResultRun:
       break;
+  }
+
+  // Without a data folder the game still starts, as it does with a missing
+  // picture: the texts and the play work, the player is told why the rest
+  // is missing.
+  const Folders folders = chooseFolders(currentFolderSources(options));
+  if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
+  KitSetDataFolder(folders.dataDir.c_str());
+  setSaveFolder(folders.saveDir.c_str());
+  if (!folders.dataFound) {
+    KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
   KitSetSoundOptions(options.mute, options.volume);
   return runGame();

@@ -165,8 +165,10 @@ class E2e : public ::testing::Test {
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
     workDir = makeTempDir("velsora-e2e");
     runtimeDir = makeTempDir("velsora-rt");
+    homeDir = makeTempDir("velsora-home");
     ASSERT_FALSE(workDir.empty());
     ASSERT_FALSE(runtimeDir.empty());
+    ASSERT_FALSE(homeDir.empty());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {
@@ -182,6 +184,8 @@ class E2e : public ::testing::Test {
     games.clear();
     removeTree(workDir);
     removeTree(runtimeDir);
+    removeTree(homeDir);
+    removeTree(shareDir);
     display.reset();
   }
 
@@ -190,6 +194,9 @@ class E2e : public ::testing::Test {
     l.program = program;
     l.workDir = workDir;
     l.runtimeDir = runtimeDir;
+    // A private home: whatever the game keeps there (settings; the scores
+    // when it plays installed) never reaches the tester's own.
+    l.home = homeDir;
     return l;
   }
 
@@ -252,6 +259,8 @@ class E2e : public ::testing::Test {
   std::unique_ptr<Display> display;
   std::string workDir;
   std::string runtimeDir;
+  std::string homeDir;
+  std::string shareDir;  // world-readable copies for a run as another user
   std::string artefactDir;
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
@@ -461,6 +470,45 @@ TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
   quitWithEscape(game);
 }
 
+// The game as a desktop menu starts it once installed: from an empty working
+// folder (the home folder in real life), with no XDG_DATA_HOME. It must find
+// its pictures in the installed data folder and keep the scores in
+// ~/.local/share/velsora, leaving the working folder as it was.
+TEST_F(E2e, InstalledGameFindsItsDataAndKeepsScoresInTheHomeFolder) {
+  const std::string dest = makeTempDir("velsora-destdir");
+  ASSERT_FALSE(dest.empty());
+  std::string log;
+  const int installed = runCommand({"/bin/sh", "-c",
+                                    "DESTDIR='" + dest + "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR
+                                    "' --prefix /usr 2>&1"},
+                                   &log);
+  ASSERT_EQ(installed, 0) << log;
+  Launch l = launch(dest + "/usr/games/zenvalo");
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+
+  Shot title = waitAndKeep(game, isTitle, "installed-title");
+  EXPECT_GT(title.countNonBlack(Box{0, 0, 640, 95}), 1000) << "the title picture is drawn";
+  game.press("Return");
+  waitAndKeep(game, isPlay, "installed-play");
+  sleepFor(0.3);
+  Shot play = keep(game.capture(), "installed-play-later");
+  EXPECT_GT(play.countNonBlack(Box{0, 0, 640, 480}), play.countNonBlack(ScoreHud) + 9 + 100)
+      << "the craft and the turret are drawn";
+  runIntoEnemy(game, "installed-game-over");
+  quitWithEscape(game);
+
+  const std::string folder = homeDir + "/.local/share/velsora";
+  std::string bytes;
+  ASSERT_TRUE(readFile(folder + "/data.dat", bytes)) << "no scores in " << folder;
+  EXPECT_EQ(bytes.size(), 40u);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << "the save folder is private";
+  EXPECT_EQ(directoryEntries(workDir), std::vector<std::string>{}) << "the working folder stays empty";
+  removeTree(dest);
+}
+
 // Save files the game cannot replace. The game must go on, and the old file
 // must stay as it was, with nothing left beside it.
 enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
@@ -468,21 +516,45 @@ enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
 class E2eSaveBlocked : public E2e, public ::testing::WithParamInterface<SaveBlock> {};
 
 TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
-  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Launch l = launch();
   const std::string save = workDir + "/data.dat";
   // Negative entries: a successful save of any score would change the file.
   const std::string old = encodeRanking(NegativeTable);
+  const bool asNobody = GetParam() == SaveBlock::ReadOnlyFolder && geteuid() == 0;
+  if (asNobody) {
+    // Permissions do not bind root: play as "nobody" instead. That user may
+    // not reach the build or source folder (a clone in a home folder of mode
+    // 0700), so it plays a copy of the program and of the assets from
+    // world-readable temporary folders.
+    l.runAsUid = 65534;
+    l.runAsGid = 65534;
+    ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
+    shareDir = makeTempDir("velsora-share");
+    ASSERT_FALSE(shareDir.empty());
+    ASSERT_EQ(chmod(shareDir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(workDir.c_str(), 0755), 0);
+    l.program = copyForAll(l.program, shareDir);
+    ASSERT_FALSE(l.program.empty()) << "could not copy the program to " << shareDir;
+    ASSERT_TRUE(copyAssets(workDir, VELSORA_SOURCE_DIR));
+#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
+    l.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, shareDir);
+    ASSERT_FALSE(l.lsanSuppressions.empty());
+#endif
+    std::vector<std::pair<std::string, bool>> needed = {
+        {l.program, true}, {workDir + "/resource/title.png", false}, {workDir + "/BGM/main.mp3", false}};
+    if (!l.lsanSuppressions.empty()) needed.push_back({l.lsanSuppressions, false});
+    if (!reachableBy(l.runAsUid, l.runAsGid, needed)) {
+      GTEST_SKIP() << "user nobody (65534) cannot read or run the copies in " << shareDir << " and " << workDir
+                   << " (is /tmp mounted noexec or closed to other users?); the read-only save folder "
+                      "cannot be tried as root";
+    }
+  } else {
+    ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  }
   if (GetParam() == SaveBlock::ReadOnlyFolder) {
     ASSERT_TRUE(writeFile(save, old));
     ASSERT_EQ(chmod(save.c_str(), 0444), 0);
     ASSERT_EQ(chmod(workDir.c_str(), 0555), 0);
-    if (geteuid() == 0) {
-      // Permissions do not bind root: play as "nobody" instead.
-      l.runAsUid = 65534;
-      l.runAsGid = 65534;
-      ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-    }
   } else {
     ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
     ASSERT_TRUE(writeFile(save + "/keep", "x"));

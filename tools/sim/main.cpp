@@ -10,9 +10,13 @@
 // --frames; --record writes the keys of every pass as an input script that
 // replays the same run without the bot.
 //
-// '-' as FILE is standard input or output. Faults of the simulator itself are
-// reported on stderr with exit status 2 before the game starts; otherwise the
-// exit status is the program's own.
+// A value may also follow as --name=VALUE, and a name may be shortened while
+// it stays unambiguous (getopt_long's rules). '-' as FILE is standard input
+// or output. Faults of the simulator itself are reported on stderr with exit
+// status 2 before the game starts; otherwise the exit status is the
+// program's own.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -149,43 +153,82 @@ void afterPass(const Game& game, int frameNumber, void*) {
 
 int main(int argc, char** argv) {
   Options opt;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (arg == "--bot") {
-      opt.bot = true;
-      continue;
-    }
-    if (value == nullptr) return fail("option " + arg + " needs a value\n" + Usage);
-    ++i;
-    if (arg == "--input") {
-      opt.input = value;
-    } else if (arg == "--frames") {
-      if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
-        return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
-    } else if (arg == "--clock") {
-      if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
-          opt.clockStart > 9223372036854775807LL - 2147483647LL)
-        return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
-    } else if (arg == "--fps") {
-      if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
-    } else if (arg == "--trace") {
-      opt.trace = value;
-    } else if (arg == "--calls") {
-      opt.calls = value;
-    } else if (arg == "--record") {
-      opt.record = value;
-    } else if (arg == "--difficulty") {
-      if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
-        return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
-    } else {
-      return fail("unknown argument '" + arg + "'\n" + Usage);
+  // Long options only (and -h). '+' stops at the first word that is not an
+  // option, so a stray word is reported rather than moved past; ':' tells a
+  // missing value apart from an unknown option; getopt prints nothing itself.
+  enum OptionId {
+    OptionIdInput = 256,  // above every character getopt returns
+    OptionIdFrames,
+    OptionIdClock,
+    OptionIdFps,
+    OptionIdTrace,
+    OptionIdCalls,
+    OptionIdBot,
+    OptionIdDifficulty,
+    OptionIdRecord,
+  };
+  static const option longOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"input", required_argument, nullptr, OptionIdInput},
+      {"frames", required_argument, nullptr, OptionIdFrames},
+      {"clock", required_argument, nullptr, OptionIdClock},
+      {"fps", required_argument, nullptr, OptionIdFps},
+      {"trace", required_argument, nullptr, OptionIdTrace},
+      {"calls", required_argument, nullptr, OptionIdCalls},
+      {"bot", no_argument, nullptr, OptionIdBot},
+      {"difficulty", required_argument, nullptr, OptionIdDifficulty},
+      {"record", required_argument, nullptr, OptionIdRecord},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  for (;;) {
+    // The word getopt is about to read, for naming it in an error.
+    const std::string arg = optind < argc ? argv[optind] : "";
+    const int id = getopt_long(argc, argv, "+:h", longOptions, nullptr);
+    if (id == -1) break;
+    const char* value = optarg;
+    switch (id) {
+      case 'h':
+        std::fputs(Usage, stdout);
+        return 0;
+      case ':':
+        return fail("option " + arg + " needs a value\n" + Usage);
+      case OptionIdInput:
+        opt.input = value;
+        break;
+      case OptionIdFrames:
+        if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
+          return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
+        break;
+      case OptionIdClock:
+        if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
+            opt.clockStart > 9223372036854775807LL - 2147483647LL)
+          return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
+        break;
+      case OptionIdFps:
+        if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
+        break;
+      case OptionIdTrace:
+        opt.trace = value;
+        break;
+      case OptionIdCalls:
+        opt.calls = value;
+        break;
+      case OptionIdBot:
+        opt.bot = true;
+        break;
+      case OptionIdRecord:
+        opt.record = value;
+        break;
+      case OptionIdDifficulty:
+        if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
+          return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
+        break;
+      default:  // '?': an unknown or ambiguous option, or a value given to --bot or --help
+        return fail("unknown argument '" + arg + "'\n" + Usage);
     }
   }
+  if (optind < argc) return fail("unknown argument '" + std::string(argv[optind]) + "'\n" + Usage);
 
   if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
