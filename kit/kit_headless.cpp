@@ -29,6 +29,7 @@ struct PlannedFault {
 struct State {
   unsigned char keys[256] = {};
   std::function<void(int)> passHook;
+  KitKeyReadHook keyReadHook = nullptr;
   bool failInit = false;
   int closeAfter = -1;
   int pumpClosedAt = 0;
@@ -186,6 +187,7 @@ void reset() {
   State& s = state();
   std::memset(s.keys, 0, sizeof s.keys);
   s.passHook = nullptr;
+  s.keyReadHook = nullptr;
   s.failInit = false;
   s.closeAfter = -1;
   s.pumpClosedAt = 0;
@@ -225,6 +227,8 @@ int blendValue() { return state().blendValue; }
 
 }  // namespace headless
 
+void KitSetKeyReadHook(KitKeyReadHook hook) { state().keyReadHook = hook; }
+
 int ChangeWindowMode(int windowed) { return Record("ChangeWindowMode").num(windowed).done(0); }
 
 int KitSetWindowTitle(const char* title) { return Record("KitSetWindowTitle").str(title).done(0); }
@@ -255,10 +259,11 @@ int KitGetKeyStates(unsigned char* keys) {
   State& s = state();
   if (s.passHook) s.passHook(s.passes + 1);
   std::memcpy(keys, s.keys, sizeof s.keys);
+  if (s.keyReadHook) s.keyReadHook(-1, keys);
   if (logging()) {
     std::string down = "[";
     for (int i = 0; i < 256; ++i) {
-      if (!s.keys[i]) continue;
+      if (!keys[i]) continue;
       if (down.size() > 1) down += ',';
       down += std::to_string(i);
     }
@@ -270,7 +275,12 @@ int KitGetKeyStates(unsigned char* keys) {
 }
 
 int KitCheckKey(int code) {
-  int down = (code >= 0 && code < 256 && state().keys[code]) ? 1 : 0;
+  int down = 0;
+  if (code >= 0 && code < 256) {
+    unsigned char byte = state().keys[code];
+    if (state().keyReadHook) state().keyReadHook(code, &byte);
+    down = byte ? 1 : 0;
+  }
   return Record("KitCheckKey").num(code).done(down);
 }
 

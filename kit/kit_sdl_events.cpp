@@ -8,6 +8,7 @@
 #include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
 #include "kit/kit_sdl_pad.h"
+#include "kit/kit_shell.h"
 
 #include <SDL.h>
 
@@ -18,6 +19,10 @@ namespace {
 // Set while this kit's thread has SDL read the window system's events.
 SDL_threadID kitThread = 0;
 bool readingWindowSystem = false;
+
+// Sees (and may replace) the keys each read gives the game; set by the entry
+// for replays, at any time.
+KitKeyReadHook keyReadHook = nullptr;
 
 // Without a window manager SDL itself moves the X focus onto every window
 // it shows, and nothing ever gives it back: a second SDL program started on
@@ -225,6 +230,7 @@ int KitGetKeyStates(unsigned char* keys) {
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
   }
+  if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;
 }
 
@@ -234,5 +240,9 @@ int KitCheckKey(int code) {
   }
   kitSdlServiceEvents();
   const auto index = static_cast<std::size_t>(code);
-  return kitSdl->keysDown[index] | kitSdlPadKeys()[index];
+  unsigned char down = kitSdl->keysDown[index] | kitSdlPadKeys()[index];
+  if (keyReadHook != nullptr) keyReadHook(code, &down);
+  return down;
 }
+
+void KitSetKeyReadHook(KitKeyReadHook hook) { keyReadHook = hook; }

@@ -21,3 +21,10 @@ void KitSetSoundOptions(int mute, int volume);
 // KitInit (shown from the first frame on) and at any time after; the caller
 // says it on stderr as well where that matters.
 void KitShowNotice(const char* text);
+// Called at every key read with the bytes the game is about to get, which the
+// hook may record or replace: from KitGetKeyStates with code -1 and all 256
+// bytes (a new pass of the frame loop begins), from KitCheckKey with the
+// code and its one byte. Replays record and substitute keys through it; null
+// (the default): none. May be set at any time.
+using KitKeyReadHook = void (*)(int code, unsigned char* keys);
+void KitSetKeyReadHook(KitKeyReadHook hook);

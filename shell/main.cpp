@@ -9,6 +9,7 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/replay_session.h"
 
 int main(int argc, char** argv) {
   ProgramOptions options;
@@ -32,5 +33,8 @@ int main(int argc, char** argv) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
   KitSetSoundOptions(options.mute, options.volume);
-  return runGame();
+  if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
+  const int status = runGame();
+  endReplaySession(stderr);
+  return status;
 }

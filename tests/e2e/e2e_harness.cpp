@@ -318,7 +318,7 @@ Game::Game(const Launch& launch) {
       setenv("HOME", launch.workDir.c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
-    for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(launch.program.c_str(), argv.data());
     _exit(127);

@@ -101,7 +101,7 @@ struct Launch {
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;
   std::string lsanSuppressions;                   // sanitizer builds; empty: the build folder's
-  std::vector<std::string> args;                  // command-line arguments
+  std::vector<std::string> arguments;             // after the program's name
   std::vector<std::string> env;                   // NAME=value set for the game
   std::string stderrFile;                         // empty: the test's own stderr
 };

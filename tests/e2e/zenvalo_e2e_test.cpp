@@ -575,7 +575,13 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   waitAndKeep(game, isTitle, "title-end");
   quitWithEscape(game);
 
-  EXPECT_EQ(directoryEntries(workDir), before) << "no temporary file may be left behind";
+  std::vector<std::string> expected = before;
+  if (GetParam() == SaveBlock::SaveFileIsFolder) {
+    // The folder takes new files: the last game's replay is kept all the same.
+    expected.push_back("last-game.replay");
+    std::sort(expected.begin(), expected.end());
+  }
+  EXPECT_EQ(directoryEntries(workDir), expected) << "no temporary file may be left behind";
   if (GetParam() == SaveBlock::ReadOnlyFolder) {
     std::string bytes;
     ASSERT_TRUE(readFile(save, bytes));
@@ -671,6 +677,117 @@ TEST_F(E2e, WithoutAJapaneseFontLatinTextStillShowsAndANoticeSaysSo) {
   std::string err;
   ASSERT_TRUE(readFile(l.stderrFile, err));
   EXPECT_NE(err.find("fonts-ipafont-gothic"), std::string::npos) << err;
+}
+
+// Runs the simulator in a folder; its exit status and standard output.
+int runSimulator(const std::string& folder, const std::vector<std::string>& args, std::string& out) {
+  std::string command = "cd '" + folder + "' && exec '" ZENVALO_SIM_BIN "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  return runCommand({"sh", "-c", command}, &out);
+}
+
+// The line of `--verify` output that names a game, without its pass.
+std::string gameLine(int game, int score) {
+  return "game " + std::to_string(game) + ": NORMAL, score " + std::to_string(score) + ", ended in pass ";
+}
+
+// A session played by hand is recorded with --record; the simulator replays
+// it to the same scores and the same data.dat; the last game's replay holds
+// that game alone, and watching it in the window shows the same game over
+// without touching data.dat.
+TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  const std::string startFile = encodeRanking(NegativeTable);
+  ASSERT_TRUE(writeFile(workDir + "/data.dat", startFile));
+  Launch recording = launch();
+  recording.arguments = {"--record", "session.replay"};
+  Game& game = start(recording);
+  ASSERT_NE(game.window(), 0u);
+
+  waitAndKeep(game, isTitle, "title");
+  game.press("space");
+  Shot seeded = waitAndKeep(game, isRanking, "ranking-from-file");
+  GlyphReader reader;
+  reader.learn(seeded, RankingX, RankingTop + RankingStep * 9, "-1234567890");
+  game.press("space");
+  waitAndKeep(game, isTitle, "title-again");
+  game.press("Right");
+  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+
+  std::vector<int> scores;
+  for (int round = 0; round < 2; ++round) {
+    if (round > 0) {
+      game.press("Return");
+      waitAndKeep(game, isTitle, "title-between");
+    }
+    game.press("Return");
+    waitAndKeep(game, isPlay, "play");
+    for (int i = 0; i < 8; ++i) {
+      game.hold({"Up"}, 0.12);
+      game.hold({"Down"}, 0.12);
+    }
+    game.keyDown({"Left", "Up"});
+    Shot over = game.waitForShot(isGameOver, 15.0);
+    game.keyUp({"Left", "Up"});
+    keep(over, "game-over");
+    ASSERT_TRUE(isGameOver(over)) << "no game-over page; see " << artefactDir;
+    const std::string shown = reader.read(over, OverScoreDigitsX, OverScoreY);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.find_first_not_of("0123456789"), std::string::npos) << "score read as '" << shown << "'";
+    scores.push_back(std::stoi(shown));
+  }
+  game.press("Return");
+  waitAndKeep(game, isTitle, "title-end");
+  quitWithEscape(game);
+  std::printf("recorded games scored %d and %d\n", scores[0], scores[1]);
+
+  std::string realSave;
+  ASSERT_TRUE(readFile(workDir + "/data.dat", realSave));
+  std::vector<int> expected = NegativeTable;
+  insertDescending(expected, scores[0]);
+  insertDescending(expected, scores[1]);
+  ASSERT_EQ(decodeRanking(realSave), expected);
+
+  // Verified headless: the same scores, and the folder's data.dat untouched.
+  std::string out;
+  EXPECT_EQ(runSimulator(workDir, {"--verify", "session.replay"}, out), 0) << out;
+  EXPECT_NE(out.find(gameLine(1, scores[0])), std::string::npos) << out;
+  EXPECT_NE(out.find(gameLine(2, scores[1])), std::string::npos) << out;
+  const std::string sessionRanking = out.substr(out.find("ranking: "));
+
+  // Replayed from the same starting file, the simulator writes the same data.dat.
+  const std::string simDir = makeTempDir("velsora-e2e-sim");
+  ASSERT_FALSE(simDir.empty());
+  ASSERT_TRUE(linkAssets(simDir, VELSORA_SOURCE_DIR));
+  ASSERT_TRUE(writeFile(simDir + "/data.dat", startFile));
+  std::string replayText;
+  ASSERT_TRUE(readFile(workDir + "/session.replay", replayText));
+  ASSERT_TRUE(writeFile(simDir + "/session.replay", replayText));
+  EXPECT_EQ(runSimulator(simDir, {"--input", "session.replay"}, out), 0) << out;
+  std::string simSave;
+  EXPECT_TRUE(readFile(simDir + "/data.dat", simSave));
+  EXPECT_EQ(simSave, realSave);
+  removeTree(simDir);
+
+  // The last game alone: one game, the second one, ending in the same table.
+  EXPECT_EQ(runSimulator(workDir, {"--verify", "last-game.replay"}, out), 0) << out;
+  EXPECT_EQ(out.rfind(gameLine(1, scores[1]), 0), 0u) << out;
+  EXPECT_EQ(out.find("game 2:"), std::string::npos) << out;
+  EXPECT_NE(out.find(sessionRanking), std::string::npos) << out << " vs " << sessionRanking;
+
+  // Watched in the window: the same game over, and nothing written here.
+  const std::vector<std::string> before = directoryEntries(workDir);
+  Launch watching = launch();
+  watching.arguments = {"--replay", "last-game.replay"};
+  Game& watch = start(watching);
+  ASSERT_NE(watch.window(), 0u);
+  Shot watchedOver = waitAndKeep(watch, isGameOver, "watched-game-over", 60.0);
+  EXPECT_EQ(reader.read(watchedOver, OverScoreDigitsX, OverScoreY), std::to_string(scores[1]));
+  quitWithEscape(watch);
+  std::string afterWatch;
+  ASSERT_TRUE(readFile(workDir + "/data.dat", afterWatch));
+  EXPECT_EQ(afterWatch, realSave) << "watching must not change data.dat";
+  EXPECT_EQ(directoryEntries(workDir), before);
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ const Exception exceptions[] = {
     // The play rules (spawn schedule, update pass, hit and graze) are member
     // functions of Game, declared with it.
     {"play/*.cpp", "game/game.h", "play rules are members of Game"},
+    // A replay is an input script with a header: the program reads and
+    // writes it with the simulator's reader and key names.
+    {"shell/replay_*.cpp", "tools/sim/input_script.h", "replays are input scripts"},
 };
 
 // Files that may include SDL headers: the SDL kit, and programs that work on

@@ -5,10 +5,17 @@
 //   zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F]
 //               [--trace FILE] [--calls FILE]
 //               [--bot] [--difficulty D] [--record FILE]
+//   zenvalo-sim --verify FILE [...]
 //
 // --bot plays by itself (on difficulty D, default 3: EXTREME) and needs
 // --frames; --record writes the keys of every pass as an input script that
 // replays the same run without the bot.
+//
+// A replay (shell/replay_file.h) given to --input runs with its recorded
+// clock, in a folder whose data.dat holds its starting table. --verify runs
+// it with a private copy of that table (the folder's data.dat is left
+// alone), prints the final score of each game and checks them against the
+// recorded ones: exit 0 when all match, 1 naming the first pass that does not.
 //
 // A value may also follow as --name=VALUE, and a name may be shortened while
 // it stays unambiguous (getopt_long's rules). '-' as FILE is standard input
@@ -22,13 +29,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/game.h"
+#include "game/save_folder.h"
 #include "kit/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
+#include "shell/replay_file.h"
 #include "tools/sim/bot.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/trace.h"
@@ -45,6 +57,14 @@ struct Options {
   bool bot = false;
   long long difficulty = 3;
   const char* record = nullptr;
+  const char* verify = nullptr;
+};
+
+// A game as the simulator saw it end.
+struct EndedGame {
+  long long pass;
+  int score;
+  int difficulty;
 };
 
 // Writes the keys of each pass as script lines, one line per run of passes
@@ -82,13 +102,16 @@ struct Run {
   Bot bot;
   const Game* lastGame = nullptr;  // the game as the last pass left it
   Recorder recorder;
+  int lastScene = SceneTitle;
+  std::vector<EndedGame> endedGames;
 };
 
 Run run;
 
 const char* const Usage =
     "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n"
-    "                   [--bot] [--difficulty D] [--record FILE]\n";
+    "                   [--bot] [--difficulty D] [--record FILE]\n"
+    "       zenvalo-sim --verify FILE [--trace FILE] [--calls FILE]\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zenvalo-sim: %s\n", message.c_str());
@@ -124,6 +147,8 @@ std::FILE* openOutput(const char* path) {
 // During the pass whose frame number is n the game reads T0 + n / F.
 std::int64_t simulatedClock() {
   long long n = headless::pass();
+  std::int64_t recorded = 0;
+  if (run.script.replay.clockForPass(n, recorded)) return recorded;
   return static_cast<std::int64_t>(run.clockStart + n / run.fps);
 }
 
@@ -143,10 +168,96 @@ void setKeysForPass(int pass) {
 
 void afterPass(const Game& game, int frameNumber, void*) {
   run.lastGame = &game;
+  if (run.lastScene == ScenePlay && game.scene == SceneGameOver) {
+    run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
+  }
+  run.lastScene = game.scene;
   if (run.trace == nullptr) return;
   run.traceLine.clear();
   appendTraceLine(game, frameNumber, run.traceLine);
   std::fwrite(run.traceLine.data(), 1, run.traceLine.size(), run.trace);
+}
+
+// The table as the game loads "data.dat" from the save folder into a new
+// Game's table.
+ReplayTable loadedTable() {
+  Game reader;
+  int table[RankingSize] = {};
+  reader.loadRanking(table);
+  ReplayTable out;
+  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
+  return out;
+}
+
+std::string tableText(const ReplayTable& table) {
+  std::string text;
+  for (int v : table) text += (text.empty() ? "" : " ") + std::to_string(v);
+  return text;
+}
+
+const char* difficultyName(int difficulty) {
+  static const char* const names[] = {"EASY", "NORMAL", "HARD", "EXTREME"};
+  return difficulty >= 0 && difficulty < 4 ? names[difficulty] : "?";
+}
+
+// A private folder holding data.dat with the replay's starting table (or,
+// for a plain script, the table as loaded here), made the save folder.
+bool makeVerifyFolder(std::string& folder, std::string& error) {
+  const ReplayTable table = run.script.replay.header.present ? run.script.replay.header.table : loadedTable();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velsora-verify-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    error = std::string("cannot make a private folder: ") + std::strerror(errno);
+    return false;
+  }
+  folder = pattern;
+  if (!writeFileAtomically(folder + "/data.dat", rankingFileBytes(table), error)) {
+    std::filesystem::remove_all(folder);
+    error = "cannot write the starting table: " + error;
+    return false;
+  }
+  setSaveFolder(folder.c_str());
+  return true;
+}
+
+// Prints the final score of each game; false (with the first pass that does
+// not match on stderr) when they differ from the recorded game overs.
+bool reportGames(const char* path) {
+  for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
+    const EndedGame& g = run.endedGames[i];
+    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score, g.pass);
+  }
+  if (run.endedGames.empty()) std::printf("no game ended\n");
+  std::printf("ranking: %s\n", tableText(loadedTable()).c_str());
+
+  const ReplayInfo& replay = run.script.replay;
+  if (!replay.header.present && replay.gameOvers.empty()) return true;
+  const std::size_t count = std::max(replay.gameOvers.size(), run.endedGames.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string game = "game " + std::to_string(i + 1);
+    std::string why;
+    if (i >= replay.gameOvers.size()) {
+      const EndedGame& g = run.endedGames[i];
+      why = "pass " + std::to_string(g.pass) + ": " + game + " ended here with score " + std::to_string(g.score) +
+            ", but the recording has no such game over";
+    } else {
+      const ReplayGameOver& want = replay.gameOvers[i];
+      const std::string at = "pass " + std::to_string(want.pass) + " (line " + std::to_string(want.line) + ")";
+      if (i >= run.endedGames.size()) {
+        why = at + ": the recording's " + game + " ended here with score " + std::to_string(want.score) +
+              ", but the replayed game did not end";
+      } else {
+        const EndedGame& got = run.endedGames[i];
+        if (got.pass == want.pass && got.score == want.score) continue;
+        why = (got.pass < want.pass ? "pass " + std::to_string(got.pass) : at) + ": the recording's " + game +
+              " ended in pass " + std::to_string(want.pass) + " with score " + std::to_string(want.score) +
+              ", the replayed one in pass " + std::to_string(got.pass) + " with score " + std::to_string(got.score);
+      }
+    }
+    std::fprintf(stderr, "zenvalo-sim: %s: does not match: %s\n", path, why.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -166,6 +277,7 @@ int main(int argc, char** argv) {
     OptionIdBot,
     OptionIdDifficulty,
     OptionIdRecord,
+    OptionIdVerify,
   };
   static const option longOptions[] = {
       {"help", no_argument, nullptr, 'h'},
@@ -178,6 +290,7 @@ int main(int argc, char** argv) {
       {"bot", no_argument, nullptr, OptionIdBot},
       {"difficulty", required_argument, nullptr, OptionIdDifficulty},
       {"record", required_argument, nullptr, OptionIdRecord},
+      {"verify", required_argument, nullptr, OptionIdVerify},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -220,6 +333,9 @@ int main(int argc, char** argv) {
       case OptionIdRecord:
         opt.record = value;
         break;
+      case OptionIdVerify:
+        opt.verify = value;
+        break;
       case OptionIdDifficulty:
         if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
           return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
@@ -230,12 +346,21 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return fail("unknown argument '" + std::string(argv[optind]) + "'\n" + Usage);
 
+  if (opt.verify && (opt.input || opt.bot || opt.record)) return fail("--verify excludes --input, --bot and --record");
+  if (opt.verify) opt.input = opt.verify;
   if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
   if (opt.input) {
     std::string text, error;
     if (!readAll(opt.input, text)) return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
     if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
+    if (!replayFitsThisBuild(run.script.replay, error)) return fail(std::string(opt.input) + ": " + error);
+    const ReplayHeader& header = run.script.replay.header;
+    if (header.present && !opt.verify && loadedTable() != header.table) {
+      return fail(std::string(opt.input) + ": line " + std::to_string(header.tableLine) +
+                  ": the replay starts from the table " + tableText(header.table) + " but data.dat here holds " +
+                  tableText(loadedTable()) + "; run it where data.dat holds that table, or use --verify");
+    }
   }
   std::FILE* callsFile = nullptr;
   if (opt.calls) {
@@ -260,6 +385,12 @@ int main(int argc, char** argv) {
   run.useBot = opt.bot;
   run.bot.difficulty = static_cast<int>(opt.difficulty);
 
+  std::string verifyFolder;
+  if (opt.verify) {
+    std::string error;
+    if (!makeVerifyFolder(verifyFolder, error)) return fail(error);
+  }
+
   headless::reset();
   headless::setRecording(false);
   headless::setSink(callsFile);
@@ -279,5 +410,11 @@ int main(int argc, char** argv) {
     if (f != stdout) std::fclose(f);
   }
   if (writeFailed) std::fprintf(stderr, "zenvalo-sim: writing the trace or calls file failed\n");
+  if (opt.verify) {
+    const bool matched = reportGames(opt.verify);
+    std::error_code ec;
+    std::filesystem::remove_all(verifyFolder, ec);
+    if (status == 0 && !matched) status = 1;
+  }
   return status;
 }
