@@ -25,7 +25,7 @@ run_packages=(
 # the install and the package.
 test_packages=(
   libgtest-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev clang-format
   libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
   desktop-file-utils appstream groff-base

@@ -377,3 +377,10 @@ int KitEnd() {
   s.sounds.clear();
   return Record("KitEnd").done(0);
 }
+
+// What the entry tells the kit about sound and notices changes nothing the
+// game plays: without audio or a window there is nothing to set or show,
+// and none of it enters the call log.
+void KitSetSoundOptions(int, int) {}
+
+void KitShowNotice(const char*) {}

@@ -6,6 +6,7 @@
 #include "kit/kit_file.h"
 #include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
+#include "kit/kit_sdl_overlay.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -110,6 +111,7 @@ int KitLoadImage(const char* path, int) {
   }
   SDL_Surface* pixels = loadPictureFile(path);
   if (pixels == nullptr) {
+    kitSdlNoteMissingFile(path);
     return -1;
   }
   KitSdlImage image;

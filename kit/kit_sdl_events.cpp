@@ -5,6 +5,9 @@
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_keys.h"
+#include "kit/kit_controls.h"
+#include "kit/kit_pad.h"
+#include "kit/kit_sdl_pad.h"
 #include "kit/kit_shell.h"
 
 #include <SDL.h>
@@ -35,6 +38,50 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
   return 1;
 }
 
+constexpr std::size_t escapeCode = KitPadKeyEscape;
+
+void togglePause() {
+  kitSdl->paused = !kitSdl->paused;
+}
+
+// P, Pause and M belong to the kit and never reach the game's key table:
+// P and Pause toggle the pause, M the mute. True when the key was one.
+bool handleOwnKey(const SDL_KeyboardEvent& key, int code) {
+  const KitOwnKey own = kitOwnKey(code);
+  if (own == KitOwnKeyNone) {
+    return false;
+  }
+  if (key.type == SDL_KEYDOWN && key.repeat == 0) {
+    if (own == KitOwnKeyPause) {
+      togglePause();
+    } else if (kitSdl->muteHook != nullptr) {
+      kitSdl->muteHook();
+    }
+  }
+  return true;
+}
+
+// Escape quits while paused too: the halt ends as the window's closing.
+void escapeWhilePaused() {
+  if (kitSdl->paused &&
+      (kitSdl->keysDown[escapeCode] != 0 || kitSdlPadKeys()[escapeCode] != 0)) {
+    kitSdl->closed = true;
+  }
+}
+
+// A pad's event: its keys join the keyboard's; its Back toggles the pause.
+bool handlePadEvent(const SDL_Event& event) {
+  bool pause = false;
+  if (!kitSdlPadEvent(event, pause)) {
+    return false;
+  }
+  if (pause) {
+    togglePause();
+  }
+  escapeWhilePaused();
+  return true;
+}
+
 void handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -62,7 +109,7 @@ void handleEvent(const SDL_Event& event) {
           kitSdl->active = true;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          if (!kitSdl->active) {
+          if (!kitSdl->active || kitSdl->paused) {
             // Redraw the last frame while the program stands still. Without
             // a back screen the window's own image still holds it, and the
             // software renderer's present just shows that image again.
@@ -78,12 +125,14 @@ void handleEvent(const SDL_Event& event) {
       // The state is kept from the key events rather than read from SDL's
       // own table so that it follows exactly the events this kit has seen.
       const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
-      if (code != 0) {
+      if (code != 0 && !handleOwnKey(event.key, code)) {
         kitSdl->keysDown[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1 : 0;
+        escapeWhilePaused();
       }
       break;
     }
     default:
+      handlePadEvent(event);
       break;
   }
 }
@@ -123,24 +172,48 @@ void kitSdlEventsEnd() {
   SDL_SetEventFilter(nullptr, nullptr);
 }
 
+namespace {
+
+// The program halts in the background, or paused (where `pauseCounts`), and
+// resumes where it was; sounds stand still meanwhile. The picture left on
+// screen is presented once more, so the overlay's PAUSE marker shows on it.
+void haltWhileInactive(bool pauseCounts) {
+  auto halted = [pauseCounts] {
+    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && kitSdl->paused));
+  };
+  if (!halted()) {
+    return;
+  }
+  if (kitSdl->pauseHook != nullptr) {
+    kitSdl->pauseHook(true);
+  }
+  kitSdlPresent(false);
+  while (halted()) {
+    SDL_Delay(10);
+    handlePendingEvents();
+  }
+  if (kitSdl->pauseHook != nullptr) {
+    kitSdl->pauseHook(false);
+  }
+}
+
+}  // namespace
+
 bool kitSdlServiceEvents() {
   if (kitSdl == nullptr) {
     return false;
   }
   handlePendingEvents();
-  if (!kitSdl->active && !kitSdl->closed) {
-    // The program halts in the background and resumes where it was.
-    if (kitSdl->pauseHook != nullptr) {
-      kitSdl->pauseHook(true);
-    }
-    while (!kitSdl->active && !kitSdl->closed) {
-      SDL_Delay(10);
-      handlePendingEvents();
-    }
-    if (kitSdl->pauseHook != nullptr) {
-      kitSdl->pauseHook(false);
-    }
+  haltWhileInactive(false);
+  return !kitSdl->closed;
+}
+
+bool kitSdlServiceEventsAtFlip() {
+  if (kitSdl == nullptr) {
+    return false;
   }
+  handlePendingEvents();
+  haltWhileInactive(true);
   return !kitSdl->closed;
 }
 
@@ -153,8 +226,9 @@ int KitGetKeyStates(unsigned char* keys) {
     return -1;
   }
   kitSdlServiceEvents();
+  const auto& pads = kitSdlPadKeys();
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
-    keys[i] = kitSdl->keysDown[i];
+    keys[i] = kitSdl->keysDown[i] | pads[i];
   }
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;
@@ -165,7 +239,8 @@ int KitCheckKey(int code) {
     return 0;
   }
   kitSdlServiceEvents();
-  unsigned char down = kitSdl->keysDown[static_cast<std::size_t>(code)];
+  const auto index = static_cast<std::size_t>(code);
+  unsigned char down = kitSdl->keysDown[index] | kitSdlPadKeys()[index];
   if (keyReadHook != nullptr) keyReadHook(code, &down);
   return down;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kit/kit_sdl_pacing.h"
+#include "kit/kit_settings.h"
 #include "kit/kit_sdl_text.h"
 
 #include <SDL.h>
@@ -52,6 +53,17 @@ struct KitSdlState {
   // while no sound module has started.
   void (*pauseHook)(bool pause) = nullptr;
   void (*shutdownHook)() = nullptr;
+  // The player's settings file, loaded at KitInit.
+  KitSettings settings;
+  // Paused by the player (P, Pause, a pad's Back): the same halt as an
+  // inactive window, entered at a flip so the picture shown is whole.
+  bool paused = false;
+  // Drawn over the picture at every present, after the game's picture is on
+  // screen and before SDL_RenderPresent; `picture` is where the 640x480
+  // picture is on screen. Null: nothing. The overlay module sets it.
+  void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
+  // Registered by the sound module: M toggles the mute of music and effects.
+  void (*muteHook)() = nullptr;
 };
 
 // The running kit, null outside KitInit..KitEnd.
@@ -67,6 +79,9 @@ void kitSdlEventsEnd();
 // (sounds paused) until it is active again or a close request arrives.
 // False once the window has been closed.
 bool kitSdlServiceEvents();
+// The same at a flip, where the frame drawn is whole: a pause asked for
+// halts here too (it waits until the pause ends or a close request).
+bool kitSdlServiceEventsAtFlip();
 
 // Puts the drawn frame on screen: the back screen copied to the window, the
 // present, drawing turned back to the back screen. Paced (a flip), it waits

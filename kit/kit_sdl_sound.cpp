@@ -15,6 +15,10 @@
 #include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_sound.h"
+
+#include "kit/kit_controls.h"
+#include "kit/kit_sdl_overlay.h"
+#include "kit/kit_shell.h"
 #include "kit/kit_sdl_testing.h"
 
 #include <SDL_mixer.h>
@@ -36,6 +40,8 @@ struct Sound {
 
 struct SoundSystem {
   bool audio = false;
+  bool muted = false;
+  int volume = kitVolumeMax;
   int channelCount = 0;
   std::vector<std::unique_ptr<Sound>> sounds;
   const Sound* musicPlaying = nullptr;
@@ -43,6 +49,9 @@ struct SoundSystem {
 
 std::unique_ptr<SoundSystem> soundSystem;
 int loadMode = 0;
+// What the command line asked for (-1: as remembered).
+int optionMute = -1;
+int optionVolume = -1;
 
 constexpr int mostBuffers = 8;
 
@@ -103,7 +112,53 @@ void soundPause(bool pause) {
   }
 }
 
+// Every channel and the music at the level and mute chosen. Muted, the
+// sounds still play (silently), so a play the game waits for lasts as long.
+// Channels allocated later start at full volume: loads apply it again.
+void applyLevel() {
+  if (!soundSystem || !soundSystem->audio) {
+    return;
+  }
+  const int volume = kitMixerVolume(soundSystem->volume, soundSystem->muted);
+  Mix_Volume(-1, volume);
+  Mix_VolumeMusic(volume);
+}
+
+void toggleMute() {
+  if (!soundSystem) {
+    return;
+  }
+  soundSystem->muted = !soundSystem->muted;
+  applyLevel();
+  kitSdl->settings.setInt("mute", soundSystem->muted ? 1 : 0);
+}
+
+// This run's level and mute: the command line's, else the remembered ones.
+void chooseLevel() {
+  KitSettings& settings = kitSdl->settings;
+  const KitSoundChoice choice =
+      kitSoundChoice(optionMute, optionVolume, settings.intValue("mute", 0, 1, -1),
+                     settings.intValue("volume", 0, kitVolumeMax, -1));
+  soundSystem->muted = choice.muted;
+  soundSystem->volume = choice.volume;
+  if (choice.rememberVolume) {
+    settings.setInt("volume", choice.volume);
+  }
+}
+
 }  // namespace
+
+void KitSetSoundOptions(int mute, int volume) {
+  optionMute = mute < 0 ? -1 : (mute != 0 ? 1 : 0);
+  optionVolume = volume < 0 ? -1 : (volume > kitVolumeMax ? kitVolumeMax : volume);
+}
+
+int KitSdlTestMixerVolume(bool music) {
+  if (!soundSystem || !soundSystem->audio) {
+    return -1;
+  }
+  return music ? Mix_VolumeMusic(-1) : Mix_Volume(-1, -1);
+}
 
 bool kitSdlSoundStart() {
   soundSystem = std::make_unique<SoundSystem>();
@@ -111,6 +166,8 @@ bool kitSdlSoundStart() {
   // exist (silent) and must be freed at KitEnd all the same.
   kitSdl->pauseHook = soundPause;
   kitSdl->shutdownHook = soundEnd;
+  kitSdl->muteHook = toggleMute;
+  chooseLevel();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
     return false;
@@ -127,6 +184,7 @@ bool kitSdlSoundStart() {
   }
   Mix_AllocateChannels(0);
   soundSystem->audio = true;
+  applyLevel();
   return true;
 }
 
@@ -152,6 +210,7 @@ int KitLoadSound(const char* path, int buffers, int share) {
   }
   if (!read) {
     std::fprintf(stderr, "kit: cannot read sound %s: %s\n", file.c_str(), reason.c_str());
+    kitSdlNoteMissingFile(path);
     return -1;
   }
   if (soundSystem->audio) {
@@ -167,6 +226,7 @@ int KitLoadSound(const char* path, int buffers, int share) {
     }
     if (sound->music == nullptr && sound->chunk == nullptr) {
       std::fprintf(stderr, "kit: cannot decode sound %s: %s\n", path, Mix_GetError());
+      kitSdlNoteMissingFile(path);
       return -1;
     }
     if (sound->chunk != nullptr) {
@@ -175,6 +235,7 @@ int KitLoadSound(const char* path, int buffers, int share) {
         sound->channels.push_back(soundSystem->channelCount++);
       }
       Mix_AllocateChannels(soundSystem->channelCount);
+      applyLevel();
     }
   }
   soundSystem->sounds.push_back(std::move(sound));

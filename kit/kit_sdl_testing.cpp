@@ -2,6 +2,8 @@
 // state. Kept apart so that nothing the game calls lives beside it; the
 // sound look is in kit_sdl_sound.cpp with the sound it reads.
 #include "kit/kit_sdl_internal.h"
+#include "kit/kit_sdl_overlay.h"
+#include "kit/kit_sdl_pad.h"
 #include "kit/kit_sdl_testing.h"
 
 #include <SDL.h>
@@ -29,4 +31,16 @@ KitSdlTestPacing KitSdlTestPacingInfo() {
     info.keepsSchedule = kitSdl->pacer.keepsSchedule;
   }
   return info;
+}
+
+int KitSdlTestPadCount() {
+  return kitSdlPadCount();
+}
+
+bool KitSdlTestPaused() {
+  return kitSdl != nullptr && kitSdl->paused;
+}
+
+int KitSdlTestNoticeCount() {
+  return kitSdlOverlayNoticeCount();
 }

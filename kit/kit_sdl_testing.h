@@ -24,3 +24,13 @@ struct KitSdlTestPacing {
   bool keepsSchedule = true;
 };
 KitSdlTestPacing KitSdlTestPacingInfo();
+
+// Game pads open now.
+int KitSdlTestPadCount();
+// Whether the player has paused the game.
+bool KitSdlTestPaused();
+// SDL_mixer's volume now (0..128) of the effects' channels or of the music;
+// -1 without an audio device.
+int KitSdlTestMixerVolume(bool music);
+// Notices on screen now.
+int KitSdlTestNoticeCount();

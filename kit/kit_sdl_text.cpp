@@ -2,6 +2,8 @@
 // cache of rendered strings (least recently drawn evicted first).
 #include "kit/kit_sdl_text.h"
 
+#include "kit/kit_shell.h"
+
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -74,6 +76,29 @@ bool findJapaneseFace(std::string& file, int& index) {
   return matchFont(japanese, coversJapanese, file, index);
 }
 
+// The face fontconfig ranks first for a plain sans-serif, whatever its
+// languages: the fallback when no Japanese face is installed, so that Latin
+// letters and digits (EASY, SCORE:, the numbers) still show.
+bool findAnyFace(std::string& file, int& index, std::string& family) {
+  if (FcInit() == FcFalse) {
+    return false;
+  }
+  FcPattern* plain = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
+  if (plain == nullptr) {
+    return false;
+  }
+  return matchFont(
+      plain,
+      [&family](FcPattern* match) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
+          family = reinterpret_cast<const char*>(name);
+        }
+        return true;
+      },
+      file, index);
+}
+
 // Glyphs narrower than this are not expected: the characters past
 // (visible width / this) cannot reach the screen and are not rendered, which
 // keeps an endless line from asking for an oversized texture.
@@ -90,11 +115,19 @@ bool KitSdlText::open() {
   std::string file;
   int index = 0;
   if (!findJapaneseFace(file, index)) {
-    std::fprintf(stderr,
-                 "kit: no font with Japanese characters found (install fonts-ipafont-gothic); "
-                 "texts will not be drawn\n");
-    fontWarned = true;
-    return false;
+    std::string family;
+    if (!findAnyFace(file, index, family)) {
+      std::fprintf(stderr,
+                   "kit: no font found (install fonts-ipafont-gothic); texts will not be drawn\n");
+      fontWarned = true;
+      return false;
+    }
+    // The game goes on with what can be drawn; the player learns which
+    // package brings the rest.
+    fallbackNotice = "no Japanese font: install fonts-ipafont-gothic (texts drawn with " +
+                     family + ")";
+    std::fprintf(stderr, "kit: %s\n", fallbackNotice.c_str());
+    KitShowNotice(fallbackNotice.c_str());
   }
   font = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
   if (font == nullptr) {
@@ -207,4 +240,9 @@ int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int
   SDL_SetTextureAlphaMod(entry.texture, alpha);
   const SDL_Rect target{x, y, entry.width, entry.height};
   return SDL_RenderCopy(renderer, entry.texture, nullptr, &target) == 0 ? 0 : -1;
+}
+
+bool kitSdlFindAnyFace(std::string& file, int& index) {
+  std::string family;
+  return findAnyFace(file, index, family);
 }

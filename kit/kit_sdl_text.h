@@ -37,6 +37,9 @@ public:
   std::list<CachedText> recent;  // most recently drawn first
   std::unordered_map<std::string_view, std::list<CachedText>::iterator> byKey;
   long rasterisations = 0;
+  // Set by open() when no Japanese face was found and another one is used:
+  // what the player is told (naming the package that brings the face).
+  std::string fallbackNotice;
 
   // Finds and opens the face; false (said on stderr) when there is none.
   bool open();
@@ -46,3 +49,7 @@ public:
   // Draws formatted[0..length) with its top-left corner at (x, y).
   int draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int length, Uint8 alpha);
 };
+
+// The face fontconfig ranks first for a bold sans-serif, of any language:
+// its file and face index. False when fontconfig offers none.
+bool kitSdlFindAnyFace(std::string& file, int& index);

@@ -6,6 +6,8 @@
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_lock.h"
+#include "kit/kit_sdl_overlay.h"
+#include "kit/kit_sdl_pad.h"
 #include "kit/kit_sdl_sound.h"
 
 #include <SDL.h>
@@ -106,6 +108,7 @@ bool windowManagerRuns(SDL_Window* window) {
 }
 
 void releaseEverything() {
+  kitSdlOverlayEnd();
   kitSdlReleasePictures();
   kitSdl->text.close();
   if (kitSdl->shutdownHook != nullptr) {
@@ -121,6 +124,7 @@ void releaseEverything() {
   if (kitSdl->window != nullptr) {
     SDL_DestroyWindow(kitSdl->window);
   }
+  kitSdlPadEnd();
   kitSdlEventsEnd();
   SDL_Quit();
   delete kitSdl;
@@ -296,11 +300,13 @@ int KitInit() {
     return -1;
   }
   if (instanceLock.acquire(windowTitle) == 0) {
-    std::fprintf(stderr, "kit: \"%s\" is already running (lock %s)\n", windowTitle.c_str(),
-                 instanceLock.path.c_str());
+    kitSdlFatal(windowTitle.c_str(), "kit: \"%s\" is already running (lock %s)",
+                windowTitle.c_str(), instanceLock.path.c_str());
     return -1;
   }
   kitSdl = new KitSdlState();
+  kitSdl->settings.path = KitSettings::defaultPath();
+  kitSdl->settings.load();
   if (!startVideo()) {
     releaseEverything();
     return -1;
@@ -309,7 +315,7 @@ int KitInit() {
                                     SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
                                     SDL_WINDOW_SHOWN);
   if (kitSdl->window == nullptr) {
-    std::fprintf(stderr, "kit: cannot open a window (%s)\n", SDL_GetError());
+    kitSdlFatal(windowTitle.c_str(), "kit: cannot open a window (%s)", SDL_GetError());
     releaseEverything();
     return -1;
   }
@@ -319,7 +325,7 @@ int KitInit() {
   SDL_SetWindowResizable(kitSdl->window, SDL_FALSE);
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
-    std::fprintf(stderr, "kit: cannot draw into the window (%s)\n", SDL_GetError());
+    kitSdlFatal(windowTitle.c_str(), "kit: cannot draw into the window (%s)", SDL_GetError());
     releaseEverything();
     return -1;
   }
@@ -349,8 +355,10 @@ int KitInit() {
   // Keys are read as keys; no input method should open over the game.
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
+  kitSdlOverlayStart();
   kitSdl->text.open();
   kitSdlSoundStart();
+  kitSdlPadStart();
   kitSdl->pacer.begin(kitSdl->vsyncClaimed, kitSdl->refreshHz, kitSdlNow());
   return 0;
 }
@@ -361,12 +369,16 @@ int KitSetDrawTarget(int target) {
 
 void kitSdlPresent(bool paced) {
   copyBackScreenToWindow();
+  if (kitSdl->overlay != nullptr) {
+    kitSdl->overlay(kitSdl->renderer, SDL_Rect{0, 0, screenWidth, screenHeight});
+  }
   KitSdlFramePacer& pacer = kitSdl->pacer;
   const bool keptSchedule = pacer.keepsSchedule;
   if (paced) {
     sleepUntil(pacer.presentTime(kitSdlNow()));
   }
   SDL_RenderPresent(kitSdl->renderer);
+  kitSdlOverlayRestore(kitSdl->renderer);
   if (paced) {
     pacer.presented(kitSdlNow());
     if (!keptSchedule && pacer.keepsSchedule) {
@@ -379,7 +391,7 @@ void kitSdlPresent(bool paced) {
 }
 
 int KitFlip() {
-  if (kitSdl == nullptr || !kitSdlServiceEvents()) {
+  if (kitSdl == nullptr || !kitSdlServiceEventsAtFlip()) {
     return -1;
   }
   kitSdlPresent(true);

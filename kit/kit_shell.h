@@ -11,6 +11,16 @@
 // kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
 
+// Sound for this run: mute 1 or 0 and volume 0 to 100; -1 for either: as
+// remembered in the settings file (by default unmuted, 100). A volume given
+// here is remembered for later runs; mute is for this run only (the M key
+// toggles it during a run, and that is remembered).
+void KitSetSoundOptions(int mute, int volume);
+// Shows `text` across the top of the window for five seconds, over the
+// presented picture only (never in the game's picture). May be called before
+// KitInit (shown from the first frame on) and at any time after; the caller
+// says it on stderr as well where that matters.
+void KitShowNotice(const char* text);
 // Called at every key read with the bytes the game is about to get, which the
 // hook may record or replace: from KitGetKeyStates with code -1 and all 256
 // bytes (a new pass of the frame loop begins), from KitCheckKey with the

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
+  if (!folders.dataFound) {
+    KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
+  }
+  KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
   const int status = runGame();
   endReplaySession(stderr);

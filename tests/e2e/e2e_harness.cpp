@@ -287,10 +287,23 @@ Game::Game(const Launch& launch) {
     setenv("XDG_RUNTIME_DIR", launch.runtimeDir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    // A settings file of the test's own, never the user's.
+    setenv("XDG_CONFIG_HOME", (launch.runtimeDir + "/config").c_str(), 1);
     if (!launch.home.empty()) {
       setenv("HOME", launch.home.c_str(), 1);
       unsetenv("XDG_DATA_HOME");
       unsetenv("XDG_CONFIG_HOME");
+    }
+    for (const std::string& assignment : launch.env) {
+      const std::string::size_type equals = assignment.find('=');
+      if (equals != std::string::npos) {
+        setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+      }
+    }
+    if (!launch.stderrFile.empty()) {
+      const int fd = open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 2) < 0) _exit(124);
+      close(fd);
     }
 #ifdef E2E_CHILD_PRELOAD
     // Sanitizer builds: Mesa's software GL driver, which SDL loads and
@@ -372,10 +385,37 @@ bool Game::waitForWindow(double seconds) {
   return false;
 }
 
-Shot Game::capture() const {
+Shot Game::capture() const { return windowId == 0 ? Shot{} : captureWindow(windowId); }
+
+Shot captureWindow(unsigned long id) {
   std::string out;
-  if (windowId == 0 || runCommand({"xwd", "-silent", "-id", std::to_string(windowId)}, &out) != 0) return Shot{};
+  if (runCommand({"xwd", "-silent", "-id", std::to_string(id)}, &out) != 0) return Shot{};
   return decodeXwd(out);
+}
+
+std::vector<WindowInfo> listWindows() {
+  std::vector<WindowInfo> windows;
+  std::string out;
+  if (runCommand({"xwininfo", "-root", "-tree"}, &out) != 0) return windows;
+  // Lines like:  0x200002 "Velsora": ()  396x153+314+205  +314+205
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    start = end + 1;
+    const std::size_t hex = line.find("0x");
+    const std::size_t open = line.find('"');
+    const std::size_t close = open == std::string::npos ? std::string::npos : line.find("\":", open + 1);
+    if (hex == std::string::npos || close == std::string::npos) continue;
+    WindowInfo info;
+    info.id = std::stoul(line.substr(hex), nullptr, 16);
+    info.name = line.substr(open + 1, close - open - 1);
+    const std::size_t paren = line.find(')', close);
+    if (paren != std::string::npos) std::sscanf(line.c_str() + paren + 1, " %dx%d", &info.width, &info.height);
+    windows.push_back(info);
+  }
+  return windows;
 }
 
 void Game::keyDown(const std::vector<std::string>& keys) const {

@@ -102,7 +102,21 @@ struct Launch {
   gid_t runAsGid = 0;
   std::string lsanSuppressions;                   // sanitizer builds; empty: the build folder's
   std::vector<std::string> arguments;             // after the program's name
+  std::vector<std::string> env;                   // NAME=value set for the game
+  std::string stderrFile;                         // empty: the test's own stderr
 };
+
+// A top-level window on the display: its id, name and size.
+struct WindowInfo {
+  unsigned long id = 0;
+  std::string name;
+  int width = 0;
+  int height = 0;
+};
+// Every window the X server has (xwininfo -root -tree).
+std::vector<WindowInfo> listWindows();
+// Captures any window by its id (xwd).
+Shot captureWindow(unsigned long id);
 
 // One running copy of the game, with its window.
 class Game {

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <SDL.h>
 
 #include "tests/e2e/e2e_harness.h"
 #include "tests/file_kinds.h"
@@ -68,6 +71,17 @@ bool isGameOver(const Shot& s) {
 }
 bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
 
+// What the kit shows over the picture: the PAUSE marker on a blue box in
+// the middle, notices on red bands across the top.
+const Rgb MarkerBlue{20, 40, 150};
+const Rgb NoticeRed{150, 20, 20};
+const Box MarkerArea{220, 200, 420, 280};
+const Box NoticeBand{0, 0, 640, 20};
+
+bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
+bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
+
+
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
 int markerPixels(const Shot& s, int x, int y) { return s.countExact(Box{x + 15, y + 15, x + 18, y + 18}, Red); }
 
@@ -99,6 +113,50 @@ std::vector<std::string> directoryEntries(const std::string& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A window named Velsora that is not the game's: a message box.
+WindowInfo waitForMessageBox(unsigned long gameWindow, const std::string& name = "Velsora",
+                             unsigned long other = 0, double seconds = 20.0) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    for (const WindowInfo& w : listWindows()) {
+      if (w.name == name && w.id != gameWindow && w.id != other && w.width > 0 && w.width != 640) return w;
+    }
+    sleepFor(0.1);
+  }
+  return WindowInfo{};
+}
+
+// Clicks the box's only button (OK, centred near its bottom).
+void dismissMessageBox(const WindowInfo& box) {
+  runCommand({"xdotool", "mousemove", "--window", std::to_string(box.id), std::to_string(box.width / 2),
+              std::to_string(box.height - 35), "click", "1"});
+}
+
+// A capture once the window has stopped changing (a box draws after it maps).
+Shot stableCapture(unsigned long id) {
+  Shot shot = captureWindow(id);
+  for (int i = 0; i < 20; ++i) {
+    sleepFor(0.1);
+    Shot again = captureWindow(id);
+    if (again.valid() && again.pixels == shot.pixels) break;
+    shot = again;
+  }
+  return shot;
+}
+
+// The same kind of box shown by the test itself with `text`: a screenshot
+// of it, identical to the game's box exactly when the texts are the same.
+Shot referenceMessageBox(const std::string& text, unsigned long gameWindow, unsigned long gameBox) {
+  std::thread shower([text] {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Reference", text.c_str(), nullptr);
+  });
+  const WindowInfo box = waitForMessageBox(gameWindow, "Reference", gameBox, 10.0);
+  const Shot shot = box.id != 0 ? stableCapture(box.id) : Shot{};
+  if (box.id != 0) dismissMessageBox(box);
+  shower.join();
+  return shot;
 }
 
 class E2e : public ::testing::Test {
@@ -318,12 +376,16 @@ TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
   EXPECT_GE(title.countExact(EasyName, White), 20);
   EXPECT_GE(title.countExact(TitleStart, Violet), 20);
   EXPECT_GE(title.countExact(TitleRanking, White), 20);
-  EXPECT_EQ(title.countNonBlack(Box{0, 0, 640, 95}), 0) << "no title picture behind the texts";
+  // The kit names what is missing across the top for the first seconds.
+  EXPECT_TRUE(showsNotice(title)) << "a notice must name the missing files";
+  EXPECT_EQ(title.countNonBlack(Box{0, 60, 640, 95}), 0) << "no title picture behind the texts";
   EXPECT_EQ(title.countNonBlack(Box{0, 380, 640, 480}), 0);
 
   // Without sounds the cursor moves at once.
   game.press("Right");
   waitAndKeep(game, showsNormal, "title-normal-without-sound", 2.0);
+  // The notice goes after five seconds, before the game starts.
+  waitAndKeep(game, [](const Shot& s) { return showsNormal(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
 
   game.press("Return");
   Shot play = waitAndKeep(game, isPlay, "play-without-pictures");
@@ -381,7 +443,25 @@ TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_NE(first.window(), 0u);
   waitAndKeep(first, isTitle, "first-title");
 
-  Game second(launch());
+  // The second copy says why in a message box with the text of its stderr
+  // line; the test reads the box back and dismisses it.
+  Launch secondLaunch = launch();
+  secondLaunch.stderrFile = workDir + "/second-stderr.txt";
+  Game second(secondLaunch);
+  const WindowInfo box = waitForMessageBox(first.window());
+  ASSERT_NE(box.id, 0u) << "no message box appeared";
+  const Shot boxShot = keep(stableCapture(box.id), "second-copy-box");
+  std::string err;
+  ASSERT_TRUE(readFile(secondLaunch.stderrFile, err));
+  ASSERT_FALSE(err.empty());
+  const std::string line = err.substr(0, err.find('\n'));
+  EXPECT_NE(line.find("already running"), std::string::npos) << line;
+  const Shot reference = keep(referenceMessageBox(line, first.window(), box.id), "reference-box");
+  ASSERT_TRUE(reference.valid());
+  EXPECT_TRUE(reference.width == boxShot.width && reference.height == boxShot.height &&
+              sameBox(reference, boxShot, Box{0, 0, boxShot.width, boxShot.height}))
+      << "the box must show the stderr line: " << line;
+  dismissMessageBox(box);
   EXPECT_EQ(second.waitForExit(30.0), 255) << "a second copy must refuse to start; " << second.description;
   EXPECT_TRUE(first.running()) << "the first copy must go on";
 
@@ -562,6 +642,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, E2eSaveBlocked,
                            }
                            return "?";
                          });
+
+// The assets with some pictures left out: resource/ a folder of links.
+bool linkAssetsExcept(const std::string& workDir, const std::vector<std::string>& missing) {
+  const std::string source = std::string(VELSORA_SOURCE_DIR) + "/resource";
+  if (mkdir((workDir + "/resource").c_str(), 0755) != 0) return false;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(source, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+    if (symlink(entry.path().c_str(), (workDir + "/resource/" + name).c_str()) != 0) return false;
+  }
+  return symlink((std::string(VELSORA_SOURCE_DIR) + "/BGM").c_str(), (workDir + "/BGM").c_str()) == 0;
+}
+
+// P halts the game with the marker shown and the picture standing still;
+// P again resumes it; Escape quits from the pause.
+TEST_F(E2e, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title");
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play");
+  game.press("p");
+  const Shot paused = waitAndKeep(game, showsPause, "paused", 5.0);
+  sleepFor(1.0);
+  const Shot later = keep(game.capture(), "paused-later");
+  EXPECT_TRUE(sameBox(paused, later, Box{0, 0, 640, 480})) << "the game must stand still while paused";
+  EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker";
+
+  game.press("p");
+  const Shot resumed = waitAndKeep(game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "resumed", 5.0);
+  const Shot moving = game.waitForShot([&](const Shot& s) { return !sameBox(s, resumed, Box{0, 0, 640, 480}); }, 3.0);
+  EXPECT_FALSE(sameBox(moving, resumed, Box{0, 0, 640, 480})) << "the game must run again";
+
+  game.press("Pause");
+  waitAndKeep(game, showsPause, "paused-again", 5.0);
+  quitWithEscape(game);
+}
+
+TEST_F(E2e, MissingPicturesAreNamedInANoticeForFiveSeconds) {
+  ASSERT_TRUE(linkAssetsExcept(workDir, {"chara.png", "tama.png"}));
+  Launch l = launch();
+  l.stderrFile = workDir + "/stderr.txt";
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+  const Shot shot = waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-notice", 10.0);
+  // White letters on the band: the notice says something.
+  EXPECT_GE(shot.countExact(NoticeBand, White), 100);
+  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
+  quitWithEscape(game);
+  std::string err;
+  ASSERT_TRUE(readFile(l.stderrFile, err));
+  EXPECT_NE(err.find("resource/chara.png"), std::string::npos) << err;
+  EXPECT_NE(err.find("resource/tama.png"), std::string::npos) << err;
+}
+
+// With fontconfig seeing no Japanese face the texts fall back to the best
+// face there is: EASY still shows, and a notice names the missing package.
+TEST_F(E2e, WithoutAJapaneseFontLatinTextStillShowsAndANoticeSaysSo) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  const std::string config = workDir + "/fonts.conf";
+  ASSERT_TRUE(writeFile(config,
+                        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                        "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+                        "  <cachedir>" + workDir + "/fontcache</cachedir>\n</fontconfig>\n"));
+  Launch l = launch();
+  l.env = {"FONTCONFIG_FILE=" + config};
+  l.stderrFile = workDir + "/stderr.txt";
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+  const Shot shot = waitAndKeep(game, [](const Shot& s) { return showsNotice(s) && s.countShade(EasyName, White) >= 20; },
+                                "title-fallback-font", 10.0);
+  EXPECT_GE(shot.countShade(EasyName, White), 20) << "EASY must show in the fallback face";
+  quitWithEscape(game);
+  std::string err;
+  ASSERT_TRUE(readFile(l.stderrFile, err));
+  EXPECT_NE(err.find("fonts-ipafont-gothic"), std::string::npos) << err;
+}
 
 // Runs the simulator in a folder; its exit status and standard output.
 int runSimulator(const std::string& folder, const std::vector<std::string>& args, std::string& out) {

@@ -1,6 +1,8 @@
 // Shared set-up of the SDL kit tests (see the header).
 #include "tests/kit/kit_sdl_fixture.h"
 
+#include "kit/kit_shell.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,9 @@ TempDir::~TempDir() {
 void KitSdlTest::SetUp() {
   // Own runtime directory: the instance lock lands there and nowhere else.
   setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  // Own settings file, never the user's; the sound as by default.
+  setenv("XDG_CONFIG_HOME", (dir.path + "/config").c_str(), 1);
+  KitSetSoundOptions(-1, -1);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   caption = std::string("kit-test-") + std::to_string(getpid()) + "-" + info->name();
   beforeInit();

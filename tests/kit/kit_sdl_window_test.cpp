@@ -58,7 +58,9 @@ TEST_F(KitSdlTest, StartUpCallsAreAcceptedAndASecondInitIsRefused) {
 }
 
 TEST_F(KitSdlTest, ASecondCopyWithTheSameCaptionDoesNotStart) {
-  const ProbeResult same = runProbe({"init", caption});
+  // Without a display the refusal is said on stderr only: no message box
+  // waits for a click (the end-to-end tests dismiss the box on a display).
+  const ProbeResult same = runProbe({"init", caption}, {"DISPLAY"});
   EXPECT_EQ(same.exitCode, 3) << same.err;
   EXPECT_NE(same.err.find("already running"), std::string::npos) << same.err;
   const ProbeResult other = runProbe({"init", caption + "-other"});
@@ -76,7 +78,7 @@ TEST_F(KitSdlTest, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
   const int pid = startProbeAndWaitForLine({"hold", held}, line);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(line, "ready");
-  EXPECT_EQ(runProbe({"init", held}).exitCode, 3);
+  EXPECT_EQ(runProbe({"init", held}, {"DISPLAY"}).exitCode, 3);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,0 +1,37 @@
+// Notices the kit shows the player across the top of the window for a few
+// seconds (missing files, no Japanese font, a score not saved) and the texts
+// they say. Kept apart from SDL: the overlay draws what `visible` returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// "2 files missing: resource/chara.png, resource/tama.png"; names that do
+// not fit in maxCharacters end in "and N more". Empty for no files.
+std::string kitMissingFilesNotice(const std::vector<std::string>& files,
+                                  std::size_t maxCharacters = 78);
+
+class KitNoticeBoard {
+ public:
+  static constexpr std::int64_t shownFor = 5'000'000'000;  // ns
+
+  struct Notice {
+    std::string key;
+    std::string text;
+    std::int64_t shownAt = 0;
+  };
+  std::vector<Notice> notices;
+  // Grows whenever a text changes, so a drawing of the texts can be kept
+  // until then.
+  unsigned generation = 0;
+
+  // Shows `text` under `key` from `now` on. A notice of that key still on
+  // screen takes the new text and keeps its time, so files found missing one
+  // after another share one notice and its five seconds.
+  void post(const std::string& key, const std::string& text, std::int64_t now);
+  // The notices on screen at `now`, oldest first.
+  std::vector<const Notice*> visible(std::int64_t now) const;
+  // Removes notices whose time is over (generation grows when one goes).
+  void expire(std::int64_t now);
+};

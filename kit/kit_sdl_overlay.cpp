@@ -1,0 +1,344 @@
+// The overlay: PAUSE marker and notices drawn over the presented picture,
+// and the message box of a fatal start-up error. Every text is rendered once
+// (again only when it or the scale changes) and drawn on an opaque box, so
+// drawing it twice over the same picture (a redraw while halted) looks the
+// same as drawing it once.
+#include "kit/kit_sdl_overlay.h"
+
+#include "kit/kit_notices.h"
+#include "kit/kit_sdl_internal.h"
+#include "kit/kit_shell.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int pictureHeight = 480;
+constexpr int noticePixels = 14;
+constexpr int markerPixels = 40;
+constexpr std::size_t mostNotices = 3;
+const SDL_Color textColour{255, 255, 255, 255};
+const SDL_Color noticeBox{150, 20, 20, 255};
+const SDL_Color markerBox{20, 40, 150, 255};
+
+struct Rendered {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// What the overlay covered in the window's image, to put back.
+struct Covered {
+  SDL_Rect area{};
+  std::vector<Uint32> pixels;
+};
+
+struct Overlay {
+  KitNoticeBoard board;
+  std::vector<std::string> missing;
+  bool fontTried = false;
+  std::string fontFile;
+  int fontIndex = 0;
+  bool ttfStarted = false;
+  int fontScale = 0;  // the scale the fonts and textures were made for
+  TTF_Font* noticeFont = nullptr;
+  TTF_Font* markerFont = nullptr;
+  Rendered marker;
+  // The notices' texts rendered for `noticesGeneration` of the board.
+  std::vector<Rendered> notices;
+  bool noticesRendered = false;
+  unsigned noticesGeneration = 0;
+  // The first `coveredCount` entries are in use; the rest keep their
+  // buffers for the next frame.
+  std::vector<Covered> covered;
+  std::size_t coveredCount = 0;
+  SDL_Texture* restore = nullptr;  // streaming, the size of the window image
+};
+
+Overlay overlay;
+
+void destroy(Rendered& rendered) {
+  if (rendered.texture != nullptr) {
+    SDL_DestroyTexture(rendered.texture);
+  }
+  rendered = Rendered();
+}
+
+void dropRendered() {
+  destroy(overlay.marker);
+  for (Rendered& notice : overlay.notices) {
+    destroy(notice);
+  }
+  overlay.notices.clear();
+  overlay.noticesRendered = false;
+}
+
+void closeFonts() {
+  dropRendered();
+  if (overlay.noticeFont != nullptr) {
+    TTF_CloseFont(overlay.noticeFont);
+    overlay.noticeFont = nullptr;
+  }
+  if (overlay.markerFont != nullptr) {
+    TTF_CloseFont(overlay.markerFont);
+    overlay.markerFont = nullptr;
+  }
+  overlay.fontScale = 0;
+}
+
+// The fonts for this scale; false when there is no font at all.
+bool fontsFor(int scale) {
+  if (!overlay.fontTried) {
+    overlay.fontTried = true;
+    if (TTF_Init() != 0) {
+      return false;
+    }
+    overlay.ttfStarted = true;
+    if (!kitSdlFindAnyFace(overlay.fontFile, overlay.fontIndex)) {
+      std::fprintf(stderr, "kit: no font for the pause marker and notices\n");
+    }
+  }
+  if (overlay.fontFile.empty()) {
+    return false;
+  }
+  if (scale != overlay.fontScale) {
+    closeFonts();
+    overlay.noticeFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), noticePixels * scale,
+                                           overlay.fontIndex);
+    overlay.markerFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), markerPixels * scale,
+                                           overlay.fontIndex);
+    if (overlay.noticeFont == nullptr || overlay.markerFont == nullptr) {
+      closeFonts();
+      overlay.fontFile.clear();
+      return false;
+    }
+    TTF_SetFontStyle(overlay.markerFont, TTF_STYLE_BOLD);
+    overlay.fontScale = scale;
+  }
+  return true;
+}
+
+Rendered render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int wrapWidth) {
+  Rendered rendered;
+  SDL_Surface* surface =
+      wrapWidth > 0
+          ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), textColour,
+                                           static_cast<Uint32>(wrapWidth))
+          : TTF_RenderUTF8_Blended(font, text.c_str(), textColour);
+  if (surface == nullptr) {
+    return rendered;
+  }
+  rendered.texture = SDL_CreateTextureFromSurface(renderer, surface);
+  rendered.width = surface->w;
+  rendered.height = surface->h;
+  SDL_FreeSurface(surface);
+  if (rendered.texture != nullptr) {
+    SDL_SetTextureBlendMode(rendered.texture, SDL_BLENDMODE_BLEND);
+  }
+  return rendered;
+}
+
+// Keeps what `area` holds now when the frame's image is the draw target
+// itself, so the restore after the present can put it back.
+void cover(SDL_Renderer* renderer, const SDL_Rect& area) {
+  if (kitSdl == nullptr || kitSdl->backScreen != nullptr) {
+    return;
+  }
+  if (overlay.coveredCount == overlay.covered.size()) {
+    overlay.covered.emplace_back();
+  }
+  Covered& covered = overlay.covered[overlay.coveredCount];
+  covered.area = area;
+  covered.pixels.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+  if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, covered.pixels.data(),
+                           area.w * 4) == 0) {
+    ++overlay.coveredCount;
+  }
+}
+
+void fillBox(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Color colour) {
+  cover(renderer, area);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
+  SDL_RenderFillRect(renderer, &area);
+}
+
+// The newest notices, one band each from the top. Their texts are rendered
+// again only when the board changed (a notice came, changed or went).
+void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
+  const int margin = 4 * scale;
+  const auto& board = overlay.board.notices;
+  if (!overlay.noticesRendered || overlay.noticesGeneration != overlay.board.generation) {
+    for (Rendered& notice : overlay.notices) {
+      destroy(notice);
+    }
+    overlay.notices.clear();
+    const std::size_t first = board.size() > mostNotices ? board.size() - mostNotices : 0;
+    for (std::size_t i = first; i < board.size(); ++i) {
+      overlay.notices.push_back(
+          render(renderer, overlay.noticeFont, board[i].text, picture.w - 2 * margin));
+    }
+    overlay.noticesRendered = true;
+    overlay.noticesGeneration = overlay.board.generation;
+  }
+  int y = picture.y;
+  for (const Rendered& notice : overlay.notices) {
+    if (notice.texture == nullptr) {
+      continue;
+    }
+    const SDL_Rect band{picture.x, y, picture.w, notice.height + 2 * margin};
+    fillBox(renderer, band, noticeBox);
+    const SDL_Rect text{picture.x + margin, y + margin, notice.width, notice.height};
+    SDL_RenderCopy(renderer, notice.texture, nullptr, &text);
+    y += band.h;
+  }
+}
+
+void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
+  if (overlay.marker.texture == nullptr) {
+    overlay.marker = render(renderer, overlay.markerFont, "PAUSE", 0);
+    if (overlay.marker.texture == nullptr) {
+      return;
+    }
+  }
+  const int padX = 24 * scale;
+  const int padY = 8 * scale;
+  const int width = overlay.marker.width + 2 * padX;
+  const int height = overlay.marker.height + 2 * padY;
+  const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2,
+                     width, height};
+  fillBox(renderer, box, markerBox);
+  const SDL_Rect text{box.x + padX, box.y + padY, overlay.marker.width, overlay.marker.height};
+  SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
+}
+
+// Whether the program runs where a message box can show: a display, and
+// not one of SDL's drivers that draw nowhere.
+bool displayForBox() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool display = (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool nowhere = driver != nullptr && (std::strstr(driver, "offscreen") != nullptr ||
+                                             std::strstr(driver, "dummy") != nullptr);
+  return display && !nowhere;
+}
+
+}  // namespace
+
+void kitSdlOverlayStart() {
+  if (kitSdl != nullptr) {
+    kitSdl->overlay = kitSdlOverlayDraw;
+  }
+}
+
+void kitSdlOverlayEnd() {
+  closeFonts();
+  if (overlay.restore != nullptr) {
+    SDL_DestroyTexture(overlay.restore);
+  }
+  if (overlay.ttfStarted) {
+    TTF_Quit();
+  }
+  overlay = Overlay();
+}
+
+void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
+  overlay.coveredCount = 0;
+  if (kitSdl == nullptr || picture.h <= 0) {
+    return;
+  }
+  // What is left on the board after this is on screen now.
+  overlay.board.expire(kitSdlNow());
+  const bool notices = !overlay.board.notices.empty();
+  const bool marker = kitSdl->paused || !kitSdl->active;
+  if (!notices && overlay.noticesRendered) {
+    for (Rendered& notice : overlay.notices) {
+      destroy(notice);
+    }
+    overlay.notices.clear();
+    overlay.noticesRendered = false;
+  }
+  if (!notices && !marker) {
+    return;
+  }
+  const int scale = std::max(1, picture.h / pictureHeight);
+  if (!fontsFor(scale)) {
+    return;
+  }
+  if (notices) {
+    drawNotices(renderer, picture, scale);
+  }
+  if (marker) {
+    drawMarker(renderer, picture, scale);
+  }
+}
+
+void kitSdlOverlayRestore(SDL_Renderer* renderer) {
+  if (overlay.coveredCount == 0) {
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer, &width, &height);
+  if (overlay.restore == nullptr) {
+    overlay.restore = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (overlay.restore == nullptr) {
+      overlay.coveredCount = 0;
+      return;
+    }
+    SDL_SetTextureBlendMode(overlay.restore, SDL_BLENDMODE_NONE);
+  }
+  // Put back in the reverse order, so overlapping boxes end as they began.
+  for (std::size_t i = overlay.coveredCount; i-- > 0;) {
+    const Covered& covered = overlay.covered[i];
+    const SDL_Rect source{0, 0, covered.area.w, covered.area.h};
+    if (SDL_UpdateTexture(overlay.restore, &source, covered.pixels.data(), covered.area.w * 4) == 0) {
+      SDL_RenderCopy(renderer, overlay.restore, &source, &covered.area);
+    }
+  }
+  overlay.coveredCount = 0;
+}
+
+void kitSdlNoteMissingFile(const char* path) {
+  if (path == nullptr) {
+    return;
+  }
+  if (std::find(overlay.missing.begin(), overlay.missing.end(), path) == overlay.missing.end()) {
+    overlay.missing.emplace_back(path);
+  }
+  overlay.board.post("missing", kitMissingFilesNotice(overlay.missing), kitSdlNow());
+}
+
+void KitShowNotice(const char* text) {
+  if (text == nullptr || text[0] == '\0') {
+    return;
+  }
+  overlay.board.post(text, text, kitSdlNow());
+}
+
+void kitSdlFatal(const char* title, const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s\n", message);
+  if (displayForBox()) {
+    // Shown without a parent window: the error may come before there is one.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, message, nullptr);
+  }
+}
+
+int kitSdlOverlayNoticeCount() {
+  return static_cast<int>(overlay.board.visible(kitSdlNow()).size());
+}

@@ -1,0 +1,33 @@
+// What the SDL kit shows the player on top of the game's picture and
+// outside it: the PAUSE marker (paused, or halted because the window lost
+// the focus), notices across the top of the window for five seconds, and
+// message boxes for fatal start-up errors. The overlay is drawn only at a
+// present, scaled to where the picture is on screen; with the software
+// renderer's window image as the back screen what it covered is put back
+// right after the present, so the game's picture never holds it.
+#pragma once
+
+#include <SDL.h>
+
+// Hooks the overlay into the present path (KitInit, once the renderer is
+// there) and lets go of its textures and fonts (KitEnd, before SDL ends).
+void kitSdlOverlayStart();
+void kitSdlOverlayEnd();
+// Draws the marker and the notices due now into `picture` (the on-screen
+// rectangle of the 640x480 picture) on the renderer's current target.
+void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture);
+// After the present: puts back what the overlay covered, when it was drawn
+// into the frame's own image.
+void kitSdlOverlayRestore(SDL_Renderer* renderer);
+
+// A picture, sound, music or font the game asked for that could not be
+// read: named in the missing-files notice.
+void kitSdlNoteMissingFile(const char* path);
+
+// A start-up error the program ends on: one line on stderr and, where a
+// display exists, the same text in a message box (which waits for the
+// player). `title` is the window's caption.
+void kitSdlFatal(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// What the overlay shows now, for tests: notices on screen and the marker.
+int kitSdlOverlayNoticeCount();

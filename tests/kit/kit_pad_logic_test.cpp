@@ -1,0 +1,250 @@
+// The kit's player-side logic without a display: what a pad presses (stick
+// dead zone and hysteresis, triggers, Back alone and with Start), the kit's
+// own keys, the sound level, and the notices' texts and times.
+#include "kit/kit_controls.h"
+#include "kit/kit_notices.h"
+#include "kit/kit_pad.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::set<int> keysOf(const std::array<unsigned char, 256>& keys) {
+  std::set<int> down;
+  for (int i = 0; i < 256; ++i) {
+    if (keys[static_cast<std::size_t>(i)] != 0) {
+      down.insert(i);
+    }
+  }
+  return down;
+}
+
+std::set<int> press(const KitPadInput& input) {
+  KitPadLatch latch;
+  std::array<unsigned char, 256> keys{};
+  kitPadUpdate(input, latch, keys.data());
+  return keysOf(keys);
+}
+
+TEST(PadMapping, EachButtonPressesItsKey) {
+  struct Case {
+    KitPadButton button;
+    std::set<int> keys;
+  };
+  const Case cases[] = {
+      {KitPadButtonSouth, {KitPadKeyEnter}},      {KitPadButtonStart, {KitPadKeyEnter}},
+      {KitPadButtonWest, {KitPadKeySpace}},       {KitPadButtonRightShoulder, {KitPadKeyZ}},
+      {KitPadButtonLeftShoulder, {KitPadKeyC}},   {KitPadButtonDpadUp, {KitPadKeyUp}},
+      {KitPadButtonDpadDown, {KitPadKeyDown}},    {KitPadButtonDpadLeft, {KitPadKeyLeft}},
+      {KitPadButtonDpadRight, {KitPadKeyRight}},  {KitPadButtonBack, {}},
+      {KitPadButtonEast, {}},                     {KitPadButtonNorth, {}},
+      {KitPadButtonGuide, {}},
+  };
+  for (const Case& c : cases) {
+    KitPadInput input;
+    input.buttons[c.button] = true;
+    EXPECT_EQ(press(input), c.keys) << "button " << c.button;
+  }
+}
+
+TEST(PadMapping, SticksAndTriggersPressPastAThird) {
+  struct Case {
+    int leftX, leftY, leftTrigger, rightTrigger;
+    std::set<int> keys;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, {}},
+      {-32768, 0, 0, 0, {KitPadKeyLeft}},
+      {32767, 0, 0, 0, {KitPadKeyRight}},
+      {0, -32768, 0, 0, {KitPadKeyUp}},
+      {0, 32767, 0, 0, {KitPadKeyDown}},
+      {20000, 20000, 0, 0, {KitPadKeyRight, KitPadKeyDown}},  // diagonal
+      {kitPadPressAt - 1, -(kitPadPressAt - 1), 0, 0, {}},   // inside the dead zone
+      {kitPadPressAt, -kitPadPressAt - 1, 0, 0, {KitPadKeyRight, KitPadKeyUp}},
+      {0, 0, 32767, 0, {KitPadKeyC}},
+      {0, 0, 0, 32767, {KitPadKeyZ}},
+      {0, 0, kitPadPressAt - 1, kitPadPressAt, {KitPadKeyZ}},
+  };
+  for (const Case& c : cases) {
+    KitPadInput input;
+    input.leftX = c.leftX;
+    input.leftY = c.leftY;
+    input.leftTrigger = c.leftTrigger;
+    input.rightTrigger = c.rightTrigger;
+    EXPECT_EQ(press(input), c.keys) << c.leftX << "," << c.leftY << " " << c.leftTrigger << ","
+                                    << c.rightTrigger;
+  }
+}
+
+// A stick moved past a third and let back to just inside it stays pressed
+// until it drops below a quarter: a stick resting at the edge never flickers.
+TEST(PadMapping, StickAndTriggerHaveHysteresis) {
+  struct Step {
+    int value;
+    bool down;
+  };
+  const Step steps[] = {{0, false},
+                        {kitPadPressAt - 1, false},
+                        {kitPadPressAt, true},
+                        {kitPadPressAt - 1, true},
+                        {kitPadReleaseBelow, true},
+                        {kitPadReleaseBelow - 1, false},
+                        {kitPadPressAt - 1, false},
+                        {32767, true},
+                        {-32768, true},  // flipped straight to the other side
+                        {0, false}};
+  KitPadLatch latch;
+  KitPadInput input;
+  for (const Step& s : steps) {
+    input.leftX = s.value;
+    input.rightTrigger = s.value < 0 ? 0 : s.value;
+    std::array<unsigned char, 256> keys{};
+    kitPadUpdate(input, latch, keys.data());
+    const bool stick = keys[KitPadKeyRight] != 0 || keys[KitPadKeyLeft] != 0;
+    EXPECT_EQ(stick, s.down) << "stick at " << s.value;
+    if (s.value >= 0) {
+      EXPECT_EQ(keys[KitPadKeyZ] != 0, s.down) << "trigger at " << s.value;
+    }
+    if (s.value == -32768) {
+      EXPECT_EQ(keys[KitPadKeyLeft], 1);
+      EXPECT_EQ(keys[KitPadKeyRight], 0);
+    }
+  }
+}
+
+// Back alone pauses when let go; Back with Start (in either order) is
+// Escape, gives no Enter, and never pauses.
+TEST(PadMapping, BackPausesAloneAndQuitsWithStart) {
+  struct Step {
+    bool back;
+    bool start;
+    bool pause;
+    std::set<int> keys;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{true, false, false, {}}, {false, false, true, {}}},
+      {{true, false, false, {}},
+       {true, true, false, {KitPadKeyEscape}},
+       {true, false, false, {}},
+       {false, false, false, {}}},
+      {{false, true, false, {KitPadKeyEnter}},
+       {true, true, false, {KitPadKeyEscape}},
+       {false, true, false, {KitPadKeyEnter}},
+       {false, false, false, {}},
+       {true, false, false, {}},
+       {false, false, true, {}}},
+  };
+  for (std::size_t s = 0; s < sequences.size(); ++s) {
+    KitPadLatch latch;
+    KitPadInput input;
+    for (std::size_t i = 0; i < sequences[s].size(); ++i) {
+      const Step& step = sequences[s][i];
+      input.buttons[KitPadButtonBack] = step.back;
+      input.buttons[KitPadButtonStart] = step.start;
+      std::array<unsigned char, 256> keys{};
+      EXPECT_EQ(kitPadUpdate(input, latch, keys.data()), step.pause) << s << ":" << i;
+      EXPECT_EQ(keysOf(keys), step.keys) << s << ":" << i;
+    }
+  }
+}
+
+TEST(PadMapping, PadsAddToKeysAlreadyDown) {
+  std::array<unsigned char, 256> keys{};
+  keys[KitPadKeyZ] = 1;  // the keyboard's
+  KitPadInput first;
+  first.buttons[KitPadButtonDpadUp] = true;
+  KitPadInput second;
+  second.leftX = 32767;
+  KitPadLatch latchFirst;
+  KitPadLatch latchSecond;
+  kitPadUpdate(first, latchFirst, keys.data());
+  kitPadUpdate(second, latchSecond, keys.data());
+  EXPECT_EQ(keysOf(keys), (std::set<int>{KitPadKeyZ, KitPadKeyUp, KitPadKeyRight}));
+}
+
+TEST(KitOwnKeys, PPauseAndMAreTheKitsAndNothingElse) {
+  EXPECT_EQ(kitOwnKey(0x19), KitOwnKeyPause);  // P
+  EXPECT_EQ(kitOwnKey(0xC5), KitOwnKeyPause);  // Pause
+  EXPECT_EQ(kitOwnKey(0x32), KitOwnKeyMute);   // M
+  for (int code : {0x01, 0x1C, 0x2C, 0x2E, 0x39, 0xC8, 0xCB, 0xCD, 0xD0, 0, 255}) {
+    EXPECT_EQ(kitOwnKey(code), KitOwnKeyNone) << code;
+  }
+}
+
+TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
+  struct Case {
+    int volume;
+    bool muted;
+    int mixer;
+  };
+  const Case cases[] = {{100, false, 128}, {50, false, 64},  {1, false, 1},  {0, false, 0},
+                        {100, true, 0},    {-5, false, 0},   {150, false, 128}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(kitMixerVolume(c.volume, c.muted), c.mixer) << c.volume << " " << c.muted;
+  }
+}
+
+TEST(SoundLevel, CommandLineWinsOverTheRememberedChoice) {
+  struct Case {
+    int optionMute, optionVolume, rememberedMute, rememberedVolume;
+    bool muted;
+    int volume;
+    bool remember;
+  };
+  const Case cases[] = {
+      {-1, -1, -1, -1, false, 100, false}, {-1, -1, 1, 30, true, 30, false},
+      {0, -1, 1, 30, false, 30, false},    {1, 70, 0, 30, true, 70, true},
+      {-1, 0, -1, -1, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    const KitSoundChoice choice =
+        kitSoundChoice(c.optionMute, c.optionVolume, c.rememberedMute, c.rememberedVolume);
+    EXPECT_EQ(choice.muted, c.muted);
+    EXPECT_EQ(choice.volume, c.volume);
+    EXPECT_EQ(choice.rememberVolume, c.remember);
+  }
+}
+
+TEST(Notices, MissingFilesAreCountedAndNamedWhileTheyFit) {
+  EXPECT_EQ(kitMissingFilesNotice({}), "");
+  EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png"}), "1 file missing: resource/chara.png");
+  EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png", "resource/tama.png"}),
+            "2 files missing: resource/chara.png, resource/tama.png");
+  const std::vector<std::string> many = {"resource/chara.png", "resource/tama.png",
+                                         "resource/back.png", "BGM/bgm.mp3",
+                                         "BGM/graze.mp3"};
+  const std::string text = kitMissingFilesNotice(many, 78);
+  EXPECT_LE(text.size(), 78u);
+  EXPECT_EQ(text.rfind("5 files missing: resource/chara.png, ", 0), 0u) << text;
+  EXPECT_NE(text.find(" more"), std::string::npos) << text;
+}
+
+TEST(Notices, ShownForFiveSecondsAndUpdatedInPlace) {
+  constexpr std::int64_t second = 1'000'000'000;
+  KitNoticeBoard board;
+  board.post("missing", "1 file missing: a", 0);
+  board.post("missing", "2 files missing: a, b", 2 * second);
+  board.post("save", "score not saved: disk full", 3 * second);
+  auto shown = board.visible(4 * second);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0]->text, "2 files missing: a, b");
+  // The missing files' notice keeps the time of the first file.
+  shown = board.visible(5 * second);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->key, "save");
+  EXPECT_TRUE(board.visible(8 * second).empty());
+  // A later failure shows again for its own five seconds.
+  const unsigned before = board.generation;
+  board.post("save", "score not saved: disk full", 20 * second);
+  EXPECT_GT(board.generation, before);
+  EXPECT_EQ(board.visible(24 * second).size(), 1u);
+  board.expire(26 * second);
+  EXPECT_TRUE(board.notices.empty());
+}
+
+}  // namespace
