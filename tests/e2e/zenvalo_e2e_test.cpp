@@ -416,7 +416,9 @@ TEST_F(E2e, AssetNamesThatAreNoFilesStillStart) {
   ASSERT_NE(game.window(), 0u);
   Shot title = waitAndKeep(game, isTitle, "title-without-pictures");
   EXPECT_GE(title.countExact(TitleStart, Violet), 20);
-  EXPECT_EQ(title.countNonBlack(Box{0, 0, 640, 95}), 0) << "no title picture behind the texts";
+  // The kit names the files it could not load across the top.
+  EXPECT_TRUE(showsNotice(title)) << "a notice must name the files";
+  EXPECT_EQ(title.countNonBlack(Box{0, 60, 640, 95}), 0) << "no title picture behind the texts";
   game.press("Return");
   waitAndKeep(game, isPlay, "play-without-pictures");
   quitWithEscape(game);
