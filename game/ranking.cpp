@@ -56,10 +56,9 @@ void reportLoadFailure(const std::string& path, const std::string& reason) {
 }
 
 void reportSaveFailure(const std::string& shownPath, const std::string& reason) {
-  const std::string message =
-      "cannot save the ranking to " + shownPath + ": " + reason + "; the scores stay in memory only";
-  std::fprintf(stderr, "zenvalo: %s\n", message.c_str());
-  if (saveFailureHandler != nullptr) saveFailureHandler(message.c_str());
+  const std::string what = shownPath + ": " + reason;
+  std::fprintf(stderr, "zenvalo: cannot save the ranking to %s; the scores stay in memory only\n", what.c_str());
+  if (saveFailureHandler != nullptr) saveFailureHandler(what.c_str());
 }
 
 void encode(const int* table, unsigned char* bytes) {

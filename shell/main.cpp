@@ -3,13 +3,23 @@
 // 0, 2 for a bad command line, or -1 (255 to the shell) when the kit cannot
 // start.
 #include <cstdio>
+#include <string>
 
+#include "game/save_failure.h"
 #include "game/save_folder.h"
 #include "kit/kit_shell.h"
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
 #include "shell/replay_session.h"
+
+namespace {
+
+// A score that could not be saved is told in the window as well as on
+// stderr: a player started from a desktop menu never sees stderr.
+void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ProgramOptions options;
@@ -29,6 +39,7 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
+  setSaveFailureHandler(showSaveFailure);
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }

@@ -241,12 +241,12 @@ class E2e : public ::testing::Test {
 
   // Runs the player into the first enemy at the top-left corner (fast, so
   // that it gets there before much is fired) and waits for the game-over page.
-  Shot runIntoEnemy(const Game& game, const std::string& name) {
+  Shot runIntoEnemy(const Game& game, const std::string& name, bool (*page)(const Shot&) = isGameOver) {
     game.keyDown({"z", "Left", "Up"});
-    Shot shot = game.waitForShot(isGameOver, 15.0);
+    Shot shot = game.waitForShot(page, 15.0);
     game.keyUp({"z", "Left", "Up"});
     keep(shot, name);
-    EXPECT_TRUE(isGameOver(shot)) << "no game-over page after running into the enemy";
+    EXPECT_TRUE(page(shot)) << "no game-over page after running into the enemy";
     return shot;
   }
 
@@ -598,7 +598,12 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   waitAndKeep(game, isTitle, "title");
   game.press("Return");
   waitAndKeep(game, isPlay, "play");
-  runIntoEnemy(game, "game-over");
+  // The score that could not be saved is told in the window, not on stderr
+  // only: a notice across the top of the game-over page (it hides the place
+  // where the play page's score stood).
+  runIntoEnemy(game, "game-over-score-not-saved", [](const Shot& shot) {
+    return shot.countShade(OverScore, White) >= 20 && shot.countShade(OverHeader, White) >= 20 && showsNotice(shot);
+  });
   game.press("Return");
   waitAndKeep(game, isTitle, "title-after-game");
   game.press("space");
