@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "kit/kit.h"
+#include "kit/kit_shell.h"
 
 namespace {
 
@@ -200,6 +201,10 @@ int blendValue() { return state().blendValue; }
 int ChangeWindowMode(int windowed) { return Record("ChangeWindowMode").num(windowed).done(0); }
 
 int KitSetWindowTitle(const char* title) { return Record("KitSetWindowTitle").str(title).done(0); }
+
+// No window and no screen: the display choices change nothing here, and
+// they are not the game's calls, so they are not recorded.
+void KitSetDisplayOptions(int, int, int) {}
 
 int KitSetLogDraw(int on) { return Record("KitSetLogDraw").num(on).done(0); }
 

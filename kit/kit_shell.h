@@ -9,3 +9,10 @@
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
 // the working folder (paths are used as given).
 void KitSetDataFolder(const char* folder);
+// How the picture reaches the screen for this run: scale 1 to 16 opens the
+// window at that whole-number factor (0: as remembered, else the largest
+// that fits the display); smooth 1 fills the window with filtered scaling,
+// 0 keeps sharp whole-number steps; fullscreen 1 starts in fullscreen, 0 in
+// a window (-1 for either: as remembered). Values given here win over the
+// settings file for the run and are not written to it.
+void KitSetDisplayOptions(int scale, int smooth, int fullscreen);

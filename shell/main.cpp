@@ -3,6 +3,7 @@
 // shell) when the kit cannot start.
 #include <cstdio>
 
+#include "kit/kit_shell.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     case OptionsResultRun:
       break;
   }
+  KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
   return runGame();
 }
