@@ -1,5 +1,7 @@
-// What the SDL kit's source files share: the one running kit's state and the
-// event handling that every waiting kit call goes through. Private to kit/.
+// What the SDL kit's source files share: the one running kit's state, the
+// calls one part makes into another (window: kitSdlPresent, clock; events:
+// the event service and its start and end; drawing: the pictures' release)
+// and the hooks sound registers. Private to kit/.
 #pragma once
 
 #include "kit/kit_sdl_pacing.h"
@@ -44,15 +46,35 @@ struct KitSdlState {
   bool softwareRenderer = false;
   // When the window system's events were last read (monotonic ns, 0: never).
   std::int64_t windowSystemReadAt = 0;
+  // Registered by the sound module when it starts, so that the window and
+  // event code reach sound without depending on it: pause(true) and
+  // pause(false) around the inactive-window wait, shutdown at KitEnd. Null
+  // while no sound module has started.
+  void (*pauseHook)(bool pause) = nullptr;
+  void (*shutdownHook)() = nullptr;
 };
 
 // The running kit, null outside KitInit..KitEnd.
 extern KitSdlState* kitSdl;
 
+// Start and end of the kit's event handling (kit_sdl_events.cpp): its
+// filter on SDL's event queue, set up once the window exists and removed
+// before SDL quits.
+void kitSdlEventsStart();
+void kitSdlEventsEnd();
+
 // Handles every pending event; while the window is inactive, keeps waiting
 // (sounds paused) until it is active again or a close request arrives.
 // False once the window has been closed.
 bool kitSdlServiceEvents();
+
+// Puts the drawn frame on screen: the back screen copied to the window, the
+// present, drawing turned back to the back screen. Paced (a flip), it waits
+// for the frame's due time before the present and tells the pacer after.
+void kitSdlPresent(bool paced);
+
+// Frees every loaded picture's textures (kit_sdl_draw.cpp); KitEnd's part.
+void kitSdlReleasePictures();
 
 // Whether an OpenGL GL_RENDERER string names a software rasteriser (Mesa's
 // llvmpipe, softpipe or swrast); false for null.

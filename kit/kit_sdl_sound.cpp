@@ -6,9 +6,14 @@
 // Without an audio device the handles still exist for every readable file
 // and playing them does nothing: KitPlaySound in the waiting mode then
 // returns at once.
+//
+// KitInit starts it; it registers its pause and shutdown hooks in the kit's
+// state and uses the event service for the waiting play, so the window and
+// event code never depend on it.
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_sound.h"
+#include "kit/kit_sdl_testing.h"
 
 #include <SDL_mixer.h>
 
@@ -72,30 +77,7 @@ int playingCount(const Sound& sound) {
   return count;
 }
 
-}  // namespace
-
-bool kitSdlSoundStart() {
-  soundSystem = std::make_unique<SoundSystem>();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
-    return false;
-  }
-  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-    std::fprintf(stderr, "kit: SDL_mixer cannot decode MP3 (%s)\n", Mix_GetError());
-  }
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n",
-                 Mix_GetError());
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  Mix_AllocateChannels(0);
-  soundSystem->audio = true;
-  return true;
-}
-
-void kitSdlSoundEnd() {
+void soundEnd() {
   if (!soundSystem) {
     return;
   }
@@ -120,7 +102,7 @@ void kitSdlSoundEnd() {
   loadMode = 0;
 }
 
-void kitSdlSoundPause(bool pause) {
+void soundPause(bool pause) {
   if (!soundSystem || !soundSystem->audio) {
     return;
   }
@@ -133,9 +115,31 @@ void kitSdlSoundPause(bool pause) {
   }
 }
 
-int kitSdlSoundPlaying(int handle) {
-  const Sound* sound = soundAt(handle);
-  return sound == nullptr ? -1 : playingCount(*sound);
+}  // namespace
+
+bool kitSdlSoundStart() {
+  soundSystem = std::make_unique<SoundSystem>();
+  // Registered before the device is asked for: without one the sounds still
+  // exist (silent) and must be freed at KitEnd all the same.
+  kitSdl->pauseHook = soundPause;
+  kitSdl->shutdownHook = soundEnd;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
+    return false;
+  }
+  if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+    std::fprintf(stderr, "kit: SDL_mixer cannot decode MP3 (%s)\n", Mix_GetError());
+  }
+  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n",
+                 Mix_GetError());
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  Mix_AllocateChannels(0);
+  soundSystem->audio = true;
+  return true;
 }
 
 int KitSetSoundLoadMode(int mode) {
@@ -258,4 +262,9 @@ int KitStopSound(int handle) {
     Mix_HaltChannel(channel);
   }
   return 0;
+}
+
+int KitSdlTestSoundPlaying(int handle) {
+  const Sound* sound = soundAt(handle);
+  return sound == nullptr ? -1 : playingCount(*sound);
 }

@@ -1,12 +1,12 @@
-// The SDL2 kit: window, frame flip and pacing, window events and the
-// inactive-window wait, keyboard state, pictures, boxes and the blend
-// setting. Text and sound live in kit_sdl_text.cpp and kit_sdl_sound.cpp.
+// The SDL kit's window: video start, the choice of renderer (software or
+// OpenGL), the window and its back screen, KitInit and KitEnd, the window
+// settings and KitFlip with its pacing. Kept apart from event handling and
+// drawing because this is the part that owns the kit's lifetime and the
+// path of a finished frame to the screen (kitSdlPresent).
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_keys.h"
 #include "kit/kit_sdl_lock.h"
 #include "kit/kit_sdl_sound.h"
-#include "kit/kit_sdl_testing.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,87 +105,12 @@ bool windowManagerRuns(SDL_Window* window) {
   return found;
 }
 
-// Set while this kit's thread has SDL read the window system's events.
-SDL_threadID kitThread = 0;
-bool readingWindowSystem = false;
-
-// Without a window manager SDL itself moves the X focus onto every window
-// it shows, and nothing ever gives it back: a second SDL program started on
-// the same display (tests side by side under Xvfb) would halt this one for
-// good. There the focus losses that SDL derives from the X focus are dropped;
-// losses announced any other way (an event posted by a program) still count.
-int SDLCALL filterEvent(void*, SDL_Event* event) {
-  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-      SDL_ThreadID() == kitThread && readingWindowSystem && kitSdl != nullptr &&
-      !kitSdl->windowManager) {
-    return 0;
-  }
-  return 1;
-}
-
-void handleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      kitSdl->closed = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.windowID != kitSdl->windowId) {
-        break;
-      }
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          kitSdl->closed = true;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          // Keys let go while another window has the keyboard are never
-          // reported: forget them all.
-          kitSdl->keysDown.fill(0);
-          kitSdl->active = false;
-          break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          kitSdl->active = false;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-        case SDL_WINDOWEVENT_RESTORED:
-          kitSdl->active = true;
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          if (!kitSdl->active) {
-            // Redraw the last frame while the program stands still. Without
-            // a back screen the window's own image still holds it, and the
-            // software renderer's present just shows that image again.
-            copyBackScreenToWindow();
-            SDL_RenderPresent(kitSdl->renderer);
-            useBackScreen();
-          }
-          break;
-        default:
-          break;
-      }
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      // The state is kept from the key events rather than read from SDL's
-      // own table so that it follows exactly the events this kit has seen.
-      const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
-      if (code != 0) {
-        kitSdl->keysDown[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1 : 0;
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
-
 void releaseEverything() {
-  for (KitSdlImage& image : kitSdl->images) {
-    SDL_DestroyTexture(image.transparentTexture);
-    SDL_DestroyTexture(image.opaqueTexture);
-  }
-  kitSdl->images.clear();
+  kitSdlReleasePictures();
   kitSdl->text.close();
-  kitSdlSoundEnd();
+  if (kitSdl->shutdownHook != nullptr) {
+    kitSdl->shutdownHook();
+  }
   IMG_Quit();
   if (kitSdl->backScreen != nullptr) {
     SDL_DestroyTexture(kitSdl->backScreen);
@@ -197,7 +121,7 @@ void releaseEverything() {
   if (kitSdl->window != nullptr) {
     SDL_DestroyWindow(kitSdl->window);
   }
-  SDL_SetEventFilter(nullptr, nullptr);
+  kitSdlEventsEnd();
   SDL_Quit();
   delete kitSdl;
   kitSdl = nullptr;
@@ -314,33 +238,6 @@ SDL_Renderer* createRenderer(SDL_Window* window, bool& software) {
   return renderer;
 }
 
-KitSdlImage* imageAt(int handle) {
-  if (kitSdl == nullptr || handle < 0 ||
-      static_cast<std::size_t>(handle) >= kitSdl->images.size()) {
-    return nullptr;
-  }
-  return &kitSdl->images[static_cast<std::size_t>(handle)];
-}
-
-// Makes every pixel of a 32-bit ARGB surface opaque, or with
-// blackToTransparent, every pure black pixel transparent and the rest opaque.
-void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
-  SDL_LockSurface(surface);
-  for (int row = 0; row < surface->h; ++row) {
-    auto* pixels = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(surface->pixels) +
-                                             static_cast<std::ptrdiff_t>(row) * surface->pitch);
-    for (int column = 0; column < surface->w; ++column) {
-      Uint32& pixel = pixels[column];
-      if (blackToTransparent) {
-        pixel = (pixel & 0x00FFFFFFu) == 0 ? 0u : (pixel | 0xFF000000u);
-      } else {
-        pixel |= 0xFF000000u;
-      }
-    }
-  }
-  SDL_UnlockSurface(surface);
-}
-
 }  // namespace
 
 bool kitSdlSoftwareGl(const char* glRenderer) {
@@ -359,51 +256,6 @@ std::int64_t kitSdlNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * KitSdlFramePacer::nanosPerSecond + now.tv_nsec;
-}
-
-namespace {
-
-// Reading the window system costs a round of system calls even when nothing
-// is pending, and a pass of the game makes several waiting calls in a row
-// (the flip, message pumps, key reads) within microseconds: a call less than
-// this long after the last read handles only what is in SDL's queue. No
-// event waits longer than this for it.
-constexpr std::int64_t windowSystemReadInterval = KitSdlFramePacer::nanosPerSecond / 1000;
-
-// Reads the window system's events into SDL's queue (unless just done) and
-// handles the queue.
-void handlePendingEvents() {
-  const std::int64_t now = kitSdlNow();
-  if (kitSdl->windowSystemReadAt == 0 ||
-      now - kitSdl->windowSystemReadAt >= windowSystemReadInterval) {
-    readingWindowSystem = true;
-    SDL_PumpEvents();
-    readingWindowSystem = false;
-    kitSdl->windowSystemReadAt = now;
-  }
-  SDL_Event event;
-  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-    handleEvent(event);
-  }
-}
-
-}  // namespace
-
-bool kitSdlServiceEvents() {
-  if (kitSdl == nullptr) {
-    return false;
-  }
-  handlePendingEvents();
-  if (!kitSdl->active && !kitSdl->closed) {
-    // The program halts in the background and resumes where it was.
-    kitSdlSoundPause(true);
-    while (!kitSdl->active && !kitSdl->closed) {
-      SDL_Delay(10);
-      handlePendingEvents();
-    }
-    kitSdlSoundPause(false);
-  }
-  return !kitSdl->closed;
 }
 
 int ChangeWindowMode(int windowed) {
@@ -449,8 +301,7 @@ int KitInit() {
   }
   kitSdl->windowId = SDL_GetWindowID(kitSdl->window);
   kitSdl->windowManager = windowManagerRuns(kitSdl->window);
-  kitThread = SDL_ThreadID();
-  SDL_SetEventFilter(filterEvent, nullptr);
+  kitSdlEventsStart();
   SDL_SetWindowResizable(kitSdl->window, SDL_FALSE);
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
@@ -494,176 +345,31 @@ int KitSetDrawTarget(int target) {
   return kitSdl != nullptr && target == KitBackScreen ? 0 : -1;
 }
 
+void kitSdlPresent(bool paced) {
+  copyBackScreenToWindow();
+  KitSdlFramePacer& pacer = kitSdl->pacer;
+  const bool keptSchedule = pacer.keepsSchedule;
+  if (paced) {
+    sleepUntil(pacer.presentTime(kitSdlNow()));
+  }
+  SDL_RenderPresent(kitSdl->renderer);
+  if (paced) {
+    pacer.presented(kitSdlNow());
+    if (!keptSchedule && pacer.keepsSchedule) {
+      std::fprintf(stderr,
+                   "kit: the display does not wait for the vertical blank; keeping 60 frames per "
+                   "second by the clock\n");
+    }
+  }
+  useBackScreen();
+}
+
 int KitFlip() {
   if (kitSdl == nullptr || !kitSdlServiceEvents()) {
     return -1;
   }
-  copyBackScreenToWindow();
-  KitSdlFramePacer& pacer = kitSdl->pacer;
-  const bool keptSchedule = pacer.keepsSchedule;
-  const std::int64_t due = pacer.presentTime(kitSdlNow());
-  sleepUntil(due);
-  SDL_RenderPresent(kitSdl->renderer);
-  pacer.presented(kitSdlNow());
-  if (!keptSchedule && pacer.keepsSchedule) {
-    std::fprintf(stderr,
-                 "kit: the display does not wait for the vertical blank; keeping 60 frames per "
-                 "second by the clock\n");
-  }
-  useBackScreen();
+  kitSdlPresent(true);
   return 0;
-}
-
-int KitPumpMessages() {
-  return kitSdlServiceEvents() ? 0 : -1;
-}
-
-int KitClearScreen() {
-  if (kitSdl == nullptr) {
-    return -1;
-  }
-  SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
-  return SDL_RenderClear(kitSdl->renderer) == 0 ? 0 : -1;
-}
-
-int KitGetKeyStates(unsigned char* keys) {
-  if (kitSdl == nullptr || keys == nullptr) {
-    return -1;
-  }
-  kitSdlServiceEvents();
-  for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
-    keys[i] = kitSdl->keysDown[i];
-  }
-  return 0;
-}
-
-int KitCheckKey(int code) {
-  if (kitSdl == nullptr || code < 0 || code > 255) {
-    return 0;
-  }
-  kitSdlServiceEvents();
-  return kitSdl->keysDown[static_cast<std::size_t>(code)];
-}
-
-int KitLoadImage(const char* path, int) {
-  if (kitSdl == nullptr || path == nullptr) {
-    return -1;
-  }
-  SDL_Surface* loaded = IMG_Load(path);
-  if (loaded == nullptr) {
-    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
-    return -1;
-  }
-  // A picture with an alpha channel (or a transparent palette entry) says
-  // itself which pixels are transparent; one without makes black transparent.
-  const bool saysTransparency = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
-                                SDL_HasColorKey(loaded) == SDL_TRUE;
-  SDL_Surface* pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (pixels == nullptr) {
-    std::fprintf(stderr, "kit: cannot convert picture %s: %s\n", path, SDL_GetError());
-    return -1;
-  }
-  if (!saysTransparency) {
-    rewriteAlpha(pixels, true);
-  }
-  KitSdlImage image;
-  image.width = pixels->w;
-  image.height = pixels->h;
-  image.transparentTexture = SDL_CreateTextureFromSurface(kitSdl->renderer, pixels);
-  rewriteAlpha(pixels, false);
-  image.opaqueTexture = SDL_CreateTextureFromSurface(kitSdl->renderer, pixels);
-  SDL_FreeSurface(pixels);
-  if (image.transparentTexture == nullptr || image.opaqueTexture == nullptr) {
-    std::fprintf(stderr, "kit: cannot make a texture of %s: %s\n", path, SDL_GetError());
-    SDL_DestroyTexture(image.transparentTexture);
-    SDL_DestroyTexture(image.opaqueTexture);
-    return -1;
-  }
-  SDL_SetTextureBlendMode(image.transparentTexture, SDL_BLENDMODE_BLEND);
-  kitSdl->images.push_back(image);
-  return static_cast<int>(kitSdl->images.size()) - 1;
-}
-
-int KitSetBlendMode(int mode, int value) {
-  if (kitSdl == nullptr || (mode != 0 && mode != 1)) {
-    return -1;
-  }
-  kitSdl->blendMode = mode;
-  kitSdl->blendAlpha =
-      mode == 0 ? 255 : static_cast<Uint8>(value < 0 ? 0 : (value > 255 ? 255 : value));
-  return 0;
-}
-
-int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image,
-                     int transparent, int mirror) {
-  KitSdlImage* picture = imageAt(image);
-  if (picture == nullptr) {
-    return -1;
-  }
-  // Cut the source rectangle to the picture and move the destination with
-  // it, so that what remains is still drawn 1:1 at the same place.
-  const int left = srcX < 0 ? 0 : srcX;
-  const int top = srcY < 0 ? 0 : srcY;
-  const long rightLong = static_cast<long>(srcX) + width;
-  const long bottomLong = static_cast<long>(srcY) + height;
-  const int right = static_cast<int>(rightLong > picture->width ? picture->width : rightLong);
-  const int bottom = static_cast<int>(bottomLong > picture->height ? picture->height : bottomLong);
-  if (right <= left || bottom <= top) {
-    return 0;
-  }
-  const SDL_Rect source{left, top, right - left, bottom - top};
-  // Mirrored, source column c lands on x + (srcX + width - 1 - c).
-  const int targetX = mirror != 0 ? static_cast<int>(x + (rightLong - right)) : x + (left - srcX);
-  const SDL_Rect target{targetX, y + (top - srcY), source.w, source.h};
-  SDL_Texture* texture;
-  if (transparent != 0) {
-    texture = picture->transparentTexture;
-  } else {
-    texture = picture->opaqueTexture;
-    SDL_SetTextureBlendMode(texture,
-                            kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  }
-  SDL_SetTextureAlphaMod(texture, kitSdl->blendAlpha);
-  return SDL_RenderCopyEx(kitSdl->renderer, texture, &source, &target, 0.0, nullptr,
-                          mirror != 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE) == 0
-             ? 0
-             : -1;
-}
-
-KitColour KitColor(int red, int green, int blue) {
-  return (static_cast<KitColour>(red) & 0xFFu) << 16 | (static_cast<KitColour>(green) & 0xFFu) << 8 |
-         (static_cast<KitColour>(blue) & 0xFFu);
-}
-
-int KitDrawText(int x, int y, KitColour colour, const char* format, ...) {
-  if (kitSdl == nullptr || format == nullptr) {
-    return -1;
-  }
-  va_list args;
-  va_start(args, format);
-  const int length = kitSdl->text.format(format, args);
-  va_end(args);
-  if (length < 0) {
-    return -1;
-  }
-  return kitSdl->text.draw(kitSdl->renderer, x, y, colour, length, kitSdl->blendAlpha);
-}
-
-int KitDrawBox(int x1, int y1, int x2, int y2, KitColour colour) {
-  if (kitSdl == nullptr) {
-    return -1;
-  }
-  if (x2 <= x1 || y2 <= y1) {
-    return 0;  // the edges excluded leave nothing
-  }
-  SDL_SetRenderDrawBlendMode(kitSdl->renderer,
-                             kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(kitSdl->renderer, static_cast<Uint8>(colour >> 16),
-                         static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
-                         kitSdl->blendAlpha);
-  const SDL_Rect box{x1, y1, x2 - x1, y2 - y1};
-  return SDL_RenderFillRect(kitSdl->renderer, &box) == 0 ? 0 : -1;
 }
 
 int KitEnd() {
@@ -672,33 +378,4 @@ int KitEnd() {
   }
   releaseEverything();
   return 0;
-}
-
-SDL_Window* KitSdlTestWindow() {
-  return kitSdl != nullptr ? kitSdl->window : nullptr;
-}
-
-SDL_Renderer* KitSdlTestRenderer() {
-  return kitSdl != nullptr ? kitSdl->renderer : nullptr;
-}
-
-long KitSdlTestTextRasterisations() {
-  return kitSdl != nullptr ? kitSdl->text.rasterisations : -1;
-}
-
-int KitSdlTestSoundPlaying(int sound) {
-  return kitSdlSoundPlaying(sound);
-}
-
-KitSdlTestPacing KitSdlTestPacingInfo() {
-  KitSdlTestPacing info;
-  if (kitSdl != nullptr) {
-    SDL_RendererInfo renderer{};
-    SDL_GetRendererInfo(kitSdl->renderer, &renderer);
-    info.rendererName = renderer.name;
-    info.vsyncClaimed = kitSdl->vsyncClaimed;
-    info.refreshHz = kitSdl->refreshHz;
-    info.keepsSchedule = kitSdl->pacer.keepsSchedule;
-  }
-  return info;
 }

@@ -1,0 +1,163 @@
+// The SDL kit's events: the window system's events read (at most once a
+// millisecond) and handled, the focus rules and the inactive-window wait,
+// and the key state the game reads. Kept apart because every waiting kit
+// call (flip, pumps, key reads, the waiting sound play) comes through here.
+#include "kit/kit.h"
+#include "kit/kit_sdl_internal.h"
+#include "kit/kit_sdl_keys.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+
+namespace {
+
+// Set while this kit's thread has SDL read the window system's events.
+SDL_threadID kitThread = 0;
+bool readingWindowSystem = false;
+
+// Without a window manager SDL itself moves the X focus onto every window
+// it shows, and nothing ever gives it back: a second SDL program started on
+// the same display (tests side by side under Xvfb) would halt this one for
+// good. There the focus losses that SDL derives from the X focus are dropped;
+// losses announced any other way (an event posted by a program) still count.
+int SDLCALL filterEvent(void*, SDL_Event* event) {
+  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
+      SDL_ThreadID() == kitThread && readingWindowSystem && kitSdl != nullptr &&
+      !kitSdl->windowManager) {
+    return 0;
+  }
+  return 1;
+}
+
+void handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      kitSdl->closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != kitSdl->windowId) {
+        break;
+      }
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          kitSdl->closed = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Keys let go while another window has the keyboard are never
+          // reported: forget them all.
+          kitSdl->keysDown.fill(0);
+          kitSdl->active = false;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          kitSdl->active = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          kitSdl->active = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (!kitSdl->active) {
+            // Redraw the last frame while the program stands still. Without
+            // a back screen the window's own image still holds it, and the
+            // software renderer's present just shows that image again.
+            kitSdlPresent(false);
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      // The state is kept from the key events rather than read from SDL's
+      // own table so that it follows exactly the events this kit has seen.
+      const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
+      if (code != 0) {
+        kitSdl->keysDown[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1 : 0;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Reading the window system costs a round of system calls even when nothing
+// is pending, and a pass of the game makes several waiting calls in a row
+// (the flip, message pumps, key reads) within microseconds: a call less than
+// this long after the last read handles only what is in SDL's queue. No
+// event waits longer than this for it.
+constexpr std::int64_t windowSystemReadInterval = KitSdlFramePacer::nanosPerSecond / 1000;
+
+// Reads the window system's events into SDL's queue (unless just done) and
+// handles the queue.
+void handlePendingEvents() {
+  const std::int64_t now = kitSdlNow();
+  if (kitSdl->windowSystemReadAt == 0 ||
+      now - kitSdl->windowSystemReadAt >= windowSystemReadInterval) {
+    readingWindowSystem = true;
+    SDL_PumpEvents();
+    readingWindowSystem = false;
+    kitSdl->windowSystemReadAt = now;
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    handleEvent(event);
+  }
+}
+
+}  // namespace
+
+void kitSdlEventsStart() {
+  kitThread = SDL_ThreadID();
+  SDL_SetEventFilter(filterEvent, nullptr);
+}
+
+void kitSdlEventsEnd() {
+  SDL_SetEventFilter(nullptr, nullptr);
+}
+
+bool kitSdlServiceEvents() {
+  if (kitSdl == nullptr) {
+    return false;
+  }
+  handlePendingEvents();
+  if (!kitSdl->active && !kitSdl->closed) {
+    // The program halts in the background and resumes where it was.
+    if (kitSdl->pauseHook != nullptr) {
+      kitSdl->pauseHook(true);
+    }
+    while (!kitSdl->active && !kitSdl->closed) {
+      SDL_Delay(10);
+      handlePendingEvents();
+    }
+    if (kitSdl->pauseHook != nullptr) {
+      kitSdl->pauseHook(false);
+    }
+  }
+  return !kitSdl->closed;
+}
+
+int KitPumpMessages() {
+  return kitSdlServiceEvents() ? 0 : -1;
+}
+
+int KitGetKeyStates(unsigned char* keys) {
+  if (kitSdl == nullptr || keys == nullptr) {
+    return -1;
+  }
+  kitSdlServiceEvents();
+  for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
+    keys[i] = kitSdl->keysDown[i];
+  }
+  return 0;
+}
+
+int KitCheckKey(int code) {
+  if (kitSdl == nullptr || code < 0 || code > 255) {
+    return 0;
+  }
+  kitSdlServiceEvents();
+  return kitSdl->keysDown[static_cast<std::size_t>(code)];
+}
