@@ -35,6 +35,8 @@ TempDir::~TempDir() {
 void KitSdlTest::SetUp() {
   // Own runtime directory: the instance lock lands there and nowhere else.
   setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  // Own settings: the player's remembered window never reaches a test.
+  setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   caption = std::string("kit-test-") + std::to_string(getpid()) + "-" + info->name();
   beforeInit();
