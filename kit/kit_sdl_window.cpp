@@ -67,7 +67,8 @@ bool haveBackScreen() {
 }
 
 // Works out where the picture goes whenever the drawable changed size (a
-// resize, fullscreen, another display's pixel density).
+// resize, fullscreen, another display's pixel density). The window must be
+// the render target: the software renderer reports the target's size.
 void updateLayout() {
   int width = 0;
   int height = 0;
@@ -485,13 +486,13 @@ int KitSetDrawTarget(int target) {
 
 void kitSdlPresent(bool paced) {
   SDL_Renderer* renderer = kitSdl->renderer;
+  SDL_SetRenderTarget(renderer, nullptr);
   updateLayout();
   const bool staysInWindow = frameStaysInWindow();
   if (kitSdl->drawsToWindow && !staysInWindow) {
     moveFrameToBackScreen();
   }
   if (!kitSdl->drawsToWindow) {
-    SDL_SetRenderTarget(renderer, nullptr);
     paintBars();
     SDL_RenderCopy(renderer, kitSdl->backScreen, nullptr, &kitSdl->picture);
   }
@@ -550,6 +551,12 @@ void kitSdlUpdateCursor(std::int64_t now) {
 }
 
 void kitSdlWindowResized(int width, int height) {
+  // SDL's software renderer drops its texture target when the window's size
+  // changes (it goes back to the window's image while still naming the
+  // texture as target, so setting the same target again does nothing):
+  // the rest of the frame would land 1:1 in the window. Set it afresh.
+  SDL_SetRenderTarget(kitSdl->renderer, nullptr);
+  useBackScreen();
   // Only a window the player sized counts; fullscreen and a maximised
   // window say nothing about the size wanted next time.
   if ((SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {

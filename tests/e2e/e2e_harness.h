@@ -74,7 +74,9 @@ class GlyphReader {
 // keyboard. Sets DISPLAY for this process and every child it starts.
 class Display {
  public:
-  Display();
+  // screen: Xvfb's "WIDTHxHEIGHTxDEPTH"; windowManager: run openbox on it
+  // (fullscreen needs a window manager to honour the request).
+  explicit Display(const std::string& screen = "1024x768x24", bool windowManager = false);
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -84,6 +86,7 @@ class Display {
 
  private:
   pid_t server = -1;
+  pid_t manager = -1;
   int number = -1;
 };
 
@@ -92,6 +95,9 @@ struct Launch {
   std::string program;
   std::string workDir;
   std::string runtimeDir;                         // XDG_RUNTIME_DIR
+  std::string configDir;                          // XDG_CONFIG_HOME; empty: runtimeDir
+  std::vector<std::string> args;                  // command-line options
+  std::string stderrFile;                         // where stderr goes; empty: inherited
   std::string audioDriver = "dummy";              // SDL_AUDIODRIVER
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;
