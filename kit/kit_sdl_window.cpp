@@ -359,6 +359,11 @@ std::int64_t kitSdlNow() {
 
 namespace {
 
+int SDLCALL openFont(void*) {
+  kitSdl->text.open();
+  return 0;
+}
+
 // The window at the run's factor (or the largest whole factor that fits the
 // usable area of the display it opens on, the one under the mouse), in
 // fullscreen if chosen. Resizable, with a high-DPI drawable where the
@@ -426,7 +431,21 @@ int KitInit() {
     return -1;
   }
   kitSdl = new KitSdlState();
+  // The font (fontconfig's configuration and caches, the match, the face)
+  // is opened on a thread of its own while SDL starts video and the window:
+  // on the way to the first frame neither waits for the other. Joined
+  // before KitInit returns; without a thread it is opened here.
+  SDL_Thread* fontOpening = SDL_CreateThread(openFont, "kit-font", nullptr);
+  const auto fontReady = [&fontOpening] {
+    if (fontOpening != nullptr) {
+      SDL_WaitThread(fontOpening, nullptr);
+      fontOpening = nullptr;
+    } else {
+      kitSdl->text.open();
+    }
+  };
   if (!startVideo()) {
+    fontReady();
     releaseEverything();
     return -1;
   }
@@ -436,6 +455,7 @@ int KitInit() {
   kitSdl->window = createWindow(kitSdl->display, kitSdl->windowFactor);
   if (kitSdl->window == nullptr) {
     std::fprintf(stderr, "kit: cannot open a window (%s)\n", SDL_GetError());
+    fontReady();
     releaseEverything();
     return -1;
   }
@@ -445,6 +465,7 @@ int KitInit() {
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
     std::fprintf(stderr, "kit: cannot draw into the window (%s)\n", SDL_GetError());
+    fontReady();
     releaseEverything();
     return -1;
   }
@@ -474,7 +495,7 @@ int KitInit() {
   // Keys are read as keys; no input method should open over the game.
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
-  kitSdl->text.open();
+  fontReady();
   kitSdlSoundStart();
   kitSdl->pacer.begin(kitSdl->vsyncClaimed, kitSdl->refreshHz, kitSdlNow());
   return 0;
