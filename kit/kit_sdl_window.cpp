@@ -381,11 +381,14 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
       break;
     }
   }
-  factor = choice.scale;
-  if (factor < 1) {
-    SDL_Rect usable{0, 0, screenWidth, screenHeight};
-    SDL_GetDisplayUsableBounds(display, &usable);
-    factor = kitDisplayFitFactor(usable.w, usable.h);
+  SDL_Rect usable{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayUsableBounds(display, &usable);
+  const int fits = kitDisplayFitFactor(usable.w, usable.h);
+  // A factor asked for on the command line is taken as it is; a remembered
+  // one (a window sized on a larger display) no larger than what fits.
+  factor = choice.scale < 1 ? fits : choice.scale;
+  if (kitDisplayRequested.scale < 1 && factor > fits) {
+    factor = fits;
   }
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (choice.fullscreen) {
