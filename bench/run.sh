@@ -101,7 +101,7 @@ if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   firstOf() { while read -r line; do key "$1" <<<"$line"; done <"$2" | median; }
   row "zenvalo start-up: exec to first title frame on screen (Xvfb)" \
     "$(printf '%.0f ms' "$(firstOf first_frame_ms "$work/start.txt")")" \
-    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 paced flips before the title is drawn. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
+    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 empty flips before the title is drawn (shown without waiting for their frame slot); target 150 ms. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
   row "zenvalo peak memory (max RSS), title page ~3 s then SIGTERM" \
     "$(awk -v k="$(firstOf max_rss_kib "$work/start.txt")" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
     "wait4 of the watcher; OpenGL forced: $(awk -v k="$(firstOf max_rss_kib "$work/start-gl.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB; minimal SDL2 program: $(awk -v k="$(firstOf max_rss_kib "$work/start-min.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
