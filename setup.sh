@@ -1,24 +1,54 @@
 #!/usr/bin/env bash
-# One command to set up a Debian 12 machine, build Velsora and either play it
-# or run every test:
-#   ./setup.sh run    install what is missing, build, start the game
-#   ./setup.sh test   install what is missing, build, run all tests (also
-#                     under AddressSanitizer and UBSan)
-#   ./setup.sh bench  install what is missing, build, run the benchmarks
+# One command to set up a Debian 12 machine, build Velsora and play it, test
+# it, measure it or package it:
+#   ./setup.sh run      install what is missing, build, start the game
+#   ./setup.sh test     install what is missing, build, run all tests (also
+#                       under AddressSanitizer and UBSan)
+#   ./setup.sh bench    install what is missing, build, run the benchmarks
+#   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
+#                       here and check it with lintian
+# Each action installs only what it needs: playing needs the compiler, CMake,
+# SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
 cd "$(dirname "$0")"
 action=${1:-run}
 
-packages=(
+# Building and playing.
+run_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
   fonts-ipafont-gothic
-  libgtest-dev libbenchmark-dev libxtst-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
-  clang libclang-rt-14-dev
-  hyperfine time
-  lame zlib1g-dev fonts-dejavu-core fonts-urw-base35
 )
+# The tests: the tools' libraries (simulator, asset generator), GoogleTest,
+# a virtual display and key presses for the window tests, the sanitizer
+# compiler, the fonts the asset generator draws with, and the checkers of
+# the install and the package.
+test_packages=(
+  libgtest-dev
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
+  clang libclang-rt-14-dev clang-format
+  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
+  desktop-file-utils appstream groff-base
+  dpkg-dev file lintian
+)
+# The benchmarks: Google Benchmark, the simulator's and generator's
+# library, a virtual display, hyperfine and GNU time.
+bench_packages=(
+  libbenchmark-dev libpng-dev libmp3lame-dev zlib1g-dev libxtst-dev
+  xvfb xauth openbox
+  hyperfine time
+)
+# The Debian package: shared-library dependencies, the ELF check, lintian.
+package_packages=(
+  dpkg-dev file lintian
+)
+
+packages=("${run_packages[@]}")
+case "$action" in
+  test) packages+=("${test_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,28 +71,38 @@ build() { # build-dir, extra cmake options...
 
 case "$action" in
   run)
-    build build -DVELSORA_TESTS=OFF
+    cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF -DVELSORA_TOOLS=OFF >/dev/null
+    cmake --build build -j "$jobs" --target zenvalo
     exec ./build/zenvalo
     ;;
   test)
     build build
     xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j "$jobs"
     build build-sanitize -DVELSORA_SANITIZE=ON
-    # The sanitizers slow the real-window runs several times over on a small
-    # machine; a window test whose timing slipped once gets one more try.
-    # Anything that fails twice still fails the run.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
-        --repeat until-pass:2
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+    export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    # Everything but the real-window tests runs once: a failure there is a fault.
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
+      -LE display
+    # The sanitizers slow the real-window runs (label "display") several times
+    # over on a small machine; a window test whose timing slipped once gets one
+    # more try. Anything that fails twice still fails the run.
+    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" \
+      -L display --repeat until-pass:2
     ;;
   bench)
     build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON
     xvfb-run -a -s "-screen 0 1024x768x24" bench/run.sh build-bench
     ;;
+  package)
+    deb=$(tools/package.sh build-package | tail -n 1)
+    cp "$deb" .
+    echo "setup: built $(basename "$deb") (lintian: no error, no warning)"
+    echo "setup: install it with: sudo apt-get install ./$(basename "$deb")"
+    ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|package" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,8 @@
 // Painting one frame of the current scene. draw sets no blend mode: the
 // setting the last drawn sprite left in the kit stays in force for the HUD,
-// the marker and the pages, as it always has.
+// the marker and the pages. That carry-over is part of the picture (a fading
+// score popup drawn last dims the score line and the marker with it) and of
+// every recorded call log, so draw must not reset the blend.
 #include "game/game.h"
 #include "kit/kit.h"
 #include "sprites/numbers.h"

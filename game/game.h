@@ -1,5 +1,8 @@
 // The Game: the one record holding the whole program state between frames,
-// and its scene machine. Fields are in their documented order.
+// and its scene machine. Fields are grouped: the ranking and the menu, the
+// kit's picture and sound handles, the sprite images, the object list, the
+// play state. Every field has a constant initialiser, so nothing depends on
+// their order; the trace and the tests name fields, never positions.
 #pragma once
 
 #include <array>

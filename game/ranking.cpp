@@ -17,6 +17,7 @@
 #include <string>
 
 #include "game/game.h"
+#include "game/save_folder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void decode(const unsigned char* bytes, int* table) {
 // The file the save must replace: "data.dat" itself, or, where it is a
 // symbolic link, the file the link leads to, so that the link stays.
 bool resolveSaveTarget(std::string& target) {
-  target = SaveFileName;
+  target = savePath(SaveFileName);
   for (int hop = 0; hop < MaxLinkHops; ++hop) {
     struct stat st;
     if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
@@ -80,7 +81,7 @@ void saveInPlace(const std::string& target, const unsigned char* bytes) {
 }  // namespace
 
 int Game::loadRanking(int (&table)[RankingSize]) {
-  std::FILE* file = std::fopen(SaveFileName, "rb");
+  std::FILE* file = std::fopen(savePath(SaveFileName).c_str(), "rb");
   if (file == nullptr) return 0;
   // As many bytes as the file holds, up to 40, replace the table's bytes
   // from its start; the rest of the table keeps its values.
@@ -99,7 +100,7 @@ int Game::saveRanking(RankingTable table) {
   encode(table.data(), bytes);
 
   std::string target;
-  if (!resolveSaveTarget(target)) return 0;
+  if (!makeSaveFolder() || !resolveSaveTarget(target)) return 0;
 
   // Keep what writing in place kept: a file the player may not write is left
   // alone, and the new file takes the old one's permission bits.

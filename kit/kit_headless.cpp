@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "kit/kit.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_shell.h"
 
 namespace {
@@ -18,12 +19,21 @@ struct Image {
   int height = 0;
 };
 
+struct PlannedFault {
+  std::string name;
+  int pass;
+  int occurrence;  // 0: every call in the pass
+  int seen;        // calls of this name in the pass so far
+};
+
 struct State {
   unsigned char keys[256] = {};
   std::function<void(int)> passHook;
+  KitKeyReadHook keyReadHook = nullptr;
   bool failInit = false;
   int closeAfter = -1;
   int pumpClosedAt = 0;
+  std::vector<PlannedFault> faults;
   int passes = 0;
   bool recording = true;
   std::vector<std::string> calls;
@@ -52,7 +62,7 @@ bool logging() {
 // already-formatted JSON values.
 class Record {
  public:
-  explicit Record(const char* name) : on_(logging()) {
+  explicit Record(const char* name) : name_(name), on_(logging()) {
     if (!on_) return;
     std::string& l = state().line;
     l.clear();
@@ -105,6 +115,7 @@ class Record {
     return *this;
   }
   int done(int result) {
+    if (faultPlanned()) result = -1;
     num(result);
     finish();
     return result;
@@ -116,6 +127,17 @@ class Record {
   }
 
  private:
+  // True when a planned fault matches this call; counts the call towards
+  // each plan for its name in the current pass.
+  bool faultPlanned() {
+    bool fail = false;
+    for (PlannedFault& f : state().faults) {
+      if (f.pass != state().passes || f.name != name_) continue;
+      ++f.seen;
+      if (f.occurrence == 0 || f.occurrence == f.seen) fail = true;
+    }
+    return fail;
+  }
   void finish() {
     if (!on_) return;
     State& s = state();
@@ -126,6 +148,7 @@ class Record {
       std::fputc('\n', s.sink);
     }
   }
+  const char* name_;
   bool on_;
 };
 
@@ -164,15 +187,18 @@ void reset() {
   State& s = state();
   std::memset(s.keys, 0, sizeof s.keys);
   s.passHook = nullptr;
+  s.keyReadHook = nullptr;
   s.failInit = false;
   s.closeAfter = -1;
   s.pumpClosedAt = 0;
+  s.faults.clear();
   s.passes = 0;
   s.recording = true;
   s.calls.clear();
   s.sink = nullptr;
   s.images.clear();
   s.sounds.clear();
+  KitSetDataFolder(nullptr);
   s.soundLoadMode = 0;
   s.blendMode = 0;
   s.blendValue = 256;
@@ -188,6 +214,9 @@ void setPassHook(std::function<void(int)> hook) { state().passHook = std::move(h
 void failInit(bool fail) { state().failInit = fail; }
 void closeAfterPasses(int passes) { state().closeAfter = passes; }
 void closePumpAtPass(int pass) { state().pumpClosedAt = pass; }
+void failCall(const std::string& name, int pass, int occurrence) {
+  state().faults.push_back({name, pass, occurrence, 0});
+}
 int pass() { return state().passes; }
 void setRecording(bool on) { state().recording = on; }
 const std::vector<std::string>& calls() { return state().calls; }
@@ -197,6 +226,8 @@ int blendMode() { return state().blendMode; }
 int blendValue() { return state().blendValue; }
 
 }  // namespace headless
+
+void KitSetKeyReadHook(KitKeyReadHook hook) { state().keyReadHook = hook; }
 
 int ChangeWindowMode(int windowed) { return Record("ChangeWindowMode").num(windowed).done(0); }
 
@@ -232,10 +263,11 @@ int KitGetKeyStates(unsigned char* keys) {
   State& s = state();
   if (s.passHook) s.passHook(s.passes + 1);
   std::memcpy(keys, s.keys, sizeof s.keys);
+  if (s.keyReadHook) s.keyReadHook(-1, keys);
   if (logging()) {
     std::string down = "[";
     for (int i = 0; i < 256; ++i) {
-      if (!s.keys[i]) continue;
+      if (!keys[i]) continue;
       if (down.size() > 1) down += ',';
       down += std::to_string(i);
     }
@@ -247,14 +279,19 @@ int KitGetKeyStates(unsigned char* keys) {
 }
 
 int KitCheckKey(int code) {
-  int down = (code >= 0 && code < 256 && state().keys[code]) ? 1 : 0;
+  int down = 0;
+  if (code >= 0 && code < 256) {
+    unsigned char byte = state().keys[code];
+    if (state().keyReadHook) state().keyReadHook(code, &byte);
+    down = byte ? 1 : 0;
+  }
   return Record("KitCheckKey").num(code).done(down);
 }
 
 int KitLoadImage(const char* path, int flags) {
   Image img;
   int handle = -1;
-  if (readPngSize(path, img)) {
+  if (readPngSize(kitDataPath(path).c_str(), img)) {
     handle = static_cast<int>(state().images.size());
     state().images.push_back(img);
   }
@@ -268,7 +305,7 @@ int KitSetSoundLoadMode(int mode) {
 
 int KitLoadSound(const char* path, int buffers, int share) {
   int handle = -1;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(kitDataPath(path), std::ios::binary);
   if (in && buffers > 0 && share == -1) {
     handle = static_cast<int>(state().sounds.size());
     state().sounds.push_back(true);

@@ -13,7 +13,7 @@
 namespace headless {
 
 // Back to a fresh state: no handles, no recorded calls, no keys down, no
-// failures planned, recording on, no sink, no hook.
+// failures planned, recording on, no sink, no hook, no data folder.
 void reset();
 
 // The live keyboard: 256 bytes indexed by DirectInput scan code, 1 = down.
@@ -33,6 +33,13 @@ void failInit(bool fail);
 void closeAfterPasses(int passes);
 // KitPumpMessages reports the window closed from this pass on; 0 never.
 void closePumpAtPass(int pass);
+// A planned fault: the occurrence-th call to the kit operation `name` (for
+// example "KitPumpMessages"; 1 for the first, 0 for every one) made while
+// pass() == pass gives -1, and is recorded with -1. A fault ends nothing by
+// itself: a failed pump does not close the window. Faults stack; reset()
+// clears them. Operations without a status to fail are not affected:
+// KitColor, KitGetKeyStates, and KitDrawText while nothing is recorded.
+void failCall(const std::string& name, int pass, int occurrence = 0);
 
 // Passes run so far (keyboard reads).
 int pass();

@@ -3,6 +3,7 @@
 // screen. Kept apart from the window because none of it knows how the frame
 // reaches the screen, only what goes into it.
 #include "kit/kit.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 
 #include <SDL.h>
@@ -44,7 +45,10 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
 // Reads a picture file into a 32-bit ARGB surface whose alpha says which
 // pixels are transparent. Null, with the reason on stderr, when the file
 // cannot be read or decoded. Every picture the kit shows comes through here.
-SDL_Surface* loadPictureFile(const char* path) {
+SDL_Surface* loadPictureFile(const char* name) {
+  // The game's name, below the data folder when the entry set one.
+  const std::string file = kitDataPath(name);
+  const char* path = file.c_str();
   SDL_Surface* loaded = IMG_Load(path);
   if (loaded == nullptr) {
     std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());

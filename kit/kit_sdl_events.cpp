@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_keys.h"
+#include "kit/kit_shell.h"
 
 #include <SDL.h>
 
@@ -15,6 +16,10 @@ namespace {
 // Set while this kit's thread has SDL read the window system's events.
 SDL_threadID kitThread = 0;
 bool readingWindowSystem = false;
+
+// Sees (and may replace) the keys each read gives the game; set by the entry
+// for replays, at any time.
+KitKeyReadHook keyReadHook = nullptr;
 
 // Without a window manager SDL itself moves the X focus onto every window
 // it shows, and nothing ever gives it back: a second SDL program started on
@@ -198,6 +203,7 @@ int KitGetKeyStates(unsigned char* keys) {
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i];
   }
+  if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;
 }
 
@@ -206,5 +212,9 @@ int KitCheckKey(int code) {
     return 0;
   }
   kitSdlServiceEvents();
-  return kitSdl->keysDown[static_cast<std::size_t>(code)];
+  unsigned char down = kitSdl->keysDown[static_cast<std::size_t>(code)];
+  if (keyReadHook != nullptr) keyReadHook(code, &down);
+  return down;
 }
+
+void KitSetKeyReadHook(KitKeyReadHook hook) { keyReadHook = hook; }

@@ -11,6 +11,7 @@
 // state and uses the event service for the waiting play, so the window and
 // event code never depend on it.
 #include "kit/kit.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_sound.h"
 #include "kit/kit_sdl_testing.h"
@@ -157,8 +158,9 @@ int KitLoadSound(const char* path, int buffers, int share) {
     return -1;
   }
   auto sound = std::make_unique<Sound>();
-  if (!readWholeFile(path, sound->compressed)) {
-    std::fprintf(stderr, "kit: cannot read sound %s\n", path);
+  const std::string file = kitDataPath(path);
+  if (!readWholeFile(file.c_str(), sound->compressed)) {
+    std::fprintf(stderr, "kit: cannot read sound %s\n", file.c_str());
     return -1;
   }
   if (soundSystem->audio) {

@@ -5,6 +5,7 @@
 // path of a finished frame to the screen (kitSdlPresent).
 #include "kit/kit.h"
 #include "kit/kit_display.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_lock.h"
 #include "kit/kit_sdl_sound.h"
@@ -139,7 +140,7 @@ void paintBars() {
 // character sheet. Set once the first picture is on screen, since nothing
 // before it needs it. A missing sheet leaves the window manager's default.
 void setWindowIcon() {
-  SDL_Surface* sheet = IMG_Load("resource/chara.png");
+  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
   if (sheet == nullptr) {
     return;
   }

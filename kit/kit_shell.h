@@ -7,7 +7,8 @@
 #pragma once
 
 // Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
-// the working folder (paths are used as given).
+// the working folder (paths are used as given). One implementation for both
+// kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
 // How the picture reaches the screen for this run: scale 1 to 16 opens the
 // window at that whole-number factor (0: as remembered, else the largest
@@ -16,3 +17,11 @@ void KitSetDataFolder(const char* folder);
 // a window (-1 for either: as remembered). Values given here win over the
 // settings file for the run and are not written to it.
 void KitSetDisplayOptions(int scale, int smooth, int fullscreen);
+
+// Called at every key read with the bytes the game is about to get, which the
+// hook may record or replace: from KitGetKeyStates with code -1 and all 256
+// bytes (a new pass of the frame loop begins), from KitCheckKey with the
+// code and its one byte. Replays record and substitute keys through it; null
+// (the default): none. May be set at any time.
+using KitKeyReadHook = void (*)(int code, unsigned char* keys);
+void KitSetKeyReadHook(KitKeyReadHook hook);

@@ -1,5 +1,7 @@
 // Aiming: the direction from one point toward another, computed in single
-// precision one rounding at a time through degrees, as the game always has.
+// precision one rounding at a time through degrees. Every bullet path, and so
+// every recorded run and trace, depends on each of those roundings: a
+// shortcut (radians directly, double throughout) would move bullets.
 #pragma once
 
 struct Direction {

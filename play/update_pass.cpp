@@ -63,6 +63,12 @@ Direction aimDirection(float dx, float dy) {
 
 void SpriteList::updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteImage* bounceBulletSprite,
                            SpriteImage* homingBulletSprite, int score, int difficulty) {
+  // The generator is seeded from the wall-clock second before the pass and
+  // again after every shot, so all draws within one second repeat the same
+  // short sequence: enemies firing in the same second get the same bullet
+  // speed and the same next delay. That is how the game picks them, not a
+  // weak source of randomness to improve; the clock goes through a seam
+  // (play/wall_clock.h) so the simulator can decide it.
   seedFromWallClock();
   // The end is looked up after each object, so bullets fired in this pass are
   // moved in it too.

@@ -1,11 +1,15 @@
-// Program entry of zenvalo: reads the command line (shell/options.h), then
-// runs the game. Exit code 0, 2 for a bad command line, or -1 (255 to the
-// shell) when the kit cannot start.
+// Program entry of zenvalo: reads the command line (shell/options.h), finds
+// the data and save folders (shell/folders.h), then runs the game. Exit code
+// 0, 2 for a bad command line, or -1 (255 to the shell) when the kit cannot
+// start.
 #include <cstdio>
 
+#include "game/save_folder.h"
 #include "kit/kit_shell.h"
+#include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/replay_session.h"
 
 int main(int argc, char** argv) {
   ProgramOptions options;
@@ -17,6 +21,17 @@ int main(int argc, char** argv) {
     case OptionsResultRun:
       break;
   }
+
+  // Without a data folder the game still starts, as it does with a missing
+  // picture: the texts and the play work, the player is told why the rest
+  // is missing.
+  const Folders folders = chooseFolders(currentFolderSources(options));
+  if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
+  KitSetDataFolder(folders.dataDir.c_str());
+  setSaveFolder(folders.saveDir.c_str());
+  if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
   KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
-  return runGame();
+  const int status = runGame();
+  endReplaySession(stderr);
+  return status;
 }

@@ -12,6 +12,12 @@
 #ifndef VELSORA_VERSION
 #define VELSORA_VERSION "0.0.0"
 #endif
+#ifndef VELSORA_DATA_BESIDE_PROGRAM
+#define VELSORA_DATA_BESIDE_PROGRAM "../share/games/velsora"
+#endif
+#ifndef VELSORA_INSTALLED_DATA_DIR
+#define VELSORA_INSTALLED_DATA_DIR "/usr/local/share/games/velsora"
+#endif
 
 namespace {
 
@@ -70,11 +76,12 @@ const char* const keysHelp =
 
 const char* const filesHelp =
     "Files:\n"
-    "  Pictures, sounds and music are read from resource/ and BGM/ in the working\n"
-    "  folder when it has resource/ (data.dat is then kept there too); otherwise\n"
-    "  from the installed data folder, with data.dat and last-game.replay kept in\n"
-    "  $XDG_DATA_HOME/velsora (~/.local/share/velsora). Settings are kept in\n"
-    "  $XDG_CONFIG_HOME/velsora/settings (~/.config/velsora/settings).\n";
+    "  When the working folder holds resource/, pictures, sounds and music are read\n"
+    "  from resource/ and BGM/ there, and data.dat is kept there too. Otherwise they\n"
+    "  are read from the installed data folder (" VELSORA_DATA_BESIDE_PROGRAM " beside\n"
+    "  the program's folder, then " VELSORA_INSTALLED_DATA_DIR "), and data.dat and\n"
+    "  last-game.replay are kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).\n"
+    "  Settings: $XDG_CONFIG_HOME/velsora/settings (~/.config/velsora/settings).\n";
 
 void printUsage(std::FILE* out) {
   std::fputs("Usage: zenvalo [OPTION]...\nVelsora, a dodge-and-graze game.\n\nOptions:\n", out);

@@ -236,4 +236,32 @@ TEST(TitlePicture, OpaqueWithDarkTextZones) {
   EXPECT_GT(bright, 2000);
 }
 
+// The desktop icons: every size a desktop asks for, square, with transparent
+// corners around an opaque rounded square; the whole-number enlargements of
+// the 32 px base keep its pixels sharp.
+TEST(Icons, EverySizeSquareWithTransparentCornersAndSharpEnlargements) {
+  const Picture base = load("dist/icons/velsora-32.png");
+  for (int size : {16, 32, 48, 64, 128, 256}) {
+    const Picture icon = load("dist/icons/velsora-" + std::to_string(size) + ".png");
+    ASSERT_EQ(icon.w, size);
+    ASSERT_EQ(icon.h, size);
+    // At 16 px a corner pixel averages in a little of the rounded rim.
+    const int cornerMost = size == 16 ? 32 : 0;
+    EXPECT_LE(icon.at(0, 0).a, cornerMost) << size;
+    EXPECT_LE(icon.at(size - 1, size - 1).a, cornerMost) << size;
+    EXPECT_EQ(icon.at(size / 2, size / 2).a, 255) << size;
+    if (size % 32 == 0) {
+      const int k = size / 32;
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const Pixel& p = icon.at(x, y);
+          const Pixel& q = base.at(x / k, y / k);
+          ASSERT_TRUE(p.a == q.a && (p.a == 0 || (p.r == q.r && p.g == q.g && p.b == q.b)))
+              << size << " px at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -301,6 +301,13 @@ int runCommand(const std::vector<std::string>& argv, std::string* output) {
 }
 
 Game::Game(const Launch& launch) {
+#ifdef E2E_CHILD_PRELOAD
+  // Made before the fork: the child of a threaded program may not allocate.
+  const std::string lsanOptions =
+      "suppressions=" +
+      (launch.lsanSuppressions.empty() ? std::string(E2E_CHILD_LSAN_SUPPRESSIONS) : launch.lsanSuppressions) +
+      ":print_suppressions=0";
+#endif
   child = fork();
   if (child == 0) {
     if (chdir(launch.workDir.c_str()) != 0) _exit(126);
@@ -314,22 +321,27 @@ Game::Game(const Launch& launch) {
       const int err = open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (err >= 0) dup2(err, STDERR_FILENO);
     }
+    if (!launch.home.empty()) {
+      setenv("HOME", launch.home.c_str(), 1);
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CONFIG_HOME");
+    }
 #ifdef E2E_CHILD_PRELOAD
     // Sanitizer builds: Mesa's software GL driver, which SDL loads and
     // unloads again, leaks at exit; once unloaded its frames cannot be
     // matched by a suppression. Keeping it loaded lets the suppression list
     // name it, so the exit status still reports the game's own leaks.
     setenv("LD_PRELOAD", E2E_CHILD_PRELOAD, 1);
-    setenv("LSAN_OPTIONS", "suppressions=" E2E_CHILD_LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
+    setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
 #endif
     if (launch.runAsUid != 0) {
       if (setgroups(0, nullptr) != 0 || setgid(launch.runAsGid) != 0 || setuid(launch.runAsUid) != 0) _exit(125);
       setenv("HOME", launch.workDir.c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
-    for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execv(launch.program.c_str(), argv.data());
     _exit(127);
   }
 }
@@ -475,6 +487,50 @@ std::vector<int> decodeRanking(const std::string& bytes) {
 bool linkAssets(const std::string& workDir, const std::string& sourceDir) {
   return symlink((sourceDir + "/resource").c_str(), (workDir + "/resource").c_str()) == 0 &&
          symlink((sourceDir + "/BGM").c_str(), (workDir + "/BGM").c_str()) == 0;
+}
+
+bool copyAssets(const std::string& workDir, const std::string& sourceDir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (const char* sub : {"resource", "BGM"}) {
+    const fs::path to = fs::path(workDir) / sub;
+    fs::copy(fs::path(sourceDir) / sub, to, fs::copy_options::recursive, ec);
+    if (ec) return false;
+    fs::permissions(to, fs::perms(0755), ec);
+    for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      fs::permissions(it->path(), it->is_directory() ? fs::perms(0755) : fs::perms(0644), ec);
+      if (ec) return false;
+    }
+    if (ec) return false;
+  }
+  return true;
+}
+
+std::string copyForAll(const std::string& file, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path to = fs::path(folder) / fs::path(file).filename();
+  fs::copy_file(file, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return std::string();
+  const bool runnable = access(file.c_str(), X_OK) == 0;
+  fs::permissions(to, runnable ? fs::perms(0755) : fs::perms(0644), ec);
+  return ec ? std::string() : to.string();
+}
+
+bool reachableBy(uid_t uid, gid_t gid, const std::vector<std::pair<std::string, bool>>& paths) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(2);
+    for (const auto& p : paths) {
+      if (access(p.first.c_str(), p.second ? (R_OK | X_OK) : R_OK) != 0) _exit(1);
+    }
+    _exit(0);
+  }
+  int st = 0;
+  if (waitpid(pid, &st, 0) != pid) return false;
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -96,11 +97,16 @@ struct Launch {
   std::string workDir;
   std::string runtimeDir;                         // XDG_RUNTIME_DIR
   std::string configDir;                          // XDG_CONFIG_HOME; empty: runtimeDir
-  std::vector<std::string> args;                  // command-line options
   std::string stderrFile;                         // where stderr goes; empty: inherited
+  // HOME; XDG_DATA_HOME and XDG_CONFIG_HOME are then unset, so the game's
+  // own folders (scores of an installed game, settings) land below it.
+  // Empty: as the test runs.
+  std::string home;
   std::string audioDriver = "dummy";              // SDL_AUDIODRIVER
   uid_t runAsUid = 0;                             // 0: as the test runs
   gid_t runAsGid = 0;
+  std::string lsanSuppressions;                   // sanitizer builds; empty: the build folder's
+  std::vector<std::string> arguments;             // after the program's name
 };
 
 // One running copy of the game, with its window.
@@ -156,6 +162,15 @@ std::string encodeRanking(const std::vector<int>& table);
 std::vector<int> decodeRanking(const std::string& bytes);
 // Links resource/ and BGM/ of the source tree into a work folder.
 bool linkAssets(const std::string& workDir, const std::string& sourceDir);
+// Copies resource/ and BGM/ of the source tree into a work folder, readable by
+// every user (for a run as another user, who may not reach the source tree).
+bool copyAssets(const std::string& workDir, const std::string& sourceDir);
+// Copies a file into a folder under the same name, readable (and, when
+// executable, runnable) by every user; gives the copy's path, empty on failure.
+std::string copyForAll(const std::string& file, const std::string& folder);
+// True when that user and group could read every path (and run it, when
+// `run` is true for that path): checked by a child that becomes that user.
+bool reachableBy(uid_t uid, gid_t gid, const std::vector<std::pair<std::string, bool>>& paths);
 
 template <class Predicate>
 Shot Game::waitForShot(Predicate accept, double seconds) const {

@@ -120,7 +120,7 @@ class DisplayE2e : public ::testing::Test {
     l.workDir = workDir;
     l.runtimeDir = runtimeDir;
     l.configDir = configDir;
-    l.args = args;
+    l.arguments = args;
     l.stderrFile = workDir + "/stderr.txt";
     return l;
   }

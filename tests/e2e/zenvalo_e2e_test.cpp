@@ -107,8 +107,10 @@ class E2e : public ::testing::Test {
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
     workDir = makeTempDir("velsora-e2e");
     runtimeDir = makeTempDir("velsora-rt");
+    homeDir = makeTempDir("velsora-home");
     ASSERT_FALSE(workDir.empty());
     ASSERT_FALSE(runtimeDir.empty());
+    ASSERT_FALSE(homeDir.empty());
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {
@@ -124,6 +126,8 @@ class E2e : public ::testing::Test {
     games.clear();
     removeTree(workDir);
     removeTree(runtimeDir);
+    removeTree(homeDir);
+    removeTree(shareDir);
     display.reset();
   }
 
@@ -132,6 +136,9 @@ class E2e : public ::testing::Test {
     l.program = program;
     l.workDir = workDir;
     l.runtimeDir = runtimeDir;
+    // A private home: whatever the game keeps there (settings; the scores
+    // when it plays installed) never reaches the tester's own.
+    l.home = homeDir;
     return l;
   }
 
@@ -194,6 +201,8 @@ class E2e : public ::testing::Test {
   std::unique_ptr<Display> display;
   std::string workDir;
   std::string runtimeDir;
+  std::string homeDir;
+  std::string shareDir;  // world-readable copies for a run as another user
   std::string artefactDir;
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
@@ -381,6 +390,45 @@ TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
   quitWithEscape(game);
 }
 
+// The game as a desktop menu starts it once installed: from an empty working
+// folder (the home folder in real life), with no XDG_DATA_HOME. It must find
+// its pictures in the installed data folder and keep the scores in
+// ~/.local/share/velsora, leaving the working folder as it was.
+TEST_F(E2e, InstalledGameFindsItsDataAndKeepsScoresInTheHomeFolder) {
+  const std::string dest = makeTempDir("velsora-destdir");
+  ASSERT_FALSE(dest.empty());
+  std::string log;
+  const int installed = runCommand({"/bin/sh", "-c",
+                                    "DESTDIR='" + dest + "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR
+                                    "' --prefix /usr 2>&1"},
+                                   &log);
+  ASSERT_EQ(installed, 0) << log;
+  Launch l = launch(dest + "/usr/games/zenvalo");
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+
+  Shot title = waitAndKeep(game, isTitle, "installed-title");
+  EXPECT_GT(title.countNonBlack(Box{0, 0, 640, 95}), 1000) << "the title picture is drawn";
+  game.press("Return");
+  waitAndKeep(game, isPlay, "installed-play");
+  sleepFor(0.3);
+  Shot play = keep(game.capture(), "installed-play-later");
+  EXPECT_GT(play.countNonBlack(Box{0, 0, 640, 480}), play.countNonBlack(ScoreHud) + 9 + 100)
+      << "the craft and the turret are drawn";
+  runIntoEnemy(game, "installed-game-over");
+  quitWithEscape(game);
+
+  const std::string folder = homeDir + "/.local/share/velsora";
+  std::string bytes;
+  ASSERT_TRUE(readFile(folder + "/data.dat", bytes)) << "no scores in " << folder;
+  EXPECT_EQ(bytes.size(), 40u);
+  struct stat st {};
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u) << "the save folder is private";
+  EXPECT_EQ(directoryEntries(workDir), std::vector<std::string>{}) << "the working folder stays empty";
+  removeTree(dest);
+}
+
 // Save files the game cannot replace. The game must go on, and the old file
 // must stay as it was, with nothing left beside it.
 enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
@@ -388,21 +436,45 @@ enum class SaveBlock { ReadOnlyFolder, SaveFileIsFolder };
 class E2eSaveBlocked : public E2e, public ::testing::WithParamInterface<SaveBlock> {};
 
 TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
-  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Launch l = launch();
   const std::string save = workDir + "/data.dat";
   // Negative entries: a successful save of any score would change the file.
   const std::string old = encodeRanking(NegativeTable);
+  const bool asNobody = GetParam() == SaveBlock::ReadOnlyFolder && geteuid() == 0;
+  if (asNobody) {
+    // Permissions do not bind root: play as "nobody" instead. That user may
+    // not reach the build or source folder (a clone in a home folder of mode
+    // 0700), so it plays a copy of the program and of the assets from
+    // world-readable temporary folders.
+    l.runAsUid = 65534;
+    l.runAsGid = 65534;
+    ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
+    shareDir = makeTempDir("velsora-share");
+    ASSERT_FALSE(shareDir.empty());
+    ASSERT_EQ(chmod(shareDir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(workDir.c_str(), 0755), 0);
+    l.program = copyForAll(l.program, shareDir);
+    ASSERT_FALSE(l.program.empty()) << "could not copy the program to " << shareDir;
+    ASSERT_TRUE(copyAssets(workDir, VELSORA_SOURCE_DIR));
+#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
+    l.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, shareDir);
+    ASSERT_FALSE(l.lsanSuppressions.empty());
+#endif
+    std::vector<std::pair<std::string, bool>> needed = {
+        {l.program, true}, {workDir + "/resource/title.png", false}, {workDir + "/BGM/main.mp3", false}};
+    if (!l.lsanSuppressions.empty()) needed.push_back({l.lsanSuppressions, false});
+    if (!reachableBy(l.runAsUid, l.runAsGid, needed)) {
+      GTEST_SKIP() << "user nobody (65534) cannot read or run the copies in " << shareDir << " and " << workDir
+                   << " (is /tmp mounted noexec or closed to other users?); the read-only save folder "
+                      "cannot be tried as root";
+    }
+  } else {
+    ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  }
   if (GetParam() == SaveBlock::ReadOnlyFolder) {
     ASSERT_TRUE(writeFile(save, old));
     ASSERT_EQ(chmod(save.c_str(), 0444), 0);
     ASSERT_EQ(chmod(workDir.c_str(), 0555), 0);
-    if (geteuid() == 0) {
-      // Permissions do not bind root: play as "nobody" instead.
-      l.runAsUid = 65534;
-      l.runAsGid = 65534;
-      ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-    }
   } else {
     ASSERT_EQ(mkdir(save.c_str(), 0755), 0);
     ASSERT_TRUE(writeFile(save + "/keep", "x"));
@@ -423,7 +495,13 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   waitAndKeep(game, isTitle, "title-end");
   quitWithEscape(game);
 
-  EXPECT_EQ(directoryEntries(workDir), before) << "no temporary file may be left behind";
+  std::vector<std::string> expected = before;
+  if (GetParam() == SaveBlock::SaveFileIsFolder) {
+    // The folder takes new files: the last game's replay is kept all the same.
+    expected.push_back("last-game.replay");
+    std::sort(expected.begin(), expected.end());
+  }
+  EXPECT_EQ(directoryEntries(workDir), expected) << "no temporary file may be left behind";
   if (GetParam() == SaveBlock::ReadOnlyFolder) {
     std::string bytes;
     ASSERT_TRUE(readFile(save, bytes));
@@ -441,5 +519,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, E2eSaveBlocked,
                          [](const ::testing::TestParamInfo<SaveBlock>& info) {
                            return info.param == SaveBlock::ReadOnlyFolder ? "ReadOnlyFolder" : "SaveFileIsFolder";
                          });
+
+// Runs the simulator in a folder; its exit status and standard output.
+int runSimulator(const std::string& folder, const std::vector<std::string>& args, std::string& out) {
+  std::string command = "cd '" + folder + "' && exec '" ZENVALO_SIM_BIN "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  return runCommand({"sh", "-c", command}, &out);
+}
+
+// The line of `--verify` output that names a game, without its pass.
+std::string gameLine(int game, int score) {
+  return "game " + std::to_string(game) + ": NORMAL, score " + std::to_string(score) + ", ended in pass ";
+}
+
+// A session played by hand is recorded with --record; the simulator replays
+// it to the same scores and the same data.dat; the last game's replay holds
+// that game alone, and watching it in the window shows the same game over
+// without touching data.dat.
+TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  const std::string startFile = encodeRanking(NegativeTable);
+  ASSERT_TRUE(writeFile(workDir + "/data.dat", startFile));
+  Launch recording = launch();
+  recording.arguments = {"--record", "session.replay"};
+  Game& game = start(recording);
+  ASSERT_NE(game.window(), 0u);
+
+  waitAndKeep(game, isTitle, "title");
+  game.press("space");
+  Shot seeded = waitAndKeep(game, isRanking, "ranking-from-file");
+  GlyphReader reader;
+  reader.learn(seeded, RankingX, RankingTop + RankingStep * 9, "-1234567890");
+  game.press("space");
+  waitAndKeep(game, isTitle, "title-again");
+  game.press("Right");
+  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+
+  std::vector<int> scores;
+  for (int round = 0; round < 2; ++round) {
+    if (round > 0) {
+      game.press("Return");
+      waitAndKeep(game, isTitle, "title-between");
+    }
+    game.press("Return");
+    waitAndKeep(game, isPlay, "play");
+    for (int i = 0; i < 8; ++i) {
+      game.hold({"Up"}, 0.12);
+      game.hold({"Down"}, 0.12);
+    }
+    game.keyDown({"Left", "Up"});
+    Shot over = game.waitForShot(isGameOver, 15.0);
+    game.keyUp({"Left", "Up"});
+    keep(over, "game-over");
+    ASSERT_TRUE(isGameOver(over)) << "no game-over page; see " << artefactDir;
+    const std::string shown = reader.read(over, OverScoreDigitsX, OverScoreY);
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(shown.find_first_not_of("0123456789"), std::string::npos) << "score read as '" << shown << "'";
+    scores.push_back(std::stoi(shown));
+  }
+  game.press("Return");
+  waitAndKeep(game, isTitle, "title-end");
+  quitWithEscape(game);
+  std::printf("recorded games scored %d and %d\n", scores[0], scores[1]);
+
+  std::string realSave;
+  ASSERT_TRUE(readFile(workDir + "/data.dat", realSave));
+  std::vector<int> expected = NegativeTable;
+  insertDescending(expected, scores[0]);
+  insertDescending(expected, scores[1]);
+  ASSERT_EQ(decodeRanking(realSave), expected);
+
+  // Verified headless: the same scores, and the folder's data.dat untouched.
+  std::string out;
+  EXPECT_EQ(runSimulator(workDir, {"--verify", "session.replay"}, out), 0) << out;
+  EXPECT_NE(out.find(gameLine(1, scores[0])), std::string::npos) << out;
+  EXPECT_NE(out.find(gameLine(2, scores[1])), std::string::npos) << out;
+  const std::string sessionRanking = out.substr(out.find("ranking: "));
+
+  // Replayed from the same starting file, the simulator writes the same data.dat.
+  const std::string simDir = makeTempDir("velsora-e2e-sim");
+  ASSERT_FALSE(simDir.empty());
+  ASSERT_TRUE(linkAssets(simDir, VELSORA_SOURCE_DIR));
+  ASSERT_TRUE(writeFile(simDir + "/data.dat", startFile));
+  std::string replayText;
+  ASSERT_TRUE(readFile(workDir + "/session.replay", replayText));
+  ASSERT_TRUE(writeFile(simDir + "/session.replay", replayText));
+  EXPECT_EQ(runSimulator(simDir, {"--input", "session.replay"}, out), 0) << out;
+  std::string simSave;
+  EXPECT_TRUE(readFile(simDir + "/data.dat", simSave));
+  EXPECT_EQ(simSave, realSave);
+  removeTree(simDir);
+
+  // The last game alone: one game, the second one, ending in the same table.
+  EXPECT_EQ(runSimulator(workDir, {"--verify", "last-game.replay"}, out), 0) << out;
+  EXPECT_EQ(out.rfind(gameLine(1, scores[1]), 0), 0u) << out;
+  EXPECT_EQ(out.find("game 2:"), std::string::npos) << out;
+  EXPECT_NE(out.find(sessionRanking), std::string::npos) << out << " vs " << sessionRanking;
+
+  // Watched in the window: the same game over, and nothing written here.
+  const std::vector<std::string> before = directoryEntries(workDir);
+  Launch watching = launch();
+  watching.arguments = {"--replay", "last-game.replay"};
+  Game& watch = start(watching);
+  ASSERT_NE(watch.window(), 0u);
+  Shot watchedOver = waitAndKeep(watch, isGameOver, "watched-game-over", 60.0);
+  EXPECT_EQ(reader.read(watchedOver, OverScoreDigitsX, OverScoreY), std::to_string(scores[1]));
+  quitWithEscape(watch);
+  std::string afterWatch;
+  ASSERT_TRUE(readFile(workDir + "/data.dat", afterWatch));
+  EXPECT_EQ(afterWatch, realSave) << "watching must not change data.dat";
+  EXPECT_EQ(directoryEntries(workDir), before);
+}
 
 }  // namespace

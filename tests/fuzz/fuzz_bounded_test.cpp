@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_targets.h"
+#include "tools/sim/input_script.h"
 
 namespace {
 
@@ -61,13 +62,41 @@ const char* const keyWords[] = {"Enter", "enter", "LEFT", "Right", "up", "DOWN",
 const char* const gaps[] = {" ", "  ", "\t", " \t ", "\v", "\f"};
 const char* const endings[] = {"\n", "\r\n", "\r", "\n\n", "", "\0"};
 
+// Replay lines: header, clock, game over and end, with good and bad values.
+const char* const replayWords[] = {"@clock", "@gameover", "@end", "@version", "@build", "@table", "@", "@clocks"};
+const char* const replayValues[] = {"0", "1000", "-5", "1765860000", "9223372036854775807", "-9223372036854775808",
+                                    "99999999999999999999", "soon", "1.5", "release", "debug", "1.0.0", "", "7 8"};
+
+std::string replayLine(Generator& g) {
+  // Mostly well-formed clock and game-over lines, clocks going both ways.
+  switch (g.below(4)) {
+    case 0:
+      return "@clock " + std::to_string(1765860000 + g.below(200) - 100);
+    case 1:
+      return "@gameover " + std::to_string(g.below(3000));
+    default:
+      break;
+  }
+  std::string line = replayWords[g.below(8)];
+  if (line == "@table" && g.below(2)) {
+    for (int i = 0; i < 10; ++i) line += " " + std::to_string(g.below(2000) - 1000);
+    return line;
+  }
+  const int values = g.below(4) == 0 ? g.below(3) : 1;
+  for (int i = 0; i < values; ++i) line += std::string(gaps[g.below(2)]) + replayValues[g.below(14)];
+  return line;
+}
+
 std::string scriptLine(Generator& g) {
   std::string line;
-  switch (g.below(10)) {
+  switch (g.below(12)) {
     case 0:
       return "# a comment " + std::to_string(g.below(100));
     case 1:
       return g.below(2) ? "" : "   \t";
+    case 2:
+    case 3:
+      return replayLine(g);
     default:
       break;
   }
@@ -84,11 +113,29 @@ std::string scriptLine(Generator& g) {
 
 Bytes generatedScript(Generator& g) {
   std::string text;
+  // Half of them replays: the format line and a header, mostly whole.
+  const bool replay = g.below(2) == 0;
+  if (replay) {
+    text += g.below(8) == 0 ? "velsora-replay 2\n" : "velsora-replay 1\n";
+    if (g.below(6) != 0) text += "@version 1.0.0\n";
+    if (g.below(6) != 0) text += g.below(2) ? "@build release\n" : "@build debug\n";
+    if (g.below(6) != 0) text += "@table 9 8 7 6 5 4 3 2 1 0\n";
+    if (g.below(2) == 0) text += "@clock " + std::to_string(1765860000 + g.below(10)) + "\n";
+  }
   const int lines = g.below(12);
   for (int i = 0; i < lines; ++i) {
     text += scriptLine(g);
     const char* end = endings[g.below(g.below(5) == 0 ? 6 : 2)];
     text += end[0] == '\0' && g.below(2) ? std::string(1, '\0') : std::string(end);
+  }
+  // Most replays get the '@end' line they need, counting their passes, so
+  // that they get past the last check.
+  if (replay && g.below(3) != 0) {
+    InputScript script;
+    std::string error;
+    if (!parseInputScript(text, script, error) && error.find("'@end'") != std::string::npos) {
+      text += "@end " + std::to_string(script.totalPasses) + "\n";
+    }
   }
   return Bytes(text.begin(), text.end());
 }

@@ -1,12 +1,14 @@
 // Fuzz entry point for the simulator's input-script reader: any text either
-// parses into steps that replay exactly as written, or fails with a message
-// naming a line that exists.
+// parses into steps (and replay lines: header, clock, game overs, end) that
+// replay exactly as written, or fails with a message naming a line that
+// exists.
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/fuzz_targets.h"
+#include "shell/replay_file.h"
 #include "tools/sim/input_script.h"
 
 namespace {
@@ -19,10 +21,29 @@ bool fail(std::string& failure, const std::string& why) {
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) { return a > LLONG_MAX - b ? LLONG_MAX : a + b; }
 
 // The script written back as text, one line per step, as the simulator's
-// recorder writes it.
+// recorder writes it, with the replay's header and its '@' lines where they
+// stood between the steps.
 std::string writeBack(const InputScript& script) {
+  const ReplayInfo& replay = script.replay;
   std::string text;
+  if (replay.header.present) {
+    text = replayHeaderText(replay.header.gameVersion, replay.header.build, replay.header.table);
+  }
+  std::size_t clock = 0;
+  std::size_t over = 0;
+  std::int64_t passes = 0;
+  // Every '@' line that stood after `passes` passes.
+  auto linesUpTo = [&](std::int64_t upTo) {
+    while (over < replay.gameOvers.size() && replay.gameOvers[over].pass <= upTo) {
+      text += "@gameover " + std::to_string(replay.gameOvers[over++].score) + "\n";
+    }
+    while (clock < replay.clocks.size() && replay.clocks[clock].afterPasses <= upTo) {
+      text += "@clock " + std::to_string(replay.clocks[clock++].seconds) + "\n";
+    }
+  };
   for (const ScriptStep& step : script.steps) {
+    linesUpTo(passes);
+    passes = saturatingAdd(passes, step.count);
     text += std::to_string(step.count);
     for (int code : step.keys) {
       text += ' ';
@@ -30,7 +51,43 @@ std::string writeBack(const InputScript& script) {
     }
     text += '\n';
   }
+  linesUpTo(LLONG_MAX);
+  if (replay.ended) text += "@end " + std::to_string(replay.endPasses) + "\n";
   return text;
+}
+
+bool sameReplay(const ReplayInfo& a, const ReplayInfo& b) {
+  if (a.header.present != b.header.present || a.header.gameVersion != b.header.gameVersion ||
+      a.header.build != b.header.build || a.header.table != b.header.table || a.ended != b.ended ||
+      a.endPasses != b.endPasses || a.clocks.size() != b.clocks.size() || a.gameOvers.size() != b.gameOvers.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.clocks.size(); ++i) {
+    if (a.clocks[i].afterPasses != b.clocks[i].afterPasses || a.clocks[i].seconds != b.clocks[i].seconds) return false;
+  }
+  for (std::size_t i = 0; i < a.gameOvers.size(); ++i) {
+    if (a.gameOvers[i].pass != b.gameOvers[i].pass || a.gameOvers[i].score != b.gameOvers[i].score) return false;
+  }
+  return true;
+}
+
+// The recorded clock of a pass is that of the last @clock line before it.
+bool checkClocks(const ReplayInfo& replay, std::string& failure) {
+  std::int64_t last = -1;
+  for (std::size_t i = 0; i < replay.clocks.size() && i < 64; ++i) {
+    const ReplayClock& c = replay.clocks[i];
+    if (c.afterPasses <= last) return fail(failure, "clock lines out of order");
+    last = c.afterPasses;
+    if (c.afterPasses == LLONG_MAX) break;
+    std::int64_t seconds = 0;
+    if (!replay.clockForPass(c.afterPasses + 1, seconds) || seconds != c.seconds) {
+      return fail(failure, "clockForPass(" + std::to_string(c.afterPasses + 1) + ") misses its @clock line");
+    }
+    if (c.afterPasses > 0 && i == 0 && replay.clockForPass(c.afterPasses, seconds)) {
+      return fail(failure, "a clock before the first @clock line");
+    }
+  }
+  return true;
 }
 
 bool sameSteps(const InputScript& a, const InputScript& b) {
@@ -122,6 +179,8 @@ bool fuzzInputScript(const std::uint8_t* data, std::size_t size, std::string& fa
   InputScript again;
   if (!parseInputScript(writeBack(script), again, error)) return fail(failure, "written-back script fails: " + error);
   if (!sameSteps(script, again)) return fail(failure, "written-back script reads differently");
+  if (!sameReplay(script.replay, again.replay)) return fail(failure, "written-back replay lines read differently");
+  if (!checkClocks(script.replay, failure)) return false;
 
   return checkReplay(script, failure);
 }

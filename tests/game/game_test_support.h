@@ -1,6 +1,7 @@
 // Helpers shared by the game tests: a private working directory per test (the
 // save file and the asset paths are relative to it), stand-in asset files the
-// headless kit accepts, and the recorded kit calls without their frame stamp.
+// headless kit accepts, the recorded kit calls without their frame stamp, and
+// the fixture of a started game.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "game/game.h"
 #include "kit/kit_headless.h"
+#include "play/wall_clock.h"
+#include "shell/keys.h"
 
 namespace testing_support {
 
@@ -138,5 +144,31 @@ inline std::vector<std::string> callsNamed(const std::string& name) {
   }
   return out;
 }
+
+// The wall clock of the tests: a fixed second, so the enemies' draws repeat.
+inline std::int64_t fixedClock() { return 1700000000; }
+
+// A Game as the frame loop leaves it after its second pass, in a private
+// working directory: stand-in assets loaded (so every handle is valid), a game
+// prepared with frame 2, no key held, the wall clock fixed, and the calls of
+// the set-up cleared so a test sees only its own.
+class StartedGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::reset();
+    resetKeys();
+    setWallClockSource(fixedClock);
+    writeStandInAssets();
+    game.loadAssets();
+    game.newGame(2);
+    headless::clearCalls();
+  }
+  void TearDown() override {
+    setWallClockSource(nullptr);
+    headless::reset();
+  }
+  WorkDir dir;
+  Game game;
+};
 
 }  // namespace testing_support

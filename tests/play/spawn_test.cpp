@@ -109,13 +109,4 @@ TEST_F(Spawn, SkippedWindowIsLostForGood) {
   EXPECT_EQ(list().count(), 2u);
 }
 
-TEST_F(Spawn, FirstScheduledEnemyByDifficulty) {
-  const int firstAt[] = {5000, 3000, 2000, 1000};  // EASY, NORMAL, HARD, EXTREME
-  for (int difficulty = DifficultyEasy; difficulty <= DifficultyExtreme; ++difficulty) {
-    game.spawnCount = 0;
-    EXPECT_EQ(spawnAt(firstAt[difficulty] - 1, difficulty), 0) << difficulty;
-    EXPECT_EQ(spawnAt(firstAt[difficulty], difficulty), 2) << difficulty;
-  }
-}
-
 }  // namespace

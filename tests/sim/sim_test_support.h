@@ -104,6 +104,37 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
 
 // JSON values as the trace and calls lines use them; numbers keep their
 // text so a test can check how they were printed.
+// The fields of one object in a trace line, in the order the simulator
+// writes them (tools/sim/trace.cpp).
+enum TraceField : std::size_t {
+  TraceFieldKind,
+  TraceFieldTick,
+  TraceFieldAnimTick,
+  TraceFieldSprite,
+  TraceFieldX,
+  TraceFieldY,
+  TraceFieldVx,
+  TraceFieldVy,
+  TraceFieldSpeed,
+  TraceFieldGrazeX,
+  TraceFieldGrazeY,
+  TraceFieldLife,
+  TraceFieldDead,
+  TraceFieldCollides,
+  TraceFieldGrazable,
+  TraceFieldGrazed,
+  TraceFieldClampToScreen,
+  TraceFieldFireTimer,
+  TraceFieldFireInterval,
+  TraceFieldClosestDistance,
+  TraceFieldFading,
+  TraceFieldAlpha,
+  TraceFieldMoveMode,
+  TraceFieldHomingTicks,
+  TraceFieldShotSprite,
+  TraceFieldCount
+};
+
 struct Json {
   enum Type { Null, Number, String, Array, Object } type = Null;
   std::string text;  // number text or string value

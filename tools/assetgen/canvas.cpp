@@ -1,45 +1,14 @@
-// Float RGBA canvas: shapes by signed distance, glow, blur and a small PNG
-// writer on zlib (fixed filter and level, so the bytes never vary).
+// Float RGBA canvas: shapes by signed distance, glow and blur.
 #include "tools/assetgen/canvas.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace assetgen {
 
 namespace {
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-void putU32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-void putChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  putU32(out, static_cast<uint32_t>(data.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + start, static_cast<uInt>(out.size() - start));
-  putU32(out, static_cast<uint32_t>(crc));
-}
-
-uint8_t paeth(int a, int b, int c) {
-  int p = a + b - c;
-  int pa = std::abs(p - a);
-  int pb = std::abs(p - b);
-  int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-  if (pb <= pc) return static_cast<uint8_t>(b);
-  return static_cast<uint8_t>(c);
-}
 
 }  // namespace
 
@@ -108,64 +77,6 @@ void Canvas::drawOver(const Canvas& src, int dx, int dy) {
   for (int y = 0; y < src.h; ++y) {
     for (int x = 0; x < src.w; ++x) blend(x + dx, y + dy, src.at(x, y), 1.0f);
   }
-}
-
-bool Canvas::savePng(const std::string& path) const {
-  const size_t stride = static_cast<size_t>(w) * 4u;
-  std::vector<uint8_t> raw(static_cast<size_t>(h) * stride);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgba& p = at(x, y);
-      uint8_t* o = &raw[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4u];
-      uint8_t a = static_cast<uint8_t>(std::lround(clamp01(p.a) * 255.0f));
-      // Fully transparent pixels are stored as 0,0,0,0 so the colour of
-      // nothing cannot bleed in when a renderer filters the picture.
-      if (a == 0) {
-        o[0] = o[1] = o[2] = o[3] = 0;
-        continue;
-      }
-      o[0] = static_cast<uint8_t>(std::lround(clamp01(p.r) * 255.0f));
-      o[1] = static_cast<uint8_t>(std::lround(clamp01(p.g) * 255.0f));
-      o[2] = static_cast<uint8_t>(std::lround(clamp01(p.b) * 255.0f));
-      o[3] = a;
-    }
-  }
-  // Every row uses the Paeth filter.
-  std::vector<uint8_t> filtered;
-  filtered.reserve(static_cast<size_t>(h) * (stride + 1u));
-  for (int y = 0; y < h; ++y) {
-    filtered.push_back(4);
-    const uint8_t* row = &raw[static_cast<size_t>(y) * stride];
-    const uint8_t* up = y > 0 ? row - stride : nullptr;
-    for (size_t i = 0; i < stride; ++i) {
-      int a = i >= 4 ? row[i - 4] : 0;
-      int b = up ? up[i] : 0;
-      int c = (up && i >= 4) ? up[i - 4] : 0;
-      filtered.push_back(static_cast<uint8_t>(row[i] - paeth(a, b, c)));
-    }
-  }
-  uLongf zsize = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<uint8_t> z(zsize);
-  if (compress2(z.data(), &zsize, filtered.data(), static_cast<uLong>(filtered.size()), 9) != Z_OK) return false;
-  z.resize(zsize);
-
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> ihdr;
-  putU32(ihdr, static_cast<uint32_t>(w));
-  putU32(ihdr, static_cast<uint32_t>(h));
-  ihdr.push_back(8);  // bit depth
-  ihdr.push_back(6);  // RGBA
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  putChunk(out, "IHDR", ihdr);
-  putChunk(out, "IDAT", z);
-  putChunk(out, "IEND", {});
-
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
 }
 
 Mask blur(const Mask& m, float sigma) {

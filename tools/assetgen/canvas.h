@@ -1,11 +1,11 @@
 // Float RGBA canvas with the few drawing operations the pictures need:
-// anti-aliased shapes by signed distance, additive glow, blur and PNG output.
+// anti-aliased shapes by signed distance, additive glow and blur (png.h
+// writes a canvas out).
 // Everything is plain arithmetic so a rerun gives the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace assetgen {
@@ -46,9 +46,6 @@ public:
 
   // Copies another canvas over this one at (dx, dy) with source-over.
   void drawOver(const Canvas& src, int dx, int dy);
-
-  // Writes an 8-bit RGBA PNG; false on an I/O error.
-  bool savePng(const std::string& path) const;
 
 private:
   int w;

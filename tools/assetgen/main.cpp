@@ -1,5 +1,6 @@
 // assetgen: writes every picture and sound of the game below an output
-// folder (resource/ and BGM/), the same bytes on every run.
+// folder (resource/ and BGM/), and the desktop icons (dist/icons/), the same
+// bytes on every run.
 //   assetgen OUTDIR
 #include <sys/stat.h>
 
@@ -7,7 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/assetgen/icons.h"
 #include "tools/assetgen/pictures.h"
+#include "tools/assetgen/png.h"
 #include "tools/assetgen/sounds.h"
 
 namespace {
@@ -22,7 +25,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string out = argv[1];
-  if (!makeDir(out) || !makeDir(out + "/resource") || !makeDir(out + "/BGM")) {
+  if (!makeDir(out) || !makeDir(out + "/resource") || !makeDir(out + "/BGM") || !makeDir(out + "/dist") ||
+      !makeDir(out + "/dist/icons")) {
     std::fprintf(stderr, "assetgen: cannot create folders below %s\n", out.c_str());
     return 1;
   }
@@ -37,10 +41,11 @@ int main(int argc, char** argv) {
       {"resource/title.png", assetgen::makeTitle},
   };
   for (const Picture& p : pictures) {
-    if (!p.make().savePng(out + "/" + p.path)) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", p.path);
-      return 1;
-    }
+    if (!assetgen::writePng(out + "/" + p.path, p.make())) return 1;
+  }
+  for (int size : assetgen::kIconSizes) {
+    const std::string path = "dist/icons/velsora-" + std::to_string(size) + ".png";
+    if (!assetgen::writePng(out + "/" + path, assetgen::makeIcon(size))) return 1;
   }
   if (!assetgen::writeSounds(out)) return 1;
   return 0;

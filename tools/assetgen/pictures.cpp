@@ -487,6 +487,9 @@ Canvas makeCharaSheet() {
   return sheet;
 }
 
+Canvas makePlayerCell(int frame) { return playerCell(frame); }
+Canvas makeBulletCell(int kind) { return bulletCell(kind); }
+
 Canvas makeBulletSheet() {
   Canvas sheet(24, 8);
   for (int k = 0; k < 3; ++k) sheet.drawOver(bulletCell(k), 8 * k, 0);

@@ -13,6 +13,10 @@ Canvas makeBulletSheet();
 Canvas makeEffectSheet();
 // The 640x480 title screen with the logo; the menu text zones kept dark.
 Canvas makeTitle();
+// Single cells of the sheets, for the icons: the player's craft
+// (frame 0 to 2) and a bullet (0 plain, 1 bouncing, 2 homing; 8x8).
+Canvas makePlayerCell(int frame);
+Canvas makeBulletCell(int kind);
 
 // Rectangles of the title page where the game prints its menu texts; the
 // backdrop stays dark and calm there.

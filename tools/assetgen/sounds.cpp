@@ -6,9 +6,10 @@
 #include "tools/assetgen/sounds.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <vector>
+
+#include "tools/assetgen/mp3.h"
 
 namespace assetgen {
 
@@ -467,15 +468,7 @@ bool writeSounds(const std::string& outDir) {
       {"BGM/main.mp3", makeMusic, 160},
   };
   for (const Sound& s : sounds) {
-    AudioBuffer b = s.make();
-    std::string wav = outDir + "/" + s.path + ".wav";
-    std::string mp3 = outDir + "/" + s.path;
-    bool ok = writeWav(wav, b) && encodeMp3(wav, mp3, s.kbps, b.mono);
-    std::remove(wav.c_str());
-    if (!ok) {
-      std::fprintf(stderr, "assetgen: cannot write %s\n", s.path);
-      return false;
-    }
+    if (!writeMp3(outDir + "/" + s.path, s.make(), s.kbps)) return false;
   }
   return true;
 }

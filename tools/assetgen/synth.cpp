@@ -1,13 +1,7 @@
-// Oscillators, envelopes, filter, WAV writing and the lame call.
+// Oscillators, envelopes and the filter.
 #include "tools/assetgen/synth.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
-#include <cstdio>
-
-extern char** environ;
 
 namespace assetgen {
 
@@ -23,10 +17,6 @@ double polyBlep(double t, double dt) {
     return t * t + t + t + 1.0;
   }
   return 0.0;
-}
-
-void putLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 }  // namespace
@@ -111,56 +101,5 @@ float Svf::process(float x) {
 }
 
 double midiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
-
-bool writeWav(const std::string& path, const AudioBuffer& buffer) {
-  const uint32_t channels = buffer.mono ? 1u : 2u;
-  const uint32_t frames = static_cast<uint32_t>(buffer.frames());
-  const uint32_t dataBytes = frames * channels * 2u;
-  std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
-  for (char ch : std::string("RIFF")) out.push_back(static_cast<uint8_t>(ch));
-  putLe(out, 36u + dataBytes, 4);
-  for (char ch : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(ch));
-  putLe(out, 16u, 4);
-  putLe(out, 1u, 2);  // PCM
-  putLe(out, channels, 2);
-  putLe(out, static_cast<uint32_t>(kSampleRate), 4);
-  putLe(out, static_cast<uint32_t>(kSampleRate) * channels * 2u, 4);
-  putLe(out, channels * 2u, 2);
-  putLe(out, 16u, 2);
-  for (char ch : std::string("data")) out.push_back(static_cast<uint8_t>(ch));
-  putLe(out, dataBytes, 4);
-  auto toPcm = [](float v) {
-    long s = std::lround(static_cast<double>(v) * 32767.0);
-    if (s > 32767) s = 32767;
-    if (s < -32768) s = -32768;
-    return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(s)));
-  };
-  for (uint32_t i = 0; i < frames; ++i) {
-    putLe(out, toPcm(buffer.left[i]), 2);
-    if (!buffer.mono) putLe(out, toPcm(buffer.right[i]), 2);
-  }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, int kbps, bool mono) {
-  std::string rate = std::to_string(kbps);
-  std::vector<std::string> args = {"lame", "--quiet", "--noreplaygain", "--cbr", "-b", rate, "-q", "2",
-                                   "-m", mono ? "m" : "j", wavPath, mp3Path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "lame", nullptr, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "assetgen: cannot run lame (install the Debian package lame)\n");
-    return false;
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 }  // namespace assetgen

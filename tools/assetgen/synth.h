@@ -1,6 +1,6 @@
 // Building blocks of the sound synthesis: oscillators, envelopes, a state
-// variable filter, a stereo buffer that wraps around (for seamless loops),
-// and the WAV + lame step that turns a buffer into an MP3 file.
+// variable filter and a stereo buffer that wraps around (for seamless loops).
+// mp3.h turns a buffer into a file.
 #pragma once
 
 #include <cstdint>
@@ -72,12 +72,5 @@ private:
 };
 
 double midiToHz(double note);
-
-// Writes the buffer as 16-bit PCM WAV.
-bool writeWav(const std::string& path, const AudioBuffer& buffer);
-// Encodes a WAV into an MP3 with lame and fixed options (constant bit rate,
-// no replay-gain scan, the gapless info tag kept so decoders trim the
-// encoder's delay and padding). False when lame fails or is missing.
-bool encodeMp3(const std::string& wavPath, const std::string& mp3Path, int kbps, bool mono);
 
 }  // namespace assetgen

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "shell/keys.h"
+#include "shell/replay_file.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
+    // A replay's format line, header and '@' lines.
+    if (isReplayLine(line)) {
+      if (!parseReplayLine(line, lineNumber, script.totalPasses, script.replay, error)) return false;
+      continue;
+    }
 
     std::istringstream words(line);
     std::string countWord;
@@ -79,7 +85,7 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
         script.totalPasses > LLONG_MAX - step.count ? LLONG_MAX : script.totalPasses + step.count;
     script.steps.push_back(std::move(step));
   }
-  return true;
+  return finishReplay(lineNumber, script.totalPasses, script.replay, error);
 }
 
 const std::vector<int>* InputScript::keysForPass(std::int64_t pass) {

@@ -1,11 +1,14 @@
 // Input scripts of the simulator: one line per step, "COUNT KEY...", holding
 // those keys during the next COUNT passes. Blank lines and lines starting
-// with '#' are ignored; key names are case-insensitive.
+// with '#' are ignored; key names are case-insensitive. A replay adds a
+// header and '@' lines (shell/replay_file.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "shell/replay_file.h"
 
 struct ScriptStep {
   std::int64_t count;
@@ -15,6 +18,7 @@ struct ScriptStep {
 struct InputScript {
   std::vector<ScriptStep> steps;
   std::int64_t totalPasses = 0;  // sum of the counts (saturating)
+  ReplayInfo replay;             // header, clock and game-over lines
 
   // Keys held in the given pass (1 for the first); none after the last step.
   // Passes must be asked for in rising order.

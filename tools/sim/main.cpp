@@ -5,26 +5,42 @@
 //   zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F]
 //               [--trace FILE] [--calls FILE]
 //               [--bot] [--difficulty D] [--record FILE]
+//   zenvalo-sim --verify FILE [...]
 //
 // --bot plays by itself (on difficulty D, default 3: EXTREME) and needs
 // --frames; --record writes the keys of every pass as an input script that
 // replays the same run without the bot.
 //
-// '-' as FILE is standard input or output. Faults of the simulator itself are
-// reported on stderr with exit status 2 before the game starts; otherwise the
-// exit status is the program's own.
+// A replay (shell/replay_file.h) given to --input runs with its recorded
+// clock, in a folder whose data.dat holds its starting table. --verify runs
+// it with a private copy of that table (the folder's data.dat is left
+// alone), prints the final score of each game and checks them against the
+// recorded ones: exit 0 when all match, 1 naming the first pass that does not.
+//
+// A value may also follow as --name=VALUE, and a name may be shortened while
+// it stays unambiguous (getopt_long's rules). '-' as FILE is standard input
+// or output. Faults of the simulator itself are reported on stderr with exit
+// status 2 before the game starts; otherwise the exit status is the
+// program's own.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "game/game.h"
+#include "game/save_folder.h"
 #include "kit/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
+#include "shell/replay_file.h"
 #include "tools/sim/bot.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/trace.h"
@@ -41,6 +57,14 @@ struct Options {
   bool bot = false;
   long long difficulty = 3;
   const char* record = nullptr;
+  const char* verify = nullptr;
+};
+
+// A game as the simulator saw it end.
+struct EndedGame {
+  long long pass;
+  int score;
+  int difficulty;
 };
 
 // Writes the keys of each pass as script lines, one line per run of passes
@@ -78,13 +102,16 @@ struct Run {
   Bot bot;
   const Game* lastGame = nullptr;  // the game as the last pass left it
   Recorder recorder;
+  int lastScene = SceneTitle;
+  std::vector<EndedGame> endedGames;
 };
 
 Run run;
 
 const char* const Usage =
     "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n"
-    "                   [--bot] [--difficulty D] [--record FILE]\n";
+    "                   [--bot] [--difficulty D] [--record FILE]\n"
+    "       zenvalo-sim --verify FILE [--trace FILE] [--calls FILE]\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zenvalo-sim: %s\n", message.c_str());
@@ -120,6 +147,8 @@ std::FILE* openOutput(const char* path) {
 // During the pass whose frame number is n the game reads T0 + n / F.
 std::int64_t simulatedClock() {
   long long n = headless::pass();
+  std::int64_t recorded = 0;
+  if (run.script.replay.clockForPass(n, recorded)) return recorded;
   return static_cast<std::int64_t>(run.clockStart + n / run.fps);
 }
 
@@ -139,60 +168,199 @@ void setKeysForPass(int pass) {
 
 void afterPass(const Game& game, int frameNumber, void*) {
   run.lastGame = &game;
+  if (run.lastScene == ScenePlay && game.scene == SceneGameOver) {
+    run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
+  }
+  run.lastScene = game.scene;
   if (run.trace == nullptr) return;
   run.traceLine.clear();
   appendTraceLine(game, frameNumber, run.traceLine);
   std::fwrite(run.traceLine.data(), 1, run.traceLine.size(), run.trace);
 }
 
+// The table as the game loads "data.dat" from the save folder into a new
+// Game's table.
+ReplayTable loadedTable() {
+  Game reader;
+  int table[RankingSize] = {};
+  reader.loadRanking(table);
+  ReplayTable out;
+  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
+  return out;
+}
+
+std::string tableText(const ReplayTable& table) {
+  std::string text;
+  for (int v : table) text += (text.empty() ? "" : " ") + std::to_string(v);
+  return text;
+}
+
+const char* difficultyName(int difficulty) {
+  static const char* const names[] = {"EASY", "NORMAL", "HARD", "EXTREME"};
+  return difficulty >= 0 && difficulty < 4 ? names[difficulty] : "?";
+}
+
+// A private folder holding data.dat with the replay's starting table (or,
+// for a plain script, the table as loaded here), made the save folder.
+bool makeVerifyFolder(std::string& folder, std::string& error) {
+  const ReplayTable table = run.script.replay.header.present ? run.script.replay.header.table : loadedTable();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velsora-verify-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) {
+    error = std::string("cannot make a private folder: ") + std::strerror(errno);
+    return false;
+  }
+  folder = pattern;
+  if (!writeFileAtomically(folder + "/data.dat", rankingFileBytes(table), error)) {
+    std::filesystem::remove_all(folder);
+    error = "cannot write the starting table: " + error;
+    return false;
+  }
+  setSaveFolder(folder.c_str());
+  return true;
+}
+
+// Prints the final score of each game; false (with the first pass that does
+// not match on stderr) when they differ from the recorded game overs.
+bool reportGames(const char* path) {
+  for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
+    const EndedGame& g = run.endedGames[i];
+    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score, g.pass);
+  }
+  if (run.endedGames.empty()) std::printf("no game ended\n");
+  std::printf("ranking: %s\n", tableText(loadedTable()).c_str());
+
+  const ReplayInfo& replay = run.script.replay;
+  if (!replay.header.present && replay.gameOvers.empty()) return true;
+  const std::size_t count = std::max(replay.gameOvers.size(), run.endedGames.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string game = "game " + std::to_string(i + 1);
+    std::string why;
+    if (i >= replay.gameOvers.size()) {
+      const EndedGame& g = run.endedGames[i];
+      why = "pass " + std::to_string(g.pass) + ": " + game + " ended here with score " + std::to_string(g.score) +
+            ", but the recording has no such game over";
+    } else {
+      const ReplayGameOver& want = replay.gameOvers[i];
+      const std::string at = "pass " + std::to_string(want.pass) + " (line " + std::to_string(want.line) + ")";
+      if (i >= run.endedGames.size()) {
+        why = at + ": the recording's " + game + " ended here with score " + std::to_string(want.score) +
+              ", but the replayed game did not end";
+      } else {
+        const EndedGame& got = run.endedGames[i];
+        if (got.pass == want.pass && got.score == want.score) continue;
+        why = (got.pass < want.pass ? "pass " + std::to_string(got.pass) : at) + ": the recording's " + game +
+              " ended in pass " + std::to_string(want.pass) + " with score " + std::to_string(want.score) +
+              ", the replayed one in pass " + std::to_string(got.pass) + " with score " + std::to_string(got.score);
+      }
+    }
+    std::fprintf(stderr, "zenvalo-sim: %s: does not match: %s\n", path, why.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options opt;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (arg == "--bot") {
-      opt.bot = true;
-      continue;
-    }
-    if (value == nullptr) return fail("option " + arg + " needs a value\n" + Usage);
-    ++i;
-    if (arg == "--input") {
-      opt.input = value;
-    } else if (arg == "--frames") {
-      if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
-        return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
-    } else if (arg == "--clock") {
-      if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
-          opt.clockStart > 9223372036854775807LL - 2147483647LL)
-        return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
-    } else if (arg == "--fps") {
-      if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
-    } else if (arg == "--trace") {
-      opt.trace = value;
-    } else if (arg == "--calls") {
-      opt.calls = value;
-    } else if (arg == "--record") {
-      opt.record = value;
-    } else if (arg == "--difficulty") {
-      if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
-        return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
-    } else {
-      return fail("unknown argument '" + arg + "'\n" + Usage);
+  // Long options only (and -h). '+' stops at the first word that is not an
+  // option, so a stray word is reported rather than moved past; ':' tells a
+  // missing value apart from an unknown option; getopt prints nothing itself.
+  enum OptionId {
+    OptionIdInput = 256,  // above every character getopt returns
+    OptionIdFrames,
+    OptionIdClock,
+    OptionIdFps,
+    OptionIdTrace,
+    OptionIdCalls,
+    OptionIdBot,
+    OptionIdDifficulty,
+    OptionIdRecord,
+    OptionIdVerify,
+  };
+  static const option longOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"input", required_argument, nullptr, OptionIdInput},
+      {"frames", required_argument, nullptr, OptionIdFrames},
+      {"clock", required_argument, nullptr, OptionIdClock},
+      {"fps", required_argument, nullptr, OptionIdFps},
+      {"trace", required_argument, nullptr, OptionIdTrace},
+      {"calls", required_argument, nullptr, OptionIdCalls},
+      {"bot", no_argument, nullptr, OptionIdBot},
+      {"difficulty", required_argument, nullptr, OptionIdDifficulty},
+      {"record", required_argument, nullptr, OptionIdRecord},
+      {"verify", required_argument, nullptr, OptionIdVerify},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  for (;;) {
+    // The word getopt is about to read, for naming it in an error.
+    const std::string arg = optind < argc ? argv[optind] : "";
+    const int id = getopt_long(argc, argv, "+:h", longOptions, nullptr);
+    if (id == -1) break;
+    const char* value = optarg;
+    switch (id) {
+      case 'h':
+        std::fputs(Usage, stdout);
+        return 0;
+      case ':':
+        return fail("option " + arg + " needs a value\n" + Usage);
+      case OptionIdInput:
+        opt.input = value;
+        break;
+      case OptionIdFrames:
+        if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
+          return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
+        break;
+      case OptionIdClock:
+        if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
+            opt.clockStart > 9223372036854775807LL - 2147483647LL)
+          return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
+        break;
+      case OptionIdFps:
+        if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
+        break;
+      case OptionIdTrace:
+        opt.trace = value;
+        break;
+      case OptionIdCalls:
+        opt.calls = value;
+        break;
+      case OptionIdBot:
+        opt.bot = true;
+        break;
+      case OptionIdRecord:
+        opt.record = value;
+        break;
+      case OptionIdVerify:
+        opt.verify = value;
+        break;
+      case OptionIdDifficulty:
+        if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
+          return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
+        break;
+      default:  // '?': an unknown or ambiguous option, or a value given to --bot or --help
+        return fail("unknown argument '" + arg + "'\n" + Usage);
     }
   }
+  if (optind < argc) return fail("unknown argument '" + std::string(argv[optind]) + "'\n" + Usage);
 
+  if (opt.verify && (opt.input || opt.bot || opt.record)) return fail("--verify excludes --input, --bot and --record");
+  if (opt.verify) opt.input = opt.verify;
   if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
   if (opt.input) {
     std::string text, error;
     if (!readAll(opt.input, text)) return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
     if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
+    if (!replayFitsThisBuild(run.script.replay, error)) return fail(std::string(opt.input) + ": " + error);
+    const ReplayHeader& header = run.script.replay.header;
+    if (header.present && !opt.verify && loadedTable() != header.table) {
+      return fail(std::string(opt.input) + ": line " + std::to_string(header.tableLine) +
+                  ": the replay starts from the table " + tableText(header.table) + " but data.dat here holds " +
+                  tableText(loadedTable()) + "; run it where data.dat holds that table, or use --verify");
+    }
   }
   std::FILE* callsFile = nullptr;
   if (opt.calls) {
@@ -217,6 +385,12 @@ int main(int argc, char** argv) {
   run.useBot = opt.bot;
   run.bot.difficulty = static_cast<int>(opt.difficulty);
 
+  std::string verifyFolder;
+  if (opt.verify) {
+    std::string error;
+    if (!makeVerifyFolder(verifyFolder, error)) return fail(error);
+  }
+
   headless::reset();
   headless::setRecording(false);
   headless::setSink(callsFile);
@@ -236,5 +410,11 @@ int main(int argc, char** argv) {
     if (f != stdout) std::fclose(f);
   }
   if (writeFailed) std::fprintf(stderr, "zenvalo-sim: writing the trace or calls file failed\n");
+  if (opt.verify) {
+    const bool matched = reportGames(opt.verify);
+    std::error_code ec;
+    std::filesystem::remove_all(verifyFolder, ec);
+    if (status == 0 && !matched) status = 1;
+  }
   return status;
 }

@@ -1,5 +1,10 @@
 // Trace lines: every field a test or a replay check may compare, with floats
 // printed so that they read back as the same single-precision value.
+//
+// Written by hand rather than with a JSON library: building the same
+// 300-object line with nlohmann::json and dumping it was measured no faster
+// (about 1 ms a line either way), and a library prints floats in its own
+// shortest form, which would change every trace and golden hash there is.
 #include "tools/sim/trace.h"
 
 #include <cstdio>

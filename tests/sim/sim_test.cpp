@@ -60,12 +60,12 @@ TEST(SimTest, TraceLineFormat) {
     EXPECT_EQ(seen, keys);
     EXPECT_EQ(t["frame"].integer(), static_cast<long long>(i) + 3);
     EXPECT_EQ(t["ranking"].items.size(), 10u);
-    for (const Json& o : t["objects"].items) EXPECT_EQ(o.items.size(), 25u);
+    for (const Json& o : t["objects"].items) EXPECT_EQ(o.items.size(), std::size_t{TraceFieldCount});
   }
   // After the first play frame the player has its speed and both moved a tick.
-  EXPECT_EQ(trace[1]["objects"][0][1].integer(), 3);
-  EXPECT_EQ(trace[1]["objects"][0][8].text, "1");
-  EXPECT_EQ(trace[1]["objects"][1][17].integer(), 59);  // fire timer
+  EXPECT_EQ(trace[1]["objects"][0][TraceFieldTick].integer(), 3);
+  EXPECT_EQ(trace[1]["objects"][0][TraceFieldSpeed].text, "1");
+  EXPECT_EQ(trace[1]["objects"][1][TraceFieldFireTimer].integer(), 59);
 }
 
 TEST(SimTest, SpriteNamesAndShots) {
@@ -77,10 +77,10 @@ TEST(SimTest, SpriteNamesAndShots) {
   bool gameOver = false;
   for (const Json& t : traceOf(o.out)) {
     for (const Json& obj : t["objects"].items) {
-      sprites.insert(obj[3].text);
-      if (obj[24].type == Json::String) shots.insert(obj[24].text);
-      const long long kind = obj[0].integer();
-      EXPECT_EQ(obj[3].text, kind == 0 ? "player" : kind == 10 ? "bullet" : "enemy");
+      sprites.insert(obj[TraceFieldSprite].text);
+      if (obj[TraceFieldShotSprite].type == Json::String) shots.insert(obj[TraceFieldShotSprite].text);
+      const long long kind = obj[TraceFieldKind].integer();
+      EXPECT_EQ(obj[TraceFieldSprite].text, kind == 0 ? "player" : kind == 10 ? "bullet" : "enemy");
     }
     gameOver = gameOver || t["scene"].integer() == 3;
   }
@@ -99,13 +99,14 @@ TEST(SimTest, FloatsReadBackExactly) {
   const std::vector<Json> trace = traceOf(o.out);
   ASSERT_GT(trace.size(), 5u);
   const Json& player = trace[2]["objects"][0];
-  EXPECT_EQ(player[6].text, "2.79999995");
-  EXPECT_EQ(std::strtof(player[6].text.c_str(), nullptr), 4.0f * 0.7f);
-  EXPECT_EQ(player[8].text, "0.699999988");
+  EXPECT_EQ(player[TraceFieldVx].text, "2.79999995");
+  EXPECT_EQ(std::strtof(player[TraceFieldVx].text.c_str(), nullptr), 4.0f * 0.7f);
+  EXPECT_EQ(player[TraceFieldSpeed].text, "0.699999988");
   std::size_t floats = 0;
   for (const Json& t : trace) {
     for (const Json& obj : t["objects"].items) {
-      for (std::size_t i : {4u, 5u, 6u, 7u, 8u, 9u, 10u, 19u}) {
+      for (TraceField i : {TraceFieldX, TraceFieldY, TraceFieldVx, TraceFieldVy, TraceFieldSpeed, TraceFieldGrazeX,
+                           TraceFieldGrazeY, TraceFieldClosestDistance}) {
         const std::string& text = obj[i].text;
         char again[32];
         std::snprintf(again, sizeof again, "%.9g", static_cast<double>(std::strtof(text.c_str(), nullptr)));
@@ -235,37 +236,57 @@ TEST(SimTest, DashMeansStandardStreams) {
   EXPECT_EQ(callsOut.out, readText(f / "c.txt"));
 }
 
-struct BadScript {
+struct Refusal {
   const char* name;
-  std::string script;
-  std::string message;
+  std::string script;              // in.txt
+  std::vector<std::string> args;   // empty: --input in.txt --calls c.txt --trace t.txt
+  std::string message;             // part of the error on stderr
 };
-void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-class SimBadScriptTest : public ::testing::TestWithParam<BadScript> {};
+class SimRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
-// A bad line is refused before the game starts: no kit call is made and no
-// file written.
-TEST_P(SimBadScriptTest, RefusedNamingTheLine) {
-  const BadScript& c = GetParam();
+// A bad script line, unreadable input, unwritable output or a bad option is
+// refused before the game starts: no kit call is recorded, no trace line and
+// no save file written. A bad script is found before any output is opened.
+TEST_P(SimRefusalTest, RefusedBeforeTheGameStarts) {
+  const Refusal& c = GetParam();
   Folder f;
   writeText(f / "in.txt", c.script);
-  Outcome o = run(sim, {"--input", "in.txt", "--calls", "c.txt", "--trace", "t.txt"}, f);
+  ASSERT_EQ(mkdir((f / "folder").c_str(), 0755), 0);
+  const bool badScript = c.args.empty();
+  const std::vector<std::string> args =
+      badScript ? std::vector<std::string>{"--input", "in.txt", "--calls", "c.txt", "--trace", "t.txt"} : c.args;
+  Outcome o = run(sim, args, f);
   EXPECT_NE(o.status, 0);
   EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-  EXPECT_FALSE(std::filesystem::exists(f / "c.txt"));
-  EXPECT_FALSE(std::filesystem::exists(f / "t.txt"));
+  for (const char* out : {"c.txt", "t.txt"}) {
+    if (badScript) {
+      EXPECT_FALSE(std::filesystem::exists(f / out)) << out;
+    } else if (std::filesystem::exists(f / out)) {
+      EXPECT_EQ(readText(f / out), "") << out;
+    }
+  }
   EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SimBadScriptTest,
-    ::testing::Values(BadScript{"NoCount", "3 Enter\nfoo\n", "line 2"},
-                      BadScript{"UnknownKey", "# comment\n\n2 Jump\n", "line 3"},
-                      BadScript{"NegativeCount", "-1 Enter\n", "line 1"},
-                      BadScript{"CountWithLetters", "2 Enter\n1 Up\n1x Down\n", "line 3"},
-                      BadScript{"KeyWithoutCount", "Enter\n", "line 1"}),
-    [](const ::testing::TestParamInfo<BadScript>& info) { return std::string(info.param.name); });
+    Cases, SimRefusalTest,
+    ::testing::Values(
+        Refusal{"NoCount", "3 Enter\nfoo\n", {}, "line 2"},
+        Refusal{"UnknownKey", "# comment\n\n2 Jump\n", {}, "line 3"},
+        Refusal{"NegativeCount", "-1 Enter\n", {}, "line 1"},
+        Refusal{"CountWithLetters", "2 Enter\n1 Up\n1x Down\n", {}, "line 3"},
+        Refusal{"KeyWithoutCount", "Enter\n", {}, "line 1"},
+        Refusal{"MissingInput", "5\n", {"--input", "missing.txt", "--calls", "c.txt"}, "missing.txt"},
+        Refusal{"InputIsAFolder", "5\n", {"--input", "folder", "--calls", "c.txt"}, "folder"},
+        Refusal{"TraceInMissingFolder", "5\n",
+                {"--input", "in.txt", "--calls", "c.txt", "--trace", "nowhere/t.txt"}, "nowhere/t.txt"},
+        Refusal{"CallsInMissingFolder", "5\n", {"--input", "in.txt", "--calls", "nowhere/c.txt"}, "nowhere/c.txt"},
+        Refusal{"BadFrames", "5\n", {"--frames", "ten", "--calls", "c.txt"}, "--frames"},
+        Refusal{"BadFps", "5\n", {"--fps", "0", "--calls", "c.txt"}, "--fps"},
+        Refusal{"UnknownOption", "5\n", {"--speed", "2"}, "--speed"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(SimTest, KeyNamesAreCaseInsensitiveAndCrLfIsAccepted) {
   Folder f;
@@ -274,47 +295,8 @@ TEST(SimTest, KeyNamesAreCaseInsensitiveAndCrLfIsAccepted) {
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<Json> trace = traceOf(o.out);
   ASSERT_EQ(trace.size(), 4u);
-  EXPECT_EQ(trace.back()["objects"][0][4].text, "338");  // 3 frames at 6
+  EXPECT_EQ(trace.back()["objects"][0][TraceFieldX].text, "338");  // 3 frames at 6
 }
-
-struct IoFailure {
-  const char* name;
-  std::vector<std::string> args;
-  std::string message;
-};
-void PrintTo(const IoFailure& c, std::ostream* os) { *os << c.name; }
-
-class SimIoFailureTest : public ::testing::TestWithParam<IoFailure> {};
-
-// Unreadable input or unwritable output: refused before the game starts, so
-// no call is recorded and no save file appears.
-TEST_P(SimIoFailureTest, FailsBeforeTheGameStarts) {
-  const IoFailure& c = GetParam();
-  Folder f;
-  writeText(f / "in.txt", "5\n");
-  ASSERT_EQ(mkdir((f / "folder").c_str(), 0755), 0);
-  Outcome o = run(sim, c.args, f);
-  EXPECT_NE(o.status, 0);
-  EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-  if (std::filesystem::exists(f / "c.txt")) {
-    EXPECT_EQ(readText(f / "c.txt"), "");
-  }
-  EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimIoFailureTest,
-    ::testing::Values(IoFailure{"MissingInput", {"--input", "missing.txt", "--calls", "c.txt"}, "missing.txt"},
-                      IoFailure{"InputIsAFolder", {"--input", "folder", "--calls", "c.txt"}, "folder"},
-                      IoFailure{"TraceInMissingFolder",
-                                {"--input", "in.txt", "--calls", "c.txt", "--trace", "nowhere/t.txt"},
-                                "nowhere/t.txt"},
-                      IoFailure{"CallsInMissingFolder", {"--input", "in.txt", "--calls", "nowhere/c.txt"},
-                                "nowhere/c.txt"},
-                      IoFailure{"BadFrames", {"--frames", "ten", "--calls", "c.txt"}, "--frames"},
-                      IoFailure{"BadFps", {"--fps", "0", "--calls", "c.txt"}, "--fps"},
-                      IoFailure{"UnknownOption", {"--speed", "2"}, "--speed"}),
-    [](const ::testing::TestParamInfo<IoFailure>& info) { return std::string(info.param.name); });
 
 // The debug build plays the same game frame for frame; only leaving the
 // game-over page differs: it resets the cursor and the in-memory ranking.
@@ -355,7 +337,7 @@ TEST(SimTest, DebugBuildPlaysTheSameGameAndResetsAfterIt) {
 }
 
 // The shipped pictures and sounds, copied beside the simulator: every load
-// gives a handle.
+// gives a handle. Fails (never skips) when a committed file is missing.
 TEST(SimTest, ShippedAssetsLoad) {
   const std::filesystem::path source = VELSORA_SOURCE_DIR;
   const char* const files[] = {"resource/chara.png",
@@ -367,7 +349,8 @@ TEST(SimTest, ShippedAssetsLoad) {
                                "resource/se_sorunami_system47.mp3",
                                "BGM/main.mp3"};
   for (const char* file : files) {
-    if (!std::filesystem::is_regular_file(source / file)) GTEST_SKIP() << "no shipped " << file << " yet";
+    // The assets are committed: a missing one is a broken checkout or tree.
+    ASSERT_TRUE(std::filesystem::is_regular_file(source / file)) << "missing committed asset " << file;
   }
   Folder f;
   for (const char* sub : {"resource", "BGM"}) {
@@ -391,7 +374,7 @@ TEST(SimTest, ShippedAssetsLoad) {
 // bullets; the keys it recorded replay, without the bot, to the same trace.
 TEST(SimTest, BotRunReachesHomingAndReplaysExactly) {
   const std::filesystem::path source = VELSORA_SOURCE_DIR;
-  if (!std::filesystem::is_directory(source / "resource")) GTEST_SKIP() << "no shipped assets";
+  ASSERT_TRUE(std::filesystem::is_directory(source / "resource")) << "missing committed assets";
   Folder botRun, replay;
   for (const Folder* f : {&botRun, &replay}) {
     std::filesystem::copy(source / "resource", f->path() + "/resource");

@@ -18,34 +18,14 @@ using namespace testing_support;
 
 namespace {
 
-std::int64_t fixedClock() { return 1700000000; }
-
-// A Game as the frame loop leaves it after its second pass: stand-in assets
-// loaded (so every sound handle is valid), a game prepared with frame 2.
-class SceneTest : public ::testing::Test {
+class SceneTest : public StartedGameTest {
  protected:
-  void SetUp() override {
-    headless::reset();
-    resetKeys();
-    setWallClockSource(fixedClock);
-    writeStandInAssets();
-    game.loadAssets();
-    game.newGame(2);
-    headless::clearCalls();
-  }
-  void TearDown() override {
-    setWallClockSource(nullptr);
-    headless::reset();
-  }
   // Sets the hold counters for this frame: each listed key with its count.
   static void hold(std::initializer_list<std::pair<int, int>> keys) {
     resetKeys();
     for (const auto& k : keys) keyHoldFrames[k.first] = k.second;
   }
   SpriteObject* player() { return game.sprites->at(0); }
-
-  WorkDir dir;
-  Game game;
 };
 
 std::string playSound(int handle, int mode) {
@@ -246,46 +226,54 @@ TEST_F(SceneTest, SpaceTogglesPopupsOnlyWhenPressed) {
   }
 }
 
+struct DeathCase {
+  const char* name;
+  bool fileExists;
+  std::vector<unsigned char> fileBefore;
+  int score;
+  std::vector<int> rankingAfter;  // in memory and, as exactly forty bytes, in the file
+};
+void PrintTo(const DeathCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<unsigned char> withTrailingBytes(std::vector<unsigned char> bytes) {
+  bytes.push_back(0xAB);
+  bytes.push_back(0xCD);
+  return bytes;
+}
+
+class DeathTest : public SceneTest, public ::testing::WithParamInterface<DeathCase> {};
+
 // A hit seen in the last frame: this frame reads the file, enters the score,
-// writes the file back, stops the music, shows the game-over page, and still
-// runs the rest of the play frame.
-TEST_F(SceneTest, DeathCheckSavesTheScoreStopsTheMusicAndFinishesTheFrame) {
-  writeBytes("data.dat", rankingBytes({500, 300, 300, 100, 0, 0, 0, 0, 0, 0}));
+// writes the file back (even when the score does not make the table), stops
+// the music, shows the game-over page, and still runs the rest of the play
+// frame.
+TEST_P(DeathTest, SavesTheScoreStopsTheMusicAndFinishesTheFrame) {
+  const DeathCase& c = GetParam();
+  if (c.fileExists) writeBytes("data.dat", c.fileBefore);
   game.scene = ScenePlay;
-  game.score = 300;
+  game.score = c.score;
   player()->life = 0;
   hold({{KeyRight, 4}, {KeySpace, 1}});
   game.update(3);
   EXPECT_EQ(game.scene, SceneGameOver);
-  const std::vector<int> expected = {500, 300, 300, 300, 100, 0, 0, 0, 0, 0};
-  EXPECT_EQ(std::vector<int>(game.ranking, game.ranking + RankingSize), expected);
-  EXPECT_EQ(readBytes("data.dat"), rankingBytes(expected));
+  EXPECT_EQ(std::vector<int>(game.ranking, game.ranking + RankingSize), c.rankingAfter);
+  EXPECT_EQ(readBytes("data.dat"), rankingBytes(c.rankingAfter));
   EXPECT_EQ(callsFrom(0), (std::vector<std::string>{R"("KitStopSound",3,0)"}));
   EXPECT_EQ(player()->x, 324.0f);   // steps after the check still ran
   EXPECT_FALSE(game.showPopups);    // and so did the toggle before it
   EXPECT_EQ(game.sprites->at(1)->tick, 3);
 }
 
-// A score that does not make the table still rewrites the file, as exactly
-// forty bytes, from what it held.
-TEST_F(SceneTest, DeathWithLowScoreStillRewritesTheFile) {
-  std::vector<unsigned char> bytes = rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 1});
-  bytes.push_back(0xAB);
-  bytes.push_back(0xCD);
-  writeBytes("data.dat", bytes);
-  game.scene = ScenePlay;
-  game.score = 1;
-  player()->life = 0;
-  game.update(3);
-  EXPECT_EQ(readBytes("data.dat"), rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 1}));
-}
-
-TEST_F(SceneTest, DeathWithScoreZeroOnAFreshRunWritesFortyZeroBytes) {
-  game.scene = ScenePlay;
-  player()->life = 0;
-  game.update(3);
-  EXPECT_EQ(readBytes("data.dat"), std::vector<unsigned char>(40, 0));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeathTest,
+    ::testing::Values(DeathCase{"ScoreEntersTheTable", true, rankingBytes({500, 300, 300, 100, 0, 0, 0, 0, 0, 0}),
+                                300, {500, 300, 300, 300, 100, 0, 0, 0, 0, 0}},
+                      DeathCase{"LowScoreStillRewritesTheFile", true,
+                                withTrailingBytes(rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 1})), 1,
+                                {9, 8, 7, 6, 5, 4, 3, 2, 1, 1}},
+                      DeathCase{"ScoreZeroOnAFreshRunWritesFortyZeroBytes", false, {}, 0,
+                                std::vector<int>(10, 0)}),
+    [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneTest, TitleRunsNoPlayStepsSoPreparedObjectsWait) {
   for (int frame = 3; frame < 200; ++frame) game.update(frame);

@@ -17,19 +17,7 @@ namespace {
 
 static_assert(VELSORA_DEBUG_VARIANT == 1, "this test must be built against the debug variant");
 
-class DebugVariantTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    headless::reset();
-    resetKeys();
-    writeStandInAssets();
-    game.loadAssets();
-    game.newGame(2);
-  }
-  void TearDown() override { headless::reset(); }
-  WorkDir dir;
-  Game game;
-};
+using DebugVariantTest = StartedGameTest;
 
 // The images are built anew: a changed picture handle shows in all of them,
 // where the release build would keep the first ones. The old ones are freed

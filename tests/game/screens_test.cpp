@@ -26,24 +26,13 @@ namespace {
 const std::string titleHint =
     "\xE2\x86\x90\xE3\x80\x80\xE9\x9B\xA3\xE6\x98\x93\xE5\xBA\xA6\xE5\xA4\x89\xE6\x9B\xB4\xE3\x80\x80\xE2\x86\x92";
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public StartedGameTest {
  protected:
-  void SetUp() override {
-    headless::reset();
-    resetKeys();
-    writeStandInAssets();
-    game.loadAssets();
-    game.newGame(2);
-    headless::clearCalls();
-  }
-  void TearDown() override { headless::reset(); }
   std::vector<std::string> drawn() {
     headless::clearCalls();
     game.draw();
     return callsFrom(0);
   }
-  WorkDir dir;
-  Game game;
 };
 
 struct NameRow {

@@ -18,45 +18,6 @@
 
 using namespace testing_support;
 
-// The headless kit cannot make one pump fail while the pump before it in the
-// same pass succeeded, nor fail a clear. These tests link with
-// -Wl,--wrap for those two kit calls; the wrappers pass straight through
-// unless a test plans a fault. The recorded result is the kit's own (0).
-namespace faults {
-int ignoredPumpFailsInPass = 0;  // 0: no fault
-int clearFailsAfterPass = -1;    // -1: no fault
-int pumpPass = -1;
-int pumpsInPass = 0;
-void reset() {
-  ignoredPumpFailsInPass = 0;
-  clearFailsAfterPass = -1;
-  pumpPass = -1;
-  pumpsInPass = 0;
-}
-}  // namespace faults
-
-extern "C" int __real__Z15KitPumpMessagesv();
-extern "C" int __wrap__Z15KitPumpMessagesv() {
-  int result = __real__Z15KitPumpMessagesv();
-  const int pass = headless::pass();
-  if (pass != faults::pumpPass) {
-    faults::pumpPass = pass;
-    faults::pumpsInPass = 0;
-  }
-  ++faults::pumpsInPass;
-  // In pass p the loop pumps twice after its keyboard read; the second of
-  // those is the one whose result it must not look at.
-  if (pass > 0 && pass == faults::ignoredPumpFailsInPass && faults::pumpsInPass == 2) return -1;
-  return result;
-}
-
-extern "C" int __real__Z14KitClearScreenv();
-extern "C" int __wrap__Z14KitClearScreenv() {
-  int result = __real__Z14KitClearScreenv();
-  if (faults::clearFailsAfterPass >= 0 && headless::pass() == faults::clearFailsAfterPass) return -1;
-  return result;
-}
-
 namespace {
 
 struct Seen {
@@ -77,14 +38,11 @@ void observe(const Game& game, int frameNumber, void*) {
   seen.push_back({frameNumber, game.scene, game.menuCursor, player->tick, enemy->tick, player->x, player->y});
 }
 
-std::int64_t fixedClock() { return 1700000000; }
-
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::reset();
     resetKeys();
-    faults::reset();
     seen.clear();
     setPassObserver(observe, nullptr);
     setWallClockSource(fixedClock);
@@ -237,16 +195,21 @@ TEST_F(FrameLoopTest, PumpClosedInFirstPassLoadsNothing) {
 }
 
 TEST_F(FrameLoopTest, SecondPumpOfAPassIsIgnored) {
-  faults::ignoredPumpFailsInPass = 1;
+  // In pass 1 the loop pumps twice after its keyboard read; the second is
+  // the one whose result it must not look at.
+  headless::failCall("KitPumpMessages", 1, 2);
   headless::closeAfterPasses(3);
   EXPECT_EQ(runGame(), 0);
   EXPECT_EQ(headless::pass(), 3);
   EXPECT_EQ(callsNamed("KitLoadImage").size(), 5u);  // pass 1 went on to load
   EXPECT_EQ(seen.size(), 1u);                         // and pass 3 updated
+  int failedPumps = 0;
+  for (const std::string& c : callsNamed("KitPumpMessages")) failedPumps += c == R"("KitPumpMessages",-1)";
+  EXPECT_EQ(failedPumps, 1);  // the planned fault is in the call log
 }
 
 TEST_F(FrameLoopTest, FailingClearEndsTheLoopLikeAQuit) {
-  faults::clearFailsAfterPass = 2;
+  headless::failCall("KitClearScreen", 2);
   EXPECT_EQ(runGame(), 0);
   EXPECT_EQ(headless::pass(), 2);
   EXPECT_TRUE(seen.empty());

@@ -1,0 +1,153 @@
+// The data and save folders (see shell/folders.h).
+#include "shell/folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "shell/options.h"
+
+#ifndef VELSORA_DATA_BESIDE_PROGRAM
+#define VELSORA_DATA_BESIDE_PROGRAM "../share/games/velsora"
+#endif
+#ifndef VELSORA_INSTALLED_DATA_DIR
+#define VELSORA_INSTALLED_DATA_DIR "/usr/local/share/games/velsora"
+#endif
+
+namespace {
+
+bool isFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// A data folder is one that holds resource/.
+bool holdsData(const std::string& folder) { return isFolder(join(folder, "resource")); }
+
+std::string programFolder(const std::string& executable) {
+  const std::string::size_type slash = executable.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : executable.substr(0, slash);
+}
+
+std::string saveFolderFor(const FolderSources& sources) {
+  // A relative $XDG_DATA_HOME is invalid and is ignored, as the base
+  // directory rules say.
+  if (!sources.xdgDataHome.empty() && sources.xdgDataHome[0] == '/') return join(sources.xdgDataHome, "velsora");
+  if (!sources.home.empty()) return join(sources.home, ".local/share/velsora");
+  return std::string();
+}
+
+}  // namespace
+
+std::string lexicallyNormal(const std::string& path) {
+  if (path.empty()) return path;
+  const bool absolute = path[0] == '/';
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? "/" : "") + parts[i];
+  return out.empty() ? std::string(".") : out;
+}
+
+Folders chooseFolders(const FolderSources& sources) {
+  Folders folders;
+  folders.portable = holdsData(sources.workingFolder);
+  folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption
+                    : folders.portable             ? std::string()
+                                                   : saveFolderFor(sources);
+  if (!sources.dataDirOption.empty()) {
+    // Named by the player: used even without resource/, so that the kit
+    // names the missing files; the message below says why.
+    folders.dataDir = sources.dataDirOption;
+    folders.tried.push_back(sources.dataDirOption);
+    folders.dataFound = holdsData(sources.dataDirOption);
+    return folders;
+  }
+  folders.tried.push_back(sources.workingFolder);
+  if (folders.portable) {
+    folders.dataFound = true;
+    return folders;
+  }
+  std::vector<std::string> candidates;
+  if (!sources.executable.empty() && !sources.dataBesideProgram.empty()) {
+    candidates.push_back(lexicallyNormal(join(programFolder(sources.executable), sources.dataBesideProgram)));
+  }
+  if (!sources.installedDataDir.empty()) candidates.push_back(lexicallyNormal(sources.installedDataDir));
+  for (const std::string& candidate : candidates) {
+    bool seen = false;
+    for (const std::string& t : folders.tried) seen = seen || t == candidate;
+    if (seen) continue;
+    folders.tried.push_back(candidate);
+    if (holdsData(candidate)) {
+      folders.dataDir = candidate;
+      folders.dataFound = true;
+      return folders;
+    }
+  }
+  return folders;
+}
+
+FolderSources currentFolderSources(const ProgramOptions& options) {
+  FolderSources sources;
+  sources.dataDirOption = options.dataDir;
+  sources.saveDirOption = options.saveDir;
+  std::string cwd(4096, '\0');
+  if (getcwd(&cwd[0], cwd.size()) != nullptr) sources.workingFolder = cwd.c_str();
+  std::string exe(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", &exe[0], exe.size());
+  if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
+    exe.resize(static_cast<std::size_t>(n));
+    sources.executable = exe;
+  }
+  sources.dataBesideProgram = VELSORA_DATA_BESIDE_PROGRAM;
+  sources.installedDataDir = VELSORA_INSTALLED_DATA_DIR;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME")) sources.xdgDataHome = xdg;
+  if (const char* home = std::getenv("HOME")) sources.home = home;
+  if (sources.home.empty() || sources.home[0] != '/') {
+    // No usable $HOME (a service or a stripped environment): the password
+    // database knows the home folder.
+    sources.home.clear();
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, &buffer[0], buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+      sources.home = found->pw_dir;
+    }
+  }
+  return sources;
+}
+
+std::string missingDataMessage(const Folders& folders) {
+  std::string message;
+  if (!folders.dataDir.empty()) {
+    message = "zenvalo: the data folder " + folders.dataDir + " holds no resource/ folder";
+  } else {
+    message = "zenvalo: no data folder found; none of these holds resource/:";
+    for (const std::string& t : folders.tried) message += " " + t;
+  }
+  return message + "; starting without pictures, sounds and music (--data-dir DIR names the folder)\n";
+}

@@ -1,0 +1,371 @@
+// Replay files: the header and '@' lines, and the writer (see the header).
+#include "shell/replay_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/sim/input_script.h"
+
+#ifndef VELSORA_VERSION
+#define VELSORA_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char* const FormatName = "velsora-replay";
+constexpr std::int64_t MaxPasses = 2147483647;  // frame numbers are ints
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A word as a message shows it: at most 40 bytes, anything unprintable as \xNN.
+std::string quoted(const std::string& word) {
+  std::string out = "'";
+  std::size_t shown = 0;
+  for (unsigned char ch : word) {
+    if (++shown > 40) {
+      out += "...";
+      break;
+    }
+    if (ch >= 0x20 && ch < 0x7F && ch != '\'' && ch != '\\') {
+      out += static_cast<char>(ch);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", ch);
+      out += buf;
+    }
+  }
+  return out + "'";
+}
+
+bool fail(std::string& error, int lineNumber, const std::string& why) {
+  error = "line " + std::to_string(lineNumber) + ": " + why;
+  return false;
+}
+
+// A whole number in [min, max]: an optional '-' and up to 19 digits.
+enum class Number { Ok, NotANumber, OutOfRange };
+Number parseNumber(const std::string& word, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
+  if (i == word.size()) return Number::NotANumber;
+  for (std::size_t k = i; k < word.size(); ++k) {
+    if (word[k] < '0' || word[k] > '9') return Number::NotANumber;
+  }
+  // Leading zeros do not make a number larger.
+  std::size_t firstDigit = word.find_first_not_of('0', i);
+  if (firstDigit != std::string::npos && word.size() - firstDigit > 19) return Number::OutOfRange;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(word.c_str(), &end, 10);
+  if (errno == ERANGE || v < min || v > max) return Number::OutOfRange;
+  out = v;
+  return Number::Ok;
+}
+
+bool headerLine(const std::string& name, int lineNumber, std::int64_t passesSoFar, const ReplayInfo& info,
+                int seenAt, std::string& error) {
+  if (!info.header.present) {
+    return fail(error, lineNumber,
+                quoted(name) + " belongs in a replay header, after the first line 'velsora-replay " +
+                    std::to_string(ReplayFormatVersion) + "'");
+  }
+  if (seenAt != 0) return fail(error, lineNumber, "a second " + quoted(name) + " line (the first is line " + std::to_string(seenAt) + ")");
+  if (passesSoFar > 0 || !info.clocks.empty()) return fail(error, lineNumber, quoted(name) + " after the first step: header lines come first");
+  return true;
+}
+
+bool wantWords(const std::vector<std::string>& words, std::size_t count, int lineNumber, std::string& error) {
+  if (words.size() == count) return true;
+  return fail(error, lineNumber,
+              quoted(words[0]) + " needs " + (count == 2 ? std::string("one value") : std::to_string(count - 1) + " values") +
+                  ", got " + std::to_string(words.size() - 1));
+}
+
+}  // namespace
+
+bool ReplayInfo::clockForPass(std::int64_t pass, std::int64_t& seconds) const {
+  auto after = std::upper_bound(clocks.begin(), clocks.end(), pass - 1,
+                                [](std::int64_t p, const ReplayClock& c) { return p < c.afterPasses; });
+  if (after == clocks.begin()) return false;
+  seconds = (after - 1)->seconds;
+  return true;
+}
+
+bool isReplayLine(const std::string& line) {
+  std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  if (line[first] == '@') return true;
+  std::size_t len = std::strlen(FormatName);
+  return line.compare(first, len, FormatName) == 0 &&
+         (first + len == line.size() || line[first + len] == ' ' || line[first + len] == '\t');
+}
+
+bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passesSoFar, ReplayInfo& info,
+                     std::string& error) {
+  const std::vector<std::string> words = wordsOf(line);
+  if (words.empty()) return true;
+  const std::string& name = words[0];
+  if (info.ended) return fail(error, lineNumber, "nothing may follow '@end' (line " + std::to_string(info.endLine) + ")");
+
+  if (name == FormatName) {
+    if (lineNumber != 1) return fail(error, lineNumber, "'velsora-replay' must be the first line");
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    std::int64_t version = 0;
+    if (parseNumber(words[1], 0, 1000000, version) == Number::NotANumber) {
+      return fail(error, lineNumber, "expected the format version, got " + quoted(words[1]));
+    }
+    if (version != ReplayFormatVersion) {
+      return fail(error, lineNumber,
+                  "replay format version " + quoted(words[1]) + " is not one this program reads (it reads version " +
+                      std::to_string(ReplayFormatVersion) + ")");
+    }
+    info.header.present = true;
+    return true;
+  }
+
+  if (name == "@version") {
+    if (!headerLine(name, lineNumber, passesSoFar, info, info.header.versionLine, error)) return false;
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    info.header.gameVersion = words[1];
+    info.header.versionLine = lineNumber;
+    return true;
+  }
+  if (name == "@build") {
+    if (!headerLine(name, lineNumber, passesSoFar, info, info.header.buildLine, error)) return false;
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    if (words[1] != "release" && words[1] != "debug") {
+      return fail(error, lineNumber, "unknown build " + quoted(words[1]) + " (release or debug)");
+    }
+    info.header.build = words[1];
+    info.header.buildLine = lineNumber;
+    return true;
+  }
+  if (name == "@table") {
+    if (!headerLine(name, lineNumber, passesSoFar, info, info.header.tableLine, error)) return false;
+    if (!wantWords(words, 1 + ReplayTableSize, lineNumber, error)) return false;
+    for (int i = 0; i < ReplayTableSize; ++i) {
+      std::int64_t v = 0;
+      const std::string& word = words[static_cast<std::size_t>(i) + 1];
+      if (parseNumber(word, -2147483647LL - 1, 2147483647LL, v) != Number::Ok) {
+        return fail(error, lineNumber, "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
+      }
+      info.header.table[static_cast<std::size_t>(i)] = static_cast<int>(v);
+    }
+    info.header.tableLine = lineNumber;
+    return true;
+  }
+  if (name == "@clock") {
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    std::int64_t seconds = 0;
+    switch (parseNumber(words[1], INT64_MIN, INT64_MAX, seconds)) {
+      case Number::NotANumber:
+        return fail(error, lineNumber, "clock value " + quoted(words[1]) + " is not a whole number of seconds");
+      case Number::OutOfRange:
+        return fail(error, lineNumber, "clock value " + quoted(words[1]) + " is out of range");
+      case Number::Ok:
+        break;
+    }
+    // Two clock lines before the same pass: the later one counts.
+    if (!info.clocks.empty() && info.clocks.back().afterPasses == passesSoFar) {
+      info.clocks.back().seconds = seconds;
+    } else {
+      info.clocks.push_back(ReplayClock{passesSoFar, seconds});
+    }
+    return true;
+  }
+  if (name == "@gameover") {
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    std::int64_t score = 0;
+    if (parseNumber(words[1], 0, 2147483647LL, score) != Number::Ok) {
+      return fail(error, lineNumber, "score " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
+    }
+    if (passesSoFar == 0) return fail(error, lineNumber, "'@gameover' before any pass");
+    info.gameOvers.push_back(ReplayGameOver{passesSoFar, score, lineNumber});
+    return true;
+  }
+  if (name == "@end") {
+    if (!wantWords(words, 2, lineNumber, error)) return false;
+    std::int64_t passes = 0;
+    if (parseNumber(words[1], 0, MaxPasses, passes) != Number::Ok) {
+      return fail(error, lineNumber, "pass count " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
+    }
+    if (passes != passesSoFar) {
+      return fail(error, lineNumber,
+                  "'@end' counts " + words[1] + " passes but the steps before it hold " + std::to_string(passesSoFar) +
+                      " (the file is damaged)");
+    }
+    info.ended = true;
+    info.endPasses = passes;
+    info.endLine = lineNumber;
+    return true;
+  }
+  return fail(error, lineNumber, "unknown line " + quoted(name));
+}
+
+bool finishReplay(int lastLine, std::int64_t totalPasses, const ReplayInfo& info, std::string& error) {
+  if (info.ended && totalPasses != info.endPasses) {
+    return fail(error, info.endLine, "steps follow '@end'; nothing may follow it");
+  }
+  if (!info.header.present) return true;
+  const char* missing = info.header.versionLine == 0 ? "@version" : info.header.buildLine == 0 ? "@build"
+                        : info.header.tableLine == 0 ? "@table" : nullptr;
+  if (missing != nullptr) return fail(error, 1, std::string("the replay header has no '") + missing + "' line");
+  if (!info.ended) {
+    return fail(error, lastLine > 0 ? lastLine : 1, "the replay ends without its '@end' line: the file is cut short");
+  }
+  return true;
+}
+
+const char* replayGameVersion() { return VELSORA_VERSION; }
+
+const char* replayBuild() {
+#ifdef VELSORA_DEBUG_VARIANT
+  return "debug";
+#else
+  return "release";
+#endif
+}
+
+bool replayFitsThisBuild(const ReplayInfo& info, std::string& error) {
+  const ReplayHeader& h = info.header;
+  if (!h.present) return true;
+  if (h.gameVersion != replayGameVersion()) {
+    return fail(error, h.versionLine,
+                "recorded by Velsora " + quoted(h.gameVersion) + ", this is " + replayGameVersion() +
+                    ": a replay plays only on the version that recorded it");
+  }
+  if (h.build != replayBuild()) {
+    return fail(error, h.buildLine,
+                "recorded by the " + h.build + " build, this is the " + replayBuild() +
+                    " build: the two play differently after a game");
+  }
+  return true;
+}
+
+std::string replayHeaderText(const std::string& gameVersion, const std::string& build, const ReplayTable& table) {
+  std::string text = std::string(FormatName) + " " + std::to_string(ReplayFormatVersion) + "\n";
+  text += "@version " + gameVersion + "\n";
+  text += "@build " + build + "\n";
+  text += "@table";
+  for (int v : table) text += " " + std::to_string(v);
+  text += "\n";
+  return text;
+}
+
+void ReplayWriter::pass(const std::vector<int>& keys, bool clockRead, std::int64_t clock) {
+  if (clockRead && (!clockWritten || clock != lastClock)) {
+    flush();
+    text += "@clock " + std::to_string(clock) + "\n";
+    clockWritten = true;
+    lastClock = clock;
+  }
+  steps(keys, 1);
+}
+
+void ReplayWriter::steps(const std::vector<int>& keys, std::int64_t count) {
+  if (count <= 0) return;
+  if (runCount > 0 && keys == runKeys) {
+    runCount += count;
+  } else {
+    flush();
+    runKeys = keys;
+    runCount = count;
+  }
+  passes += count;
+}
+
+void ReplayWriter::gameOver(std::int64_t score) {
+  flush();
+  text += "@gameover " + std::to_string(score) + "\n";
+}
+
+void ReplayWriter::end() {
+  flush();
+  text += "@end " + std::to_string(passes) + "\n";
+}
+
+void ReplayWriter::flush() {
+  if (runCount == 0) return;
+  text += std::to_string(runCount);
+  for (int code : runKeys) {
+    const char* name = keyNameForCode(code);
+    if (name == nullptr) continue;
+    text += ' ';
+    text += name;
+  }
+  text += '\n';
+  runCount = 0;
+}
+
+std::string rankingFileBytes(const ReplayTable& table) {
+  std::string bytes;
+  for (int v : table) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFFu));
+  }
+  return bytes;
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+  std::string::size_type slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // The usual permissions of a new file, as the umask leaves them.
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0;
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (ok && left > 0) {
+    ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  if (!ok) error = std::strerror(errno != 0 ? errno : EIO);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dirFd >= 0) {
+    fsync(dirFd);
+    close(dirFd);
+  }
+  return true;
+}

@@ -1,0 +1,120 @@
+// Replay files: an input script of the simulator with a header and a few
+// '@' lines, so that a game played by a person can be kept, watched again
+// and checked headless. The game is decided by its keys, its wall-clock
+// reads and the ranking table it starts from; a replay carries all three.
+//
+//   velsora-replay 1                      format and its version (line 1)
+//   @version 1.0.0                        the game's version
+//   @build release                        release or debug
+//   @table 0 0 0 0 0 0 0 0 0 0            "data.dat" as loaded at the start
+//   2                                     steps: COUNT KEY... as in any script
+//   @clock 1765860000                     the clock from the next pass on
+//   1 Enter
+//   ...
+//   @gameover 1200                        the game ended in the pass before
+//   @end 4711                             passes in the file (not cut short)
+//
+// The reader of input scripts hands line 1 and every '@' line here; a script
+// without the format line stays a plain script (it may still hold @clock).
+// No kit, no SDL: the program and the simulator both link this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int ReplayFormatVersion = 1;
+constexpr int ReplayTableSize = 10;
+using ReplayTable = std::array<int, ReplayTableSize>;
+
+struct ReplayHeader {
+  bool present = false;  // line 1 names the format
+  std::string gameVersion;
+  std::string build;
+  ReplayTable table{};
+  // Line numbers of the header lines; 0: not seen.
+  int versionLine = 0;
+  int buildLine = 0;
+  int tableLine = 0;
+};
+
+// From the pass after `afterPasses` passes on, the wall clock reads `seconds`.
+struct ReplayClock {
+  std::int64_t afterPasses;
+  std::int64_t seconds;
+};
+
+// A game ended (play turned into the game-over page) in pass `pass`.
+struct ReplayGameOver {
+  std::int64_t pass;
+  std::int64_t score;
+  int line;
+};
+
+struct ReplayInfo {
+  ReplayHeader header;
+  std::vector<ReplayClock> clocks;  // rising afterPasses
+  std::vector<ReplayGameOver> gameOvers;
+  bool ended = false;
+  std::int64_t endPasses = 0;
+  int endLine = 0;
+
+  // The recorded clock during that pass (1 for the first); false when no
+  // @clock line comes before it.
+  bool clockForPass(std::int64_t pass, std::int64_t& seconds) const;
+};
+
+// Whether the line is one for parseReplayLine: its first word starts with
+// '@' or is the format name.
+bool isReplayLine(const std::string& line);
+// Reads one such line; passesSoFar is the sum of the step counts before it.
+// On failure sets error to "line N: ...".
+bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passesSoFar, ReplayInfo& info,
+                     std::string& error);
+// After the last line (lastLine is its number): a replay needs its whole
+// header and its @end line.
+bool finishReplay(int lastLine, std::int64_t totalPasses, const ReplayInfo& info, std::string& error);
+
+// This program's version and build ("release" or "debug").
+const char* replayGameVersion();
+const char* replayBuild();
+// Whether this program plays the replay as it was recorded: a file with a
+// header must come from the same version and build.
+bool replayFitsThisBuild(const ReplayInfo& info, std::string& error);
+
+// The first lines of a replay.
+std::string replayHeaderText(const std::string& gameVersion, const std::string& build, const ReplayTable& table);
+
+// Writes passes as replay lines: one step per run of passes with the same
+// keys, an @clock line before a pass whose clock differs from the last one
+// written. Text collects in `text`; the owner takes it away when it likes.
+class ReplayWriter {
+ public:
+  // One pass: the keys held (scan codes in rising order) and, when the game
+  // read the clock during the pass, its value.
+  void pass(const std::vector<int>& keys, bool clockRead, std::int64_t clock);
+  // `count` passes holding keys, without clock reads.
+  void steps(const std::vector<int>& keys, std::int64_t count);
+  // The game ended in the last pass given.
+  void gameOver(std::int64_t score);
+  // The last line; nothing may follow.
+  void end();
+
+  std::string text;
+  std::int64_t passes = 0;
+
+ private:
+  void flush();
+  std::vector<int> runKeys;
+  std::int64_t runCount = 0;
+  bool clockWritten = false;
+  std::int64_t lastClock = 0;
+};
+
+// "data.dat" holding that table: ten little-endian 32-bit values.
+std::string rankingFileBytes(const ReplayTable& table);
+
+// Writes the file whole or not at all: a temporary file beside it, flushed
+// to disk and renamed over it. On failure sets error and leaves no file.
+bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error);

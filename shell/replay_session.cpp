@@ -1,0 +1,375 @@
+// Recording and watching replays in the program (see the header). The kit's
+// key-read hook sees every key read and counts the passes; the wall-clock
+// seam gives the game one clock value per pass; the pass observer sees
+// games start and end.
+#include "shell/replay_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "game/game.h"
+#include "game/save_folder.h"
+#include "kit/kit_shell.h"
+#include "play/wall_clock.h"
+#include "shell/frame_loop.h"
+#include "shell/keys.h"
+#include "shell/replay_file.h"
+#include "tools/sim/input_script.h"
+
+namespace {
+
+// The keys the game reads, in rising scan-code order: the only ones a replay
+// needs to hold.
+const std::vector<int>& namedKeys() {
+  static const std::vector<int> codes = [] {
+    std::vector<int> out;
+    for (int code = 0; code < 256; ++code) {
+      if (keyNameForCode(code) != nullptr) out.push_back(code);
+    }
+    return out;
+  }();
+  return codes;
+}
+
+// What one pass read, kept until the next pass begins (a key check or the
+// game over may still come after the keyboard read).
+struct PassRecord {
+  bool open = false;
+  bool keys[256] = {};
+  bool clockRead = false;
+  std::int64_t clock = 0;
+  bool observed = false;  // update and draw ran
+  bool gameStart = false;
+  int difficulty = 0;
+  bool gameOver = false;
+  int score = 0;
+
+  // The held keys into `out`, whose storage is reused from pass to pass.
+  void keyList(std::vector<int>& out) const {
+    out.clear();
+    for (int code : namedKeys()) {
+      if (keys[code]) out.push_back(code);
+    }
+  }
+};
+
+struct Recorder {
+  std::int64_t pass = 0;  // keyboard reads so far
+  PassRecord current;
+  std::vector<int> keys;  // the current pass's keys as a list
+  std::int64_t clockPass = -1;
+  std::int64_t clockValue = 0;
+  int lastScene = SceneTitle;
+  // Reads "data.dat" as the game does.
+  std::unique_ptr<Game> tableReader;
+
+  // The whole session, to --record FILE.
+  std::FILE* sessionFile = nullptr;
+  std::string sessionPath;
+  ReplayWriter session;
+  bool sessionFailed = false;
+
+  // The game being played, for last-game.replay.
+  bool gameActive = false;
+  ReplayWriter game;
+  ReplayTable gameTable{};
+};
+
+struct Player {
+  InputScript script;
+  std::int64_t pass = 0;
+  const std::vector<int>* keys = nullptr;
+  bool endNoted = false;
+  std::string folder;  // the private save folder
+};
+
+std::unique_ptr<Recorder> recorder;
+std::unique_ptr<Player> player;
+std::int64_t (*systemClock)() = nullptr;
+
+std::int64_t readSystemClock() {
+  if (systemClock != nullptr) return systemClock();
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+ReplayTable loadTable(Game& reader, const int (&start)[RankingSize]) {
+  int table[RankingSize];
+  for (int i = 0; i < RankingSize; ++i) table[i] = start[i];
+  reader.loadRanking(table);
+  ReplayTable out;
+  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
+  return out;
+}
+
+void writeSession() {
+  Recorder& r = *recorder;
+  if (r.sessionFile == nullptr) {
+    r.session.text.clear();
+    return;
+  }
+  const std::string& text = r.session.text;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), r.sessionFile) != text.size()) {
+    std::fprintf(stderr, "zenvalo: cannot write the replay '%s': %s; the session is no longer recorded\n",
+                 r.sessionPath.c_str(), std::strerror(errno));
+    std::fclose(r.sessionFile);
+    r.sessionFile = nullptr;
+    r.sessionFailed = true;
+  }
+  r.session.text.clear();
+}
+
+// The last game's replay starts from a short lead-in that brings a fresh
+// program to the title page with the same difficulty; the game's own passes
+// follow as they were read. The game depends on nothing else from before its
+// start: its first load of "data.dat" comes at its end, every random draw is
+// seeded from the recorded clock, and the frame number only sets the phase
+// of the sprites' animation, so the lead-in stays short rather than waiting
+// on the title page as long as the session did.
+void startGame(const PassRecord& pass, std::int64_t passNumber) {
+  Recorder& r = *recorder;
+  r.game = ReplayWriter();
+  r.game.text = replayHeaderText(replayGameVersion(), replayBuild(), r.gameTable);
+  r.game.text += "# the last game of a session: a lead-in to the title page, then the game from pass " +
+                 std::to_string(passNumber) + "\n";
+  r.game.steps({}, 2);  // assets, then a new game
+  const int d = pass.difficulty;
+  const int moves = d <= 2 ? d : 4 - d;
+  const std::vector<int> move = {d <= 2 ? KeyRight : KeyLeft};
+  for (int i = 0; i < moves; ++i) {
+    r.game.steps(move, 1);
+    r.game.steps({}, 1);
+  }
+  r.gameActive = true;
+}
+
+void writeLastGame() {
+  Recorder& r = *recorder;
+  r.game.end();
+  std::string error;
+  const std::string path = savePath(LastGameReplayName);
+  if (!makeSaveFolder()) {
+    std::fprintf(stderr, "zenvalo: cannot make the save folder '%s' for the last game's replay: %s\n",
+                 saveFolder().c_str(), std::strerror(errno));
+  } else if (!writeFileAtomically(path, r.game.text, error)) {
+    std::fprintf(stderr, "zenvalo: cannot write the last game's replay '%s': %s\n", path.c_str(), error.c_str());
+  }
+  r.gameActive = false;
+  r.game = ReplayWriter();
+}
+
+void closePass() {
+  Recorder& r = *recorder;
+  PassRecord& p = r.current;
+  if (!p.open) return;
+  p.keyList(r.keys);
+  const std::vector<int>& keys = r.keys;
+  r.session.pass(keys, p.clockRead, p.clock);
+  if (p.gameOver) r.session.gameOver(p.score);
+  writeSession();
+  if (p.gameOver && r.sessionFile != nullptr) std::fflush(r.sessionFile);
+  if (p.gameStart) startGame(p, r.pass);
+  if (r.gameActive) {
+    r.game.pass(keys, p.clockRead, p.clock);
+    if (p.gameOver) {
+      r.game.gameOver(p.score);
+      writeLastGame();
+    }
+  }
+  p = PassRecord();
+}
+
+void recordKeyRead(int code, unsigned char* keys) {
+  Recorder& r = *recorder;
+  if (code < 0) {
+    closePass();
+    ++r.pass;
+    r.current.open = true;
+    for (int named : namedKeys()) r.current.keys[named] = keys[named] != 0;
+    return;
+  }
+  // A key checked again later in the pass: the replay holds it as the game
+  // last saw it (Escape is checked this way).
+  if (r.current.open && code < 256 && keyNameForCode(code) != nullptr) r.current.keys[code] = *keys != 0;
+}
+
+// One value per pass, read from the system clock at the pass's first read:
+// the game reads the clock several times in a pass, and a replay holds one.
+std::int64_t recordClock() {
+  Recorder& r = *recorder;
+  if (r.clockPass != r.pass) {
+    r.clockPass = r.pass;
+    r.clockValue = readSystemClock();
+  }
+  r.current.clockRead = true;
+  r.current.clock = r.clockValue;
+  return r.clockValue;
+}
+
+void observePass(const Game& game, int, void*) {
+  Recorder& r = *recorder;
+  PassRecord& p = r.current;
+  p.observed = true;
+  if (r.lastScene == SceneTitle && game.scene == ScenePlay) {
+    p.gameStart = true;
+    p.difficulty = game.difficulty;
+    // What the game's load at its end will read, if nothing else writes
+    // "data.dat" meanwhile.
+    r.gameTable = loadTable(*r.tableReader, game.ranking);
+  }
+  if (r.lastScene == ScenePlay && game.scene == SceneGameOver) {
+    p.gameOver = true;
+    p.score = game.score;
+  }
+  r.lastScene = game.scene;
+}
+
+void playKeyRead(int code, unsigned char* keys) {
+  Player& p = *player;
+  if (code < 0) {
+    ++p.pass;
+    p.keys = p.script.keysForPass(p.pass);
+    std::memset(keys, 0, 256);
+    if (p.keys != nullptr) {
+      for (int k : *p.keys) keys[k] = 1;
+    } else if (!p.endNoted) {
+      p.endNoted = true;
+      std::printf("zenvalo: the replay has ended; Escape quits\n");
+      std::fflush(stdout);
+    }
+    return;
+  }
+  bool recorded = p.keys != nullptr && std::find(p.keys->begin(), p.keys->end(), code) != p.keys->end();
+  // The real Escape still quits.
+  if (code == KeyEscape) {
+    *keys = (*keys != 0 || recorded) ? 1 : 0;
+  } else {
+    *keys = recorded ? 1 : 0;
+  }
+}
+
+std::int64_t playClock() {
+  std::int64_t seconds = 0;
+  if (player->script.replay.clockForPass(player->pass, seconds)) return seconds;
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+bool readWhole(const std::string& path, std::string& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool beginWatching(const std::string& path, std::FILE* err) {
+  player = std::make_unique<Player>();
+  Player& p = *player;
+  std::string text, error;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec) || !readWhole(path, text)) {
+    std::fprintf(err, "zenvalo: cannot read the replay '%s': %s\n", path.c_str(),
+                 std::filesystem::is_directory(path, ec) ? "it is a folder" : std::strerror(errno));
+    return false;
+  }
+  if (!parseInputScript(text, p.script, error)) {
+    std::fprintf(err, "zenvalo: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  if (!p.script.replay.header.present) {
+    std::fprintf(err, "zenvalo: %s: line 1: not a replay (its first line must be 'velsora-replay %d')\n",
+                 path.c_str(), ReplayFormatVersion);
+    return false;
+  }
+  if (!replayFitsThisBuild(p.script.replay, error)) {
+    std::fprintf(err, "zenvalo: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velsora-replay-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) {
+    std::fprintf(err, "zenvalo: cannot make a private folder to watch the replay in: %s\n", std::strerror(errno));
+    return false;
+  }
+  p.folder = folder;
+  if (!writeFileAtomically(folder + "/data.dat", rankingFileBytes(p.script.replay.header.table), error)) {
+    std::fprintf(err, "zenvalo: cannot write the replay's starting table: %s\n", error.c_str());
+    std::filesystem::remove_all(folder, ec);
+    return false;
+  }
+  setSaveFolder(folder.c_str());
+  KitSetKeyReadHook(playKeyRead);
+  setWallClockSource(playClock);
+  return true;
+}
+
+void beginRecording(const std::string& recordFile, std::FILE* err) {
+  recorder = std::make_unique<Recorder>();
+  Recorder& r = *recorder;
+  r.tableReader = std::make_unique<Game>();
+  const int zeros[RankingSize] = {};
+  const ReplayTable start = loadTable(*r.tableReader, zeros);
+  if (!recordFile.empty()) {
+    r.sessionPath = recordFile;
+    r.sessionFile = std::fopen(recordFile.c_str(), "wb");
+    if (r.sessionFile == nullptr) {
+      std::fprintf(err, "zenvalo: cannot write the replay '%s': %s; the session is not recorded\n",
+                   recordFile.c_str(), std::strerror(errno));
+    } else {
+      r.session.text = replayHeaderText(replayGameVersion(), replayBuild(), start);
+      writeSession();
+    }
+  }
+  KitSetKeyReadHook(recordKeyRead);
+  setWallClockSource(recordClock);
+  setPassObserver(observePass, nullptr);
+}
+
+}  // namespace
+
+void setReplaySystemClock(std::int64_t (*clock)()) { systemClock = clock; }
+
+bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err) {
+  if (!replayFile.empty()) return beginWatching(replayFile, err);
+  beginRecording(recordFile, err);
+  return true;
+}
+
+void endReplaySession(std::FILE* err) {
+  KitSetKeyReadHook(nullptr);
+  setWallClockSource(nullptr);
+  if (player) {
+    std::error_code ec;
+    std::filesystem::remove_all(player->folder, ec);
+    setSaveFolder(nullptr);
+    player.reset();
+  }
+  if (recorder) {
+    setPassObserver(nullptr, nullptr);
+    Recorder& r = *recorder;
+    // A pass that read the keys but ran no update ended the loop (Escape or
+    // a closed window right after the read): the replay ends it with Escape,
+    // which stops the loop at the same place.
+    if (r.current.open && !r.current.observed && r.pass >= 3) r.current.keys[KeyEscape] = true;
+    closePass();
+    r.session.end();
+    writeSession();
+    if (r.sessionFile != nullptr) {
+      if (std::fclose(r.sessionFile) != 0) {
+        std::fprintf(err, "zenvalo: cannot write the replay '%s': %s\n", r.sessionPath.c_str(), std::strerror(errno));
+      }
+      r.sessionFile = nullptr;
+    }
+    recorder.reset();
+  }
+}

@@ -1,0 +1,35 @@
+// Replays in the program: recording what the game reads (its keys after the
+// kit's keyboard and pad mapping, its wall-clock reads, the ranking table it
+// starts from) and watching a recorded session again.
+//
+// Recording is always on: at every game over the last game is written to
+// "last-game.replay" beside "data.dat" (atomically), and with --record FILE
+// the whole session, from start to quit, goes to FILE as it is played. A
+// failure to write either prints one line on stderr; the game goes on.
+//
+// Watching plays the recorded keys and clock from a private copy of the
+// recorded table in a temporary save folder, so the player's "data.dat" is
+// never touched. Only Escape (and what the kit handles itself: pause,
+// fullscreen, mute) acts from the real keyboard; after the recording ends
+// the game stands still until Escape.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Before runGame and after the save folder is chosen. recordFile: empty for
+// none. replayFile: non-empty to watch it instead of recording. False (with
+// the reason on err) when the replay cannot be watched: the entry exits 2.
+bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err);
+
+// After runGame: ends the session file, or removes the private folder of a
+// watched replay.
+void endReplaySession(std::FILE* err);
+
+// The clock the recorder reads at the first clock read of each pass: the
+// system's, unless a test sets another; null puts the system's back.
+void setReplaySystemClock(std::int64_t (*clock)());
+
+// File name of the last game's replay, in the save folder.
+constexpr const char* LastGameReplayName = "last-game.replay";

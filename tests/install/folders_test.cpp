@@ -1,0 +1,179 @@
+// The choice of data and save folders on real folders: portable copies,
+// installs found beside the program or at the install path, the options that
+// override both, and the player's data folder from the environment.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/folders.h"
+#include "shell/options.h"
+#include "tests/game/game_test_support.h"
+
+namespace {
+
+using testing_support::WorkDir;
+using Strings = std::vector<std::string>;
+
+class FoldersTest : public ::testing::Test {
+ protected:
+  // Makes folders (and their parents) below the test's folder.
+  std::string make(const std::string& relative) {
+    const std::string path = root.path() + "/" + relative;
+    std::filesystem::create_directories(path);
+    return path;
+  }
+
+  // An empty working folder, a program in <root>/prefix/games and nothing
+  // installed yet.
+  FolderSources sources() {
+    FolderSources s;
+    s.workingFolder = make("work");
+    s.executable = root.path() + "/prefix/games/zenvalo";
+    s.dataBesideProgram = "../share/games/velsora";
+    s.installedDataDir = root.path() + "/usr/share/games/velsora";
+    s.home = root.path() + "/home";
+    return s;
+  }
+
+  WorkDir root;
+};
+
+TEST_F(FoldersTest, PortableCopyKeepsEverythingInTheWorkingFolder) {
+  FolderSources s = sources();
+  make("work/resource");
+  make("prefix/share/games/velsora/resource");  // an install beside it does not matter
+  s.xdgDataHome = root.path() + "/xdg";
+  const Folders f = chooseFolders(s);
+  EXPECT_TRUE(f.portable);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.dataDir, "");
+  EXPECT_EQ(f.saveDir, "");
+}
+
+TEST_F(FoldersTest, InstalledDataFoundBesideTheProgramFirst) {
+  FolderSources s = sources();
+  const std::string beside = make("prefix/share/games/velsora/resource");
+  make("usr/share/games/velsora/resource");
+  const Folders f = chooseFolders(s);
+  EXPECT_FALSE(f.portable);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.dataDir, root.path() + "/prefix/share/games/velsora");
+  EXPECT_EQ(f.saveDir, root.path() + "/home/.local/share/velsora");
+}
+
+TEST_F(FoldersTest, InstalledDataFoundAtTheInstallPathWhenTheProgramWasCopiedAway) {
+  FolderSources s = sources();
+  make("usr/share/games/velsora/resource");
+  const Folders f = chooseFolders(s);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.dataDir, root.path() + "/usr/share/games/velsora");
+  EXPECT_EQ(f.tried, (Strings{s.workingFolder, root.path() + "/prefix/share/games/velsora", f.dataDir}));
+}
+
+TEST_F(FoldersTest, NoDataFolderListsEveryPlaceTriedAndStillStarts) {
+  FolderSources s = sources();
+  make("prefix/share/games/velsora");  // a data folder without resource/ is no data folder
+  const Folders f = chooseFolders(s);
+  EXPECT_FALSE(f.dataFound);
+  EXPECT_EQ(f.dataDir, "") << "paths stay as the game names them";
+  EXPECT_EQ(f.saveDir, root.path() + "/home/.local/share/velsora");
+  const std::string message = missingDataMessage(f);
+  EXPECT_EQ(message.rfind("zenvalo: no data folder found", 0), 0u) << message;
+  for (const std::string& t : f.tried) EXPECT_NE(message.find(" " + t), std::string::npos) << t;
+  EXPECT_EQ(message.back(), '\n');
+}
+
+TEST_F(FoldersTest, SamePlaceTwiceIsTriedOnce) {
+  FolderSources s = sources();
+  s.installedDataDir = root.path() + "/prefix/games/../share/games/velsora/";
+  const Folders f = chooseFolders(s);
+  EXPECT_EQ(f.tried, (Strings{s.workingFolder, root.path() + "/prefix/share/games/velsora"}));
+}
+
+TEST_F(FoldersTest, OptionsOverrideBothFolders) {
+  FolderSources s = sources();
+  make("work/resource");
+  s.dataDirOption = make("elsewhere");
+  s.saveDirOption = make("saves");
+  Folders f = chooseFolders(s);
+  EXPECT_EQ(f.dataDir, s.dataDirOption);
+  EXPECT_EQ(f.saveDir, s.saveDirOption);
+  EXPECT_FALSE(f.dataFound) << "the named folder holds no resource/";
+  EXPECT_EQ(missingDataMessage(f).rfind("zenvalo: the data folder " + s.dataDirOption + " holds no resource/", 0),
+            0u);
+
+  make("elsewhere/resource");
+  f = chooseFolders(s);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.tried, Strings{s.dataDirOption});
+}
+
+struct SaveCase {
+  const char* name;
+  const char* xdgDataHome;  // relative to the test's folder when it starts with '+'
+  bool haveHome;
+  const char* expected;     // relative to the test's folder; "" for the working folder
+};
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveFolderChoice : public FoldersTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveFolderChoice, FromTheEnvironment) {
+  const SaveCase& c = GetParam();
+  FolderSources s = sources();
+  make("prefix/share/games/velsora/resource");
+  s.xdgDataHome = c.xdgDataHome[0] == '+' ? root.path() + "/" + (c.xdgDataHome + 1) : c.xdgDataHome;
+  if (!c.haveHome) s.home.clear();
+  const Folders f = chooseFolders(s);
+  EXPECT_EQ(f.saveDir, c.expected[0] == '\0' ? std::string() : root.path() + "/" + c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveFolderChoice,
+    ::testing::Values(SaveCase{"XdgDataHome", "+xdg", true, "xdg/velsora"},
+                      SaveCase{"XdgDataHomeWithSlash", "+xdg/", true, "xdg/velsora"},
+                      SaveCase{"DefaultBelowHome", "", true, "home/.local/share/velsora"},
+                      // The base directory rules: a relative value is ignored.
+                      SaveCase{"RelativeXdgIgnored", "xdg", true, "home/.local/share/velsora"},
+                      SaveCase{"NoHomeAtAll", "", false, ""}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST(LexicallyNormal, DotsTakenOutByName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/games/../share/games/velsora", "/usr/share/games/velsora"},
+      {"/opt/x/./games/../share", "/opt/x/share"},
+      {"/..", "/"},
+      {"/a//b/", "/a/b"},
+      {"a/../..", ".."},
+      {"./a", "a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lexicallyNormal(c.first), c.second) << c.first;
+}
+
+// The real process: the working folder is the absolute current folder, the
+// program is this test executable, and the environment is read.
+TEST_F(FoldersTest, CurrentSourcesReadTheProcess) {
+  ProgramOptions options;
+  options.saveDir = "/somewhere";
+  const char* before = std::getenv("XDG_DATA_HOME");
+  const std::string saved = before != nullptr ? before : "";
+  ASSERT_EQ(setenv("XDG_DATA_HOME", "/xdg-data", 1), 0);
+  const FolderSources s = currentFolderSources(options);
+  if (before != nullptr) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  EXPECT_EQ(s.workingFolder, std::filesystem::current_path().string());
+  EXPECT_EQ(s.saveDirOption, "/somewhere");
+  EXPECT_EQ(s.xdgDataHome, "/xdg-data");
+  EXPECT_EQ(std::filesystem::path(s.executable).filename(), "install_unit_tests");
+  EXPECT_FALSE(s.home.empty());
+  EXPECT_EQ(s.dataBesideProgram, "../share/games/velsora");
+}
+
+}  // namespace

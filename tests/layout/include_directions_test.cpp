@@ -1,0 +1,190 @@
+// The include lines of every source file checked against the direction the
+// code is layered in: shell -> game -> play -> sprites -> kit. A file may
+// include headers of its own folder and of the folders after it, never of the
+// ones before it; SDL is included only where the platform is implemented or
+// tested. A failure names the file, the line and the rule it breaks.
+#include <fnmatch.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folders of the game and the platform, most dependent first. A folder may
+// include its own headers and those of any folder with a smaller rank.
+struct Layer {
+  const char* folder;
+  int rank;
+};
+const Layer layers[] = {{"shell", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
+
+// Includes against the direction that the layout needs; nothing else may
+// point upwards. Patterns are fnmatch(3) patterns on paths from the root.
+struct Exception {
+  const char* from;
+  const char* header;
+  const char* reason;
+};
+const Exception exceptions[] = {
+    // The scene machine reads the keyboard hold counters, which the frame
+    // loop in shell/ owns and refreshes once a pass.
+    {"game/*", "shell/keys.h", "scene machine reads the key counters"},
+    // Loading the pictures and sounds fills the Game's handles and images.
+    {"sprites/assets.cpp", "game/game.h", "asset loading fills the Game record"},
+    // The play rules (spawn schedule, update pass, hit and graze) are member
+    // functions of Game, declared with it.
+    {"play/*.cpp", "game/game.h", "play rules are members of Game"},
+    // A replay is an input script with a header: the program reads and
+    // writes it with the simulator's reader and key names.
+    {"shell/replay_*.cpp", "tools/sim/input_script.h", "replays are input scripts"},
+};
+
+// Files that may include SDL headers: the SDL kit, and programs that work on
+// the platform directly rather than through the kit.
+struct SdlUser {
+  const char* pattern;
+  const char* reason;
+};
+const SdlUser sdlUsers[] = {
+    {"kit/*_sdl*", "the SDL implementation of the kit"},
+    {"tests/kit/*", "tests of the SDL kit reach below it"},
+    {"bench/*", "benchmarks compare the kit with SDL used directly"},
+    {"tools/assetgen/*", "the asset generator draws with SDL_ttf, apart from the game"},
+    // Decoding the committed assets independently of the kit is the point of
+    // these tests, with the same libraries the kit uses.
+    {"tests/assets/*", "asset tests decode the shipped files themselves"},
+    // The end-to-end harness reads its screenshots as pictures.
+    {"tests/e2e/*", "end-to-end harness decodes screenshots"},
+};
+
+bool matches(const char* pattern, const std::string& path) { return fnmatch(pattern, path.c_str(), 0) == 0; }
+
+int rankOf(const std::string& path) {
+  const std::string top = path.substr(0, path.find('/'));
+  for (const Layer& l : layers) {
+    if (top == l.folder) return l.rank;
+  }
+  return -1;
+}
+
+// The folders outside the layers: programs and tests on top of everything.
+bool isProgramOrTest(const std::string& path) {
+  return matches("tools/*", path) || matches("tests/*", path) || matches("bench/*", path);
+}
+
+// Checks one include line of the file at `file` (a path from the root);
+// empty when allowed, otherwise the rule it breaks.
+std::string checkInclude(const std::string& file, const std::string& line) {
+  static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+  std::smatch m;
+  if (!std::regex_search(line, m, include)) return "";
+  const bool quoted = m[1] == "\"";
+  const std::string name = m[2];
+
+  const std::string base = fs::path(name).filename().string();
+  if (base.rfind("SDL", 0) == 0 || name.rfind("SDL2/", 0) == 0) {
+    for (const SdlUser& u : sdlUsers) {
+      if (matches(u.pattern, file)) return "";
+    }
+    return "includes SDL header " + name + "; only the SDL kit (kit/*_sdl*) and its tests, bench/ and " +
+           "tools/assetgen/ may";
+  }
+  if (!quoted) return "";
+
+  // Quoted names are from the root, or from the file's own folder when they
+  // have no folder of their own.
+  std::string header = name;
+  if (name.find('/') == std::string::npos || name.rfind("..", 0) == 0) {
+    header = (fs::path(file).parent_path() / name).lexically_normal().string();
+  }
+
+  if (matches("tools/assetgen/*", file) && !matches("tools/assetgen/*", header)) {
+    return "includes " + header + "; the asset generator stands apart from the game and the kit";
+  }
+  if (isProgramOrTest(file)) return "";
+
+  const int from = rankOf(file);
+  if (from < 0) return "";  // not a folder of the layers
+  if (from == 0 && !matches("kit/*_sdl*", file) && matches("kit/*_sdl*", header)) {
+    return "includes " + header + "; only the SDL kit's own files use its internals";
+  }
+  const int to = rankOf(header);
+  if (to >= 0 && to <= from) return "";
+  for (const Exception& e : exceptions) {
+    if (matches(e.from, file) && header == e.header) return "";
+  }
+  if (to < 0) return "includes " + header + "; game and kit code include nothing from tools/, tests/ or bench/";
+  return "includes " + header + " against the direction shell -> game -> play -> sprites -> kit";
+}
+
+struct Case {
+  const char* file;
+  const char* line;
+  bool allowed;
+};
+
+// Planted lines, so the check is known to catch what it is for.
+const Case cases[] = {
+    {"shell/main.cpp", "#include \"kit/kit.h\"", true},
+    {"shell/options.cpp", "#include \"kit/kit_settings.h\"", true},
+    {"shell/frame_loop.cpp", "#include \"sprites/numbers.h\"", true},
+    {"game/draw.cpp", "#include \"shell/keys.h\"", true},
+    {"game/draw.cpp", "#include \"shell/frame_loop.h\"", false},
+    {"play/spawn.cpp", "#include \"game/game.h\"", true},
+    {"play/spawn.cpp", "#  include \"aim.h\"", true},
+    {"play/aim.h", "#include \"game/game.h\"", false},
+    {"sprites/assets.cpp", "#include \"game/game.h\"", true},
+    {"sprites/sprite_list.cpp", "#include \"game/game.h\"", false},
+    {"sprites/sprite_list.cpp", "#include \"play/aim.h\"", false},
+    {"kit/kit_headless.cpp", "#include \"game/game.h\"", false},
+    {"kit/kit_sdl.cpp", "#include \"../shell/keys.h\"", false},
+    {"kit/kit_headless.cpp", "#include \"kit/kit_sdl_internal.h\"", false},
+    {"kit/kit_sdl_window.cpp", "#include \"kit/kit_sdl_internal.h\"", true},
+    {"game/ranking.cpp", "#include \"tests/game/game_test_support.h\"", false},
+    {"kit/kit_sdl_window.cpp", "#include <SDL.h>", true},
+    {"kit/kit_file.cpp", "#include <SDL.h>", false},
+    {"game/game.cpp", "#include <SDL2/SDL_rect.h>", false},
+    {"tools/sim/main.cpp", "#include <SDL.h>", false},
+    {"tests/kit/kit_sdl_window_test.cpp", "#include <SDL_image.h>", true},
+    {"bench/minimal_sdl.cpp", "#include <SDL_ttf.h>", true},
+    {"tools/sim/main.cpp", "#include \"shell/frame_loop.h\"", true},
+    {"tests/game/scenes_test.cpp", "#include \"game_test_support.h\"", true},
+    {"tools/assetgen/main.cpp", "#include \"game/game.h\"", false},
+    {"game/game.cpp", "// #include is mentioned in a comment", true},
+};
+
+TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(checkInclude(c.file, c.line).empty(), c.allowed) << c.file << ": " << c.line;
+  }
+}
+
+TEST(IncludeDirections, EverySourceFileFollowsTheTable) {
+  const fs::path root = VELSORA_SOURCE_DIR;
+  std::size_t files = 0;
+  for (const char* top : {"shell", "game", "play", "sprites", "kit", "tools", "tests", "bench"}) {
+    ASSERT_TRUE(fs::is_directory(root / top)) << (root / top);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".cc" && ext != ".hpp")) continue;
+      const std::string file = e.path().lexically_relative(root).string();
+      std::ifstream in(e.path());
+      ASSERT_TRUE(in) << file;
+      ++files;
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        const std::string broken = checkInclude(file, line);
+        EXPECT_TRUE(broken.empty()) << file << ":" << number << ": " << broken;
+      }
+    }
+  }
+  EXPECT_GT(files, 50u);
+}
+
+}  // namespace

@@ -1,0 +1,330 @@
+// Replays: a session recorded through the program's own recorder (here on
+// the headless kit, with a clock that steps backwards) replays in the
+// simulator call for call; the last game's replay holds that game alone;
+// damaged files are refused naming their line, by the simulator and by the
+// program, before anything starts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/kit_headless.h"
+#include "shell/frame_loop.h"
+#include "shell/keys.h"
+#include "shell/replay_session.h"
+#include "sim_test_support.h"
+#include "tools/sim/input_script.h"
+
+using namespace sim_support;
+
+namespace {
+
+const std::string sim = ZENVALO_SIM_PATH;
+const std::string program = ZENVALO_PATH;
+const std::string version = VELSORA_VERSION_TEXT;
+
+std::string tableBytes(const std::vector<int>& table) {
+  std::string bytes;
+  for (int v : table) {
+    const std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
+  }
+  return bytes;
+}
+
+const std::vector<int> startTable = {900, 800, 700, 600, 500, 400, 300, 200, 100, 0};
+
+// Title, the ranking page and back, NORMAL, a game standing still until hit,
+// back to the title, a second game that moves first, back, and Escape.
+const char* const sessionKeys =
+    "2\n1 Right\n1\n1 Space\n1\n1 Space\n1 Enter\n400\n1 Enter\n3\n1 Enter\n30 Up Z\n20 Left\n400\n1 Enter\n5\n1 Escape\n";
+
+// The recorder's system clock: a few seconds pass, then the clock is set
+// back by an hour (a time adjustment), then it goes on.
+std::int64_t steppingBackClock() {
+  const int pass = headless::pass();
+  if (pass < 440) return 1800000000 + pass / 60;
+  return 1800000000 - 3600 + pass / 60;
+}
+
+class InProcessSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous = here;
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    std::filesystem::create_directory_symlink(std::string(VELSORA_SOURCE_DIR) + "/resource", folder / "resource");
+    std::filesystem::create_directory_symlink(std::string(VELSORA_SOURCE_DIR) + "/BGM", folder / "BGM");
+    writeText(folder / "data.dat", tableBytes(startTable));
+  }
+  void TearDown() override {
+    setReplaySystemClock(nullptr);
+    headless::reset();
+    if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous;
+  }
+
+  // Plays the keys on the headless kit with the program's recorder on.
+  std::vector<std::string> playRecorded(const std::string& keys, const std::string& recordFile = "session.replay") {
+    std::string error;
+    EXPECT_TRUE(parseInputScript(keys, script, error)) << error;
+    headless::reset();
+    headless::setRecording(true);
+    headless::setPassHook([this](int pass) {
+      headless::releaseAllKeys();
+      if (const std::vector<int>* held = script.keysForPass(pass)) {
+        for (int code : *held) headless::setKey(code, true);
+      }
+    });
+    setReplaySystemClock(steppingBackClock);
+    resetKeys();
+    EXPECT_TRUE(beginReplaySession(recordFile, "", stderr));
+    EXPECT_EQ(runGame(), 0);
+    endReplaySession(stderr);
+    return headless::calls();
+  }
+
+  Folder folder;
+  std::string previous;
+  InputScript script;
+};
+
+TEST_F(InProcessSession, RecordedSessionReplaysCallForCallWithTheClockSteppingBack) {
+  const std::vector<std::string> played = playRecorded(sessionKeys);
+  const std::string realSave = readText(folder / "data.dat");
+  const std::string text = readText(folder / "session.replay");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.rfind("velsora-replay 1\n@version " + version + "\n@build release\n@table 900 800 700", 0), 0u) << text;
+  // The clock went back and the file says so.
+  EXPECT_NE(text.find("@clock 1800000007\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("@clock 1799996407\n"), std::string::npos) << text;
+
+  // From the same starting file the simulator makes the same kit calls.
+  writeText(folder / "data.dat", tableBytes(startTable));
+  Outcome o = run(sim, {"--input", "session.replay", "--calls", "calls.txt"}, folder);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> replayed = lines(readText(folder / "calls.txt"));
+  ASSERT_EQ(replayed.size(), played.size());
+  for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(replayed[i], played[i]) << "call " << i;
+  EXPECT_EQ(readText(folder / "data.dat"), realSave);
+
+  // Without the step back the run is another one: the clock is what decides.
+  std::string forward = text;
+  forward.replace(forward.find("@clock 1799996407\n"), 18, "@clock 1800000007\n");
+  writeText(folder / "forward.replay", forward);
+  writeText(folder / "data.dat", tableBytes(startTable));
+  o = run(sim, {"--input", "forward.replay", "--calls", "calls2.txt"}, folder);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(lines(readText(folder / "calls2.txt")), played);
+
+  // --verify names both games and their scores, and agrees with the file.
+  o = run(sim, {"--verify", "session.replay"}, folder);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("game 1: NORMAL, score "), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("game 2: NORMAL, score "), std::string::npos) << o.out;
+}
+
+TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
+  playRecorded(sessionKeys);
+  const std::string realSave = readText(folder / "data.dat");
+  const std::string last = readText(folder / "last-game.replay");
+  ASSERT_FALSE(last.empty());
+  EXPECT_EQ(last.find("Escape"), std::string::npos) << "the quit after the game is not part of it";
+
+  Outcome session = run(sim, {"--verify", "session.replay"}, folder);
+  Outcome game = run(sim, {"--verify", "last-game.replay"}, folder);
+  ASSERT_EQ(game.status, 0) << game.err;
+  ASSERT_EQ(session.status, 0) << session.err;
+  // One game, ending like the session's second game, with the same ranking.
+  const std::vector<std::string> s = lines(session.out);
+  const std::vector<std::string> g = lines(game.out);
+  ASSERT_EQ(s.size(), 3u) << session.out;
+  ASSERT_EQ(g.size(), 2u) << game.out;
+  const auto scoreOf = [](const std::string& line) { return line.substr(0, line.find(", ended")); };
+  EXPECT_EQ(scoreOf(g[0]), "game 1: NORMAL, score " + scoreOf(s[1]).substr(scoreOf(s[1]).rfind(' ') + 1));
+  EXPECT_EQ(g[1], s[2]) << "the same final ranking";
+  EXPECT_EQ(readText(folder / "data.dat"), realSave) << "--verify leaves the folder's data.dat alone";
+}
+
+// Watching on the headless kit: whatever is held meanwhile, the recorded
+// session plays call for call, and the player's data.dat stays as it was;
+// after the last game's replay has ended, the real Escape quits.
+TEST_F(InProcessSession, WatchingPlaysOnlyTheRecordingAndEscapeQuits) {
+  const std::vector<std::string> recorded = playRecorded(sessionKeys);
+  const std::string save = readText(folder / "data.dat");
+  const auto watch = [](const std::string& file, int escapeFrom) {
+    headless::reset();
+    headless::setRecording(true);
+    headless::setPassHook([escapeFrom](int pass) {
+      headless::releaseAllKeys();
+      for (int code : {KeyRight, KeyUp, KeySpace, KeyEnter}) headless::setKey(code, true);
+      if (escapeFrom > 0 && pass >= escapeFrom) headless::setKey(KeyEscape, true);
+    });
+    resetKeys();
+    EXPECT_TRUE(beginReplaySession("", file, stderr));
+    EXPECT_EQ(runGame(), 0);
+    endReplaySession(stderr);
+  };
+  watch("session.replay", 0);
+  EXPECT_EQ(headless::calls(), recorded);
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+
+  InputScript last;
+  std::string error;
+  ASSERT_TRUE(parseInputScript(readText(folder / "last-game.replay"), last, error)) << error;
+  const int end = static_cast<int>(last.totalPasses);
+  watch("last-game.replay", end + 30);
+  EXPECT_EQ(headless::pass(), end + 30) << "the game stood still after the replay until Escape";
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+}
+
+// A session file that cannot be written costs the recording, not the game:
+// it plays as without one, and the last game is still kept.
+TEST_F(InProcessSession, UnwritableSessionFileLeavesTheGameAlone) {
+  const std::vector<std::string> recorded = playRecorded(sessionKeys);
+  const std::string save = readText(folder / "data.dat");
+  const std::string last = readText(folder / "last-game.replay");
+  writeText(folder / "data.dat", tableBytes(startTable));
+  std::filesystem::remove(folder / "last-game.replay");
+  EXPECT_EQ(playRecorded(sessionKeys, "no-such-folder/session.replay"), recorded);
+  EXPECT_EQ(readText(folder / "data.dat"), save);
+  EXPECT_EQ(readText(folder / "last-game.replay"), last);
+}
+
+// A replay to damage: a game on EASY standing still, with its clock.
+std::string goodReplay() {
+  return "velsora-replay 1\n@version " + version +
+         "\n@build release\n@table 9 8 7 6 5 4 3 2 1 0\n2\n1 Enter\n@clock 1000\n400\n@end 403\n";
+}
+
+std::string replaceLine(const std::string& text, int number, const std::string& with) {
+  std::vector<std::string> ls = lines(text);
+  ls[static_cast<std::size_t>(number - 1)] = with;
+  std::string out;
+  for (const std::string& l : ls) out += l + "\n";
+  return out;
+}
+
+struct Damaged {
+  const char* name;
+  std::string text;
+  std::string where;    // "line N"
+  std::string reason;
+};
+void PrintTo(const Damaged& d, std::ostream* os) { *os << d.name; }
+
+std::vector<Damaged> damagedCases() {
+  const std::string good = goodReplay();
+  return {
+      {"CutBeforeTheEnd", good.substr(0, good.find("@end")), "line 8", "cut short"},
+      {"CutInsideALine", good.substr(0, good.find("@clock") + 4), "line 7", "unknown line '@clo'"},
+      {"NewerFormat", replaceLine(good, 1, "velsora-replay 2"), "line 1", "format version"},
+      {"OtherGameVersion", replaceLine(good, 2, "@version 0.9.0"), "line 2", "recorded by Velsora '0.9.0'"},
+      {"OtherBuild", replaceLine(good, 3, "@build debug"), "line 3", "debug build"},
+      {"UnknownBuild", replaceLine(good, 3, "@build fast"), "line 3", "unknown build"},
+      {"Garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0garbage\xff\n\x01\x02\n", 22), "line 1", "expected a pass count"},
+      {"HugeCount", replaceLine(good, 8, "123456789012345678901"), "line 8", "123456789012345678901"},
+      {"UnknownKey", replaceLine(good, 6, "1 Jump"), "line 6", "unknown key"},
+      {"ClockNotANumber", replaceLine(good, 7, "@clock soon"), "line 7", "not a whole number of seconds"},
+      {"ClockTooLarge", replaceLine(good, 7, "@clock 99999999999999999999"), "line 7", "out of range"},
+      {"ShortTable", replaceLine(good, 4, "@table 1 2 3"), "line 4", "needs 10 values, got 3"},
+      {"TableValueNotANumber", replaceLine(good, 4, "@table 1 2 3 4 5 6 7 8 9 x"), "line 4", "table value 'x'"},
+      {"MissingTable", replaceLine(good, 4, "# no table"), "line 1", "no '@table' line"},
+      {"WrongEndCount", replaceLine(good, 9, "@end 5"), "line 9", "hold 403"},
+      {"StepsAfterTheEnd", good + "5 Up\n", "line 9", "follow '@end'"},
+      {"HeaderLineTwice", replaceLine(good, 7, "@build release"), "line 7", "a second '@build'"},
+      {"HeaderInAPlainScript", "@build release\n5\n", "line 1", "belongs in a replay header"},
+      {"FormatLineNotFirst", "5\nvelsora-replay 1\n", "line 2", "must be the first line"},
+  };
+}
+
+class DamagedReplayTest : public ::testing::TestWithParam<Damaged> {};
+
+// Refused by --input, by --verify and by the program, naming the line,
+// before anything runs: no save file appears and no window opens.
+TEST_P(DamagedReplayTest, RefusedNamingTheLine) {
+  const Damaged& d = GetParam();
+  Folder f;
+  writeText(f / "bad.replay", d.text);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{sim, "--input", "bad.replay", "--calls", "c.txt"},
+        std::vector<std::string>{sim, "--verify", "bad.replay"},
+        std::vector<std::string>{program, "--replay", "bad.replay"}}) {
+    Outcome o = run(args[0], std::vector<std::string>(args.begin() + 1, args.end()), f);
+    EXPECT_EQ(o.status, 2) << args[0] << " " << args[1] << ": " << o.err;
+    EXPECT_NE(o.err.find("bad.replay: " + d.where + ": "), std::string::npos) << args[1] << ": " << o.err;
+    EXPECT_NE(o.err.find(d.reason), std::string::npos) << args[1] << ": " << o.err;
+    EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
+    if (std::filesystem::exists(f / "c.txt")) {
+      EXPECT_EQ(readText(f / "c.txt"), "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedReplayTest, ::testing::ValuesIn(damagedCases()),
+                         [](const ::testing::TestParamInfo<Damaged>& info) { return std::string(info.param.name); });
+
+TEST(ReplayTest, ProgramWatchesOnlyReplays) {
+  Folder f;
+  writeText(f / "plain.txt", "2\n1 Enter\n400\n");
+  Outcome o = run(program, {"--replay", "plain.txt"}, f);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("plain.txt: line 1: not a replay"), std::string::npos) << o.err;
+  o = run(program, {"--replay", "missing.replay"}, f);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("cannot read the replay 'missing.replay'"), std::string::npos) << o.err;
+}
+
+TEST(ReplayTest, VerifyNamesThePassWhereTheRecordingDiffers) {
+  Folder f;
+  std::string text = goodReplay();
+  Outcome o;
+  writeText(f / "r.replay", text);
+  o = run(sim, {"--verify", "r.replay"}, f);
+  ASSERT_EQ(o.status, 1) << "the game over is not recorded";
+  EXPECT_NE(o.err.find("but the recording has no such game over"), std::string::npos) << o.err;
+  const std::string out = o.out;
+  ASSERT_EQ(out.rfind("game 1: EASY, score 0, ended in pass ", 0), 0u) << out;
+  const std::string pass = out.substr(37, out.find('\n') - 37);
+
+  // Recorded where it happens: verified.
+  std::string steps = "2\n1 Enter\n@clock 1000\n" + std::to_string(std::stoi(pass) - 3) + "\n@gameover 0\n" +
+                      std::to_string(403 - std::stoi(pass)) + "\n@end 403\n";
+  const std::string header = text.substr(0, text.find("2\n1 Enter"));
+  writeText(f / "r.replay", header + steps);
+  o = run(sim, {"--verify", "r.replay"}, f);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, out + "");
+
+  // A recorded score the game does not reach: named with its pass and line.
+  std::string wrong = header + steps;
+  wrong.replace(wrong.find("@gameover 0"), 11, "@gameover 7");
+  writeText(f / "r.replay", wrong);
+  o = run(sim, {"--verify", "r.replay"}, f);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("pass " + pass + " (line 9): the recording's game 1 ended in pass " + pass +
+                       " with score 7, the replayed one in pass " + pass + " with score 0"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
+}
+
+// --input of a replay needs the table it started from in the folder's data.dat.
+TEST(ReplayTest, InputRefusesAnotherStartingTable) {
+  Folder f;
+  writeText(f / "r.replay", goodReplay());
+  Outcome o = run(sim, {"--input", "r.replay"}, f);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("line 4: the replay starts from the table 9 8 7 6 5 4 3 2 1 0 but data.dat here holds 0 0"),
+            std::string::npos)
+      << o.err;
+  writeText(f / "data.dat", tableBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  o = run(sim, {"--input", "r.replay"}, f);
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+}  // namespace
