@@ -35,7 +35,8 @@ double nowMs() {
 
 void sleepMs(double ms) {
   if (ms <= 0) return;
-  timespec t{static_cast<time_t>(ms / 1e3), static_cast<long>((ms - static_cast<double>(static_cast<long>(ms / 1e3)) * 1e3) * 1e6)};
+  timespec t{static_cast<time_t>(ms / 1e3),
+             static_cast<long>((ms - static_cast<double>(static_cast<long>(ms / 1e3)) * 1e3) * 1e6)};
   nanosleep(&t, nullptr);
 }
 
@@ -45,7 +46,8 @@ std::vector<unsigned long> readBox(Display* display, Window root, Window window,
   int rootX = 0, rootY = 0;
   Window child = 0;
   if (XTranslateCoordinates(display, window, root, x, y, &rootX, &rootY, &child) == 0) return pixels;
-  XImage* image = XGetImage(display, root, rootX, rootY, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, root, rootX, rootY, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
   if (image == nullptr) return pixels;
   pixels.reserve(static_cast<std::size_t>(w * h));
   for (int row = 0; row < h; ++row) {
@@ -170,9 +172,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "key_latency: no change seen (shown=%d)\n", shown ? 1 : 0);
     return 1;
   }
-  std::printf("presses=%zu missed=%d latency_median_ms=%.2f latency_p95_ms=%.2f latency_min_ms=%.2f latency_max_ms=%.2f\n",
-              latencies.size(), missed, percentile(latencies, 0.5), percentile(latencies, 0.95),
-              *std::min_element(latencies.begin(), latencies.end()),
-              *std::max_element(latencies.begin(), latencies.end()));
+  std::printf(
+      "presses=%zu missed=%d latency_median_ms=%.2f latency_p95_ms=%.2f latency_min_ms=%.2f latency_max_ms=%.2f\n",
+      latencies.size(), missed, percentile(latencies, 0.5), percentile(latencies, 0.95),
+      *std::min_element(latencies.begin(), latencies.end()),
+      *std::max_element(latencies.begin(), latencies.end()));
   return 0;
 }

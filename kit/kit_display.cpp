@@ -40,8 +40,7 @@ KitPictureRect kitDisplayPictureRect(int drawableWidth, int drawableHeight, bool
                            ? drawableWidth / kitPictureWidth
                            : drawableHeight / kitPictureHeight;
     if (factor >= 1) {
-      return centred(drawableWidth, drawableHeight, factor * kitPictureWidth,
-                     factor * kitPictureHeight);
+      return centred(drawableWidth, drawableHeight, factor * kitPictureWidth, factor * kitPictureHeight);
     }
   }
   // The largest 4:3 area: full width when the drawable is at least 4:3 tall,
@@ -59,11 +58,9 @@ KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings&
   choice.scale = options.scale >= 1 && options.scale <= kitLargestScale
                      ? options.scale
                      : settings.intValue(kitSettingScale, 0, kitLargestScale, 0);
-  choice.smooth = options.smooth >= 0 ? options.smooth != 0
-                                      : settings.intValue(kitSettingSmooth, 0, 1, 0) != 0;
-  choice.fullscreen = options.fullscreen >= 0
-                          ? options.fullscreen != 0
-                          : settings.intValue(kitSettingFullscreen, 0, 1, 0) != 0;
+  choice.smooth = options.smooth >= 0 ? options.smooth != 0 : settings.intValue(kitSettingSmooth, 0, 1, 0) != 0;
+  choice.fullscreen =
+      options.fullscreen >= 0 ? options.fullscreen != 0 : settings.intValue(kitSettingFullscreen, 0, 1, 0) != 0;
   return choice;
 }
 

@@ -70,7 +70,7 @@ KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings&
 // The mouse cursor: hidden in fullscreen, and in a window once the mouse has
 // not moved over it for hideAfter. Times are monotonic nanoseconds.
 class KitCursorTimer {
-public:
+ public:
   static constexpr std::int64_t hideAfter = 2000000000;
 
   bool fullscreen = false;

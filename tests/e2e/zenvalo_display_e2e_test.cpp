@@ -29,13 +29,16 @@ constexpr int ScreenWidth = 2560;
 constexpr int ScreenHeight = 1600;
 
 bool isTitle(const Shot& s) { return s.valid() && s.countShade(TitleHint, Magenta) >= 30; }
-bool isPlay(const Shot& s) { return s.valid() && s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
+bool isPlay(const Shot& s) {
+  return s.valid() && s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0;
+}
 
 // The 640x480 picture inside a shot, read back from its rectangle at a
 // whole factor (every factor-th pixel).
 Shot pictureAt(const Shot& shot, int left, int top, int factor) {
   Shot picture;
-  if (!shot.valid() || left < 0 || top < 0 || left + 640 * factor > shot.width || top + 480 * factor > shot.height) {
+  if (!shot.valid() || left < 0 || top < 0 || left + 640 * factor > shot.width ||
+      top + 480 * factor > shot.height) {
     return picture;
   }
   picture.width = 640;
@@ -62,7 +65,8 @@ Shot centredPicture(const Shot& shot) {
 int differences(const Shot& a, const Shot& b) {
   if (!a.valid() || a.width != b.width || a.height != b.height) return -1;
   int n = 0;
-  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    n += (a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF) ? 1 : 0;
   return n;
 }
 
@@ -207,7 +211,7 @@ TEST_F(DisplayE2e, FactorTwoSampledEqualsFactorOneAndAResizeIsShownCentredWithBa
   EXPECT_EQ(nonBlackOutside(larger, Box{60, 20, 1340, 980}), 0) << "black bars";
   quit(first);
   EXPECT_NE(settingsText().find("scale=2\n"), std::string::npos) << "the size the player made is kept:\n"
-                                                                  << settingsText();
+                                                                 << settingsText();
 
   Game& second = start(launch({"--scale", "2"}));
   const Shot two = waitForTitle(second, "title-factor-2", 1280, 960);
@@ -277,7 +281,8 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
   keep(play, "enter-starts-a-game");
   EXPECT_TRUE(isPlay(play));
   quit(windowed);
-  EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos) << "command-line values are for the run only";
+  EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos)
+      << "command-line values are for the run only";
 }
 
 TEST_F(DisplayE2e, BadScaleIsRefusedBeforeAnyWindow) {
