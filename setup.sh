@@ -25,7 +25,7 @@ run_packages=(
 # the install and the package.
 test_packages=(
   libgtest-dev
-  xvfb xauth xdotool x11-apps x11-utils imagemagick
+  xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   clang libclang-rt-14-dev clang-format
   libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
   desktop-file-utils appstream groff-base
@@ -34,8 +34,8 @@ test_packages=(
 # The benchmarks: Google Benchmark, the simulator's and generator's
 # library, a virtual display, hyperfine and GNU time.
 bench_packages=(
-  libbenchmark-dev libpng-dev libmp3lame-dev zlib1g-dev
-  xvfb xauth
+  libbenchmark-dev libpng-dev libmp3lame-dev zlib1g-dev libxtst-dev
+  xvfb xauth openbox
   hyperfine time
 )
 # The Debian package: shared-library dependencies, the ELF check, lintian.

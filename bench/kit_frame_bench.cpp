@@ -2,12 +2,14 @@
 // KitFlip's present on the steady 300-object field, CPU time per frame (the
 // pacing sleep costs no CPU). bench/minimal_sdl.cpp makes the same draws on
 // SDL2 directly; run.sh runs both and reports the ratio.
-//   kit_frame_bench [frames]     (run where resource/ and BGM/ are)
+//   kit_frame_bench [frames [SHOW]]     (run where resource/ and BGM/ are)
+// SHOW: 1 (default), a whole factor N, or fullscreen (as zenvalo's options).
 // Prints key=value lines: the renderer, CPU per frame, CPU of update + draw
 // alone, the frame rate and a hash of the last frame's picture.
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench/frame_stats.h"
@@ -15,10 +17,13 @@
 #include "game/game.h"
 #include "kit/kit.h"
 #include "kit/kit_sdl_testing.h"
+#include "kit/kit_shell.h"
 #include "sprites/sprite_list.h"
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  const bool fullscreen = argc > 2 && std::strcmp(argv[2], "fullscreen") == 0;
+  KitSetDisplayOptions(argc > 2 && !fullscreen ? std::atoi(argv[2]) : 1, 0, fullscreen ? 1 : 0);
   ChangeWindowMode(1);
   KitSetWindowTitle("velsora-kit-frame-bench");
   if (KitInit() != 0) return 1;

@@ -3,9 +3,16 @@
 // the kit, with the same textures, source rectangles and cached text
 // textures, 60 frames a second on an absolute clock schedule.
 //
-//   minimal_sdl play FRAMES FONT RENDERER   the steady 300-object play field
-//                                           (as kit_frame_bench), CPU per frame
-//   minimal_sdl title FONT RENDERER         the title page until SIGTERM
+//   minimal_sdl play FRAMES FONT RENDERER [SHOW]   the steady 300-object play
+//                                           field (as kit_frame_bench), CPU per frame
+//   minimal_sdl title FONT RENDERER [SHOW]  the title page until SIGTERM
+//
+// SHOW is how the picture reaches the screen: 1 (default) draws straight
+// into a 640x480 window; a factor N draws into a 640x480 target texture and
+// copies it N times larger (nearest) into a window of that size; fullscreen
+// does the same in desktop fullscreen at the largest whole factor that fits,
+// centred, black bars painted when the size changes (every frame on a
+// renderer whose window buffer does not keep its pixels).
 //
 // FONT is the face's file, RENDERER an SDL render driver name (the one the
 // kit chose, set up as the kit sets it up, so the two differ only by the
@@ -18,6 +25,7 @@
 #include <SDL_ttf.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +45,40 @@ namespace {
 
 SDL_Renderer* renderer = nullptr;
 TTF_Font* font = nullptr;
+SDL_Texture* picture = nullptr;  // the 640x480 target when scaled
+SDL_Rect pictureRect{0, 0, 640, 480};
+int outputWidth = 0;
+int outputHeight = 0;
+bool windowKeepsPixels = false;
+
+// Drawing goes to the picture texture when scaled.
+void beginFrame() {
+  if (picture != nullptr) SDL_SetRenderTarget(renderer, picture);
+}
+
+// The scaled present: bars, the picture copied into its rectangle, present.
+void present() {
+  if (picture != nullptr) {
+    SDL_SetRenderTarget(renderer, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    const bool changed = w != outputWidth || h != outputHeight;
+    if (changed) {
+      outputWidth = w;
+      outputHeight = h;
+      int factor = std::min(w / 640, h / 480);
+      if (factor < 1) factor = 1;
+      pictureRect = SDL_Rect{(w - 640 * factor) / 2, (h - 480 * factor) / 2, 640 * factor, 480 * factor};
+    }
+    if (changed || !windowKeepsPixels) {
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+      SDL_RenderClear(renderer);
+    }
+    SDL_RenderCopy(renderer, picture, nullptr, &pictureRect);
+  }
+  SDL_RenderPresent(renderer);
+}
 
 SDL_Texture* loadPicture(const char* path) {
   SDL_Surface* loaded = IMG_Load(path);
@@ -106,13 +148,14 @@ int runTitle() {
   const SDL_Rect all{0, 0, 640, 480};
   const std::int64_t start = monotonicNanos();
   for (std::int64_t frame = 0; pump(); ++frame) {
+    beginFrame();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_SetTextureAlphaMod(title, 255);
     SDL_RenderCopy(renderer, title, &all, &all);
     for (const Text& text : texts) drawText(text, 255);
     sleepUntil(start + frame * 1000000000 / 60);
-    SDL_RenderPresent(renderer);
+    present();
   }
   return 0;
 }
@@ -144,6 +187,7 @@ int runPlay(int frames) {
     if (frame == warmUp) start = monotonicNanos();
     const double t0 = processCpuMicros();
     game->update(frame);
+    beginFrame();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     drawText(score, alpha);
@@ -179,7 +223,7 @@ int runPlay(int frames) {
     }
     sleepUntil(scheduleStart + static_cast<std::int64_t>(frame) * 1000000000 / 60);
     const double t2 = processCpuMicros();
-    SDL_RenderPresent(renderer);
+    present();
     const double t3 = processCpuMicros();
     keepPlayFieldSteady(*game, frame);
     if (frame >= warmUp) {
@@ -203,12 +247,15 @@ int runPlay(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool play = argc == 5 && std::strcmp(argv[1], "play") == 0;
-  const bool title = argc == 4 && std::strcmp(argv[1], "title") == 0;
+  const bool play = (argc == 5 || argc == 6) && std::strcmp(argv[1], "play") == 0;
+  const bool title = (argc == 4 || argc == 5) && std::strcmp(argv[1], "title") == 0;
   if (!play && !title) {
-    std::fprintf(stderr, "usage: minimal_sdl play FRAMES FONT RENDERER | title FONT RENDERER\n");
+    std::fprintf(stderr, "usage: minimal_sdl play FRAMES FONT RENDERER [SHOW] | title FONT RENDERER [SHOW]\n");
     return 2;
   }
+  const char* show = argc == (play ? 6 : 5) ? argv[argc - 1] : "1";
+  const bool fullscreen = std::strcmp(show, "fullscreen") == 0;
+  const int factor = fullscreen ? 1 : std::max(1, std::atoi(show));
   const char* fontPath = argv[play ? 3 : 2];
   const char* driver = argv[play ? 4 : 3];
   // The software renderer as the kit sets it up: into the window's plain X
@@ -216,7 +263,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || TTF_Init() != 0) return 1;
   SDL_Window* window = SDL_CreateWindow(play ? "minimal-sdl-play" : "minimal-sdl", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, 640, 480, SDL_WINDOW_SHOWN);
+                                        SDL_WINDOWPOS_CENTERED, 640 * factor, 480 * factor,
+                                        SDL_WINDOW_SHOWN | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   int index = -1;
   for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
     SDL_RendererInfo info{};
@@ -229,6 +277,12 @@ int main(int argc, char** argv) {
   if (window == nullptr || renderer == nullptr || font == nullptr) {
     std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());
     return 1;
+  }
+  if (fullscreen || factor > 1) {
+    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 640, 480);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    windowKeepsPixels = std::strcmp(driver, "software") == 0;
   }
   TTF_SetFontHinting(font, TTF_HINTING_MONO);
   TTF_SetFontStyle(font, TTF_STYLE_BOLD);

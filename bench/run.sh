@@ -82,6 +82,8 @@ zenvalo=$build/zenvalo
 watch=$build/bench/startup_watch
 if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   export XDG_RUNTIME_DIR=$work
+  # Settings of the run's own: nobody's remembered window changes a figure.
+  export XDG_CONFIG_HOME=$work/config
   chmod 700 "$work"
   font=$(fc-match -f '%{file}' IPAGothic)
   sdlRuns=${BENCH_SDL_RUNS:-3}
@@ -99,7 +101,7 @@ if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   firstOf() { while read -r line; do key "$1" <<<"$line"; done <"$2" | median; }
   row "zenvalo start-up: exec to first title frame on screen (Xvfb)" \
     "$(printf '%.0f ms' "$(firstOf first_frame_ms "$work/start.txt")")" \
-    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 paced flips before the title is drawn. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
+    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 empty flips before the title is drawn (shown without waiting for their frame slot); target 150 ms. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
   row "zenvalo peak memory (max RSS), title page ~3 s then SIGTERM" \
     "$(awk -v k="$(firstOf max_rss_kib "$work/start.txt")" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
     "wait4 of the watcher; OpenGL forced: $(awk -v k="$(firstOf max_rss_kib "$work/start-gl.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB; minimal SDL2 program: $(awk -v k="$(firstOf max_rss_kib "$work/start-min.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
@@ -130,6 +132,69 @@ if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   row "Title-page CPU vs a minimal SDL2 program (60 frames/s)" \
     "$(awk -v k="$kitTitle" -v m="$minTitle" 'BEGIN { printf "%.1f %% vs %.1f %% of a core: %.2fx", k * 100, m * 100, k / m }')" \
     "process CPU (all threads, /proc) over 10 s from 2 s after the first frame, median of 2 runs each, alternating; renderer $renderer"
+
+  echo "bench: key-to-screen latency ..." >&2
+  # Silent (no audio device): the title page's cursor waits for its sound
+  # to end before it moves, which is the game's rule, not the kit's path.
+  latency=$(cd "$work" && SDL_AUDIODRIVER=none "$build/bench/key_latency" --presses 60 -- "$zenvalo" 2>/dev/null || true)
+  row "Key-to-screen latency: XTest key press to the first changed pixel (title page, Right)" \
+    "$(key latency_median_ms <<<"$latency") ms median, $(key latency_p95_ms <<<"$latency") ms p95" \
+    "$(key presses <<<"$latency") presses at every phase of the frame, the difficulty name read from the screen through the root window; min $(key latency_min_ms <<<"$latency"), max $(key latency_max_ms <<<"$latency") ms; no audio device (the cursor's sound would add its length); target: median under 17 ms"
+
+  # Scaled rows on a 1920x1080 screen of their own with a window manager
+  # (fullscreen is the window manager's to grant).
+  if command -v openbox >/dev/null; then
+    echo "bench: scaled presentation on a 1920x1080 screen ..." >&2
+    outerDisplay=$DISPLAY
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display.txt" >/dev/null 2>&1 &
+    xvfbPid=$!
+    number=""
+    for _ in $(seq 1 150); do
+      number=$(sed -n 1p "$work/display.txt")
+      [ -n "$number" ] && break
+      sleep 0.1
+    done
+    if [ -n "$number" ]; then
+      export DISPLAY=:$number
+      openbox --sm-disable >/dev/null 2>&1 &
+      openboxPid=$!
+      sleep 1
+      for show in 2 fullscreen; do
+        case $show in
+          2) what="factor 2 (1280x960 window)"; options=(--scale 2) ;;
+          fullscreen) what="fullscreen 1920x1080 (factor 2, bars)"; options=(--fullscreen) ;;
+        esac
+        : >"$work/kit-$show.txt"; : >"$work/min-$show.txt"
+        for _ in $(seq 1 "$sdlRuns"); do
+          (cd "$work" && "$build/bench/kit_frame_bench" 600 "$show" 2>/dev/null) >>"$work/kit-$show.txt" || true
+          (cd "$work" && "$build/bench/minimal_sdl" play 600 "$font" "$renderer" "$show" 2>/dev/null) >>"$work/min-$show.txt" || true
+        done
+        kitFrame=$(grep -o ' frame_cpu_median_us=[0-9.]*' "$work/kit-$show.txt" | cut -d= -f2 | median)
+        minFrame=$(grep -o ' frame_cpu_median_us=[0-9.]*' "$work/min-$show.txt" | cut -d= -f2 | median)
+        same=$([ "$(grep -o 'picture=.*' "$work/kit-$show.txt" | sort -u)" = "$(grep -o 'picture=.*' "$work/min-$show.txt" | sort -u)" ] && echo "the same picture (pixel hash)" || echo "DIFFERENT pictures")
+        row "Play frame, $what: SDL kit vs minimal SDL2 program (300 objects)" \
+          "$(awk -v k="$kitFrame" -v m="$minFrame" 'BEGIN { printf "%.2f ms vs %.2f ms CPU: %.2fx", k / 1000, m / 1000, k / m }')" \
+          "as the 640x480 play frame row, both drawing into a 640x480 target texture copied scaled (nearest) into the window; median frame of 600, median of $sdlRuns runs each, alternating; renderer $renderer; target 1.25x; $same"
+        : >"$work/title-$show.txt"; : >"$work/title-min-$show.txt"
+        for _ in $(seq 1 2); do
+          (cd "$work" && "$watch" --hold 0 --cpu-after 2 --cpu-for 10 -- "$zenvalo" "${options[@]}" 2>/dev/null) >>"$work/title-$show.txt" || true
+          (cd "$work" && "$watch" --hold 0 --cpu-after 2 --cpu-for 10 -- "$build/bench/minimal_sdl" title "$font" "$renderer" "$show" 2>/dev/null) >>"$work/title-min-$show.txt" || true
+        done
+        kitTitle=$(firstOf cpu_share "$work/title-$show.txt")
+        minTitle=$(firstOf cpu_share "$work/title-min-$show.txt")
+        row "Title-page CPU, $what: zenvalo ${options[*]} vs minimal SDL2 program" \
+          "$(awk -v k="$kitTitle" -v m="$minTitle" 'BEGIN { printf "%.1f %% vs %.1f %% of a core: %.2fx", k * 100, m * 100, k / m }')" \
+          "as the title-page row, same scaled present; median of 2 runs each, alternating; renderer $renderer; target 1.1x"
+      done
+      kill "$openboxPid" 2>/dev/null || true
+      wait "$openboxPid" 2>/dev/null || true
+    fi
+    kill "$xvfbPid" 2>/dev/null || true
+    wait "$xvfbPid" 2>/dev/null || true
+    export DISPLAY=$outerDisplay
+  else
+    row "Scaled presentation rows" "–" "need openbox (fullscreen is the window manager's to grant)"
+  fi
 
   echo "bench: frame pacing ..." >&2
   pacing=$(cd "$work" && "$build/bench/kit_sdl_measure" 600 2>/dev/null | sed -n 's/^600 flips in \([0-9.]*\) s.*/\1/p' || true)

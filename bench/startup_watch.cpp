@@ -1,6 +1,6 @@
 // Watches a program start from outside, as a user would see it: a small X
-// client that starts the program, waits for its 640x480 window to be mapped
-// and for the window's centre pixel to stop being black (the first presented
+// client that starts the program, waits for its window (640x480 or larger)
+// to be mapped and for the window's centre pixel to stop being black (the first presented
 // frame), then optionally measures the program's CPU use over a window of
 // time, ends it with SIGTERM and reports its peak memory and CPU from wait4.
 //   startup_watch [--hold S] [--cpu-after S] [--cpu-for S] -- PROGRAM [ARGS...]
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   Window window = 0;
+  int centreX = 320, centreY = 240;
   double mapped = -1, firstFrame = -1;
   int status = 0;
   bool exited = false;
@@ -107,9 +108,11 @@ int main(int argc, char** argv) {
       }
       if (event.type == MapNotify) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, event.xmap.window, &attributes) != 0 && attributes.width == 640 &&
-            attributes.height == 480) {
+        if (XGetWindowAttributes(display, event.xmap.window, &attributes) != 0 && attributes.width >= 640 &&
+            attributes.height >= 480) {
           window = event.xmap.window;
+          centreX = attributes.width / 2;
+          centreY = attributes.height / 2;
           if (mapped < 0) mapped = nowSeconds() - start;
         }
       }
@@ -119,7 +122,7 @@ int main(int argc, char** argv) {
       int x = 0, y = 0;
       Window child = 0;
       XImage* image = nullptr;
-      if (XTranslateCoordinates(display, window, root, 320, 240, &x, &y, &child) != 0) {
+      if (XTranslateCoordinates(display, window, root, centreX, centreY, &x, &y, &child) != 0) {
         image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
       }
       if (image != nullptr) {

@@ -242,6 +242,10 @@ int ChangeWindowMode(int windowed) { return Record("ChangeWindowMode").num(windo
 
 int KitSetWindowTitle(const char* title) { return Record("KitSetWindowTitle").str(title).done(0); }
 
+// No window and no screen: the display choices change nothing here, and
+// they are not the game's calls, so they are not recorded.
+void KitSetDisplayOptions(int, int, int) {}
+
 int KitSetLogDraw(int on) { return Record("KitSetLogDraw").num(on).done(0); }
 
 int KitInit() { return Record("KitInit").done(state().failInit ? -1 : 0); }

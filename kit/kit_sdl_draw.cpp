@@ -148,6 +148,7 @@ int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, in
   if (picture == nullptr) {
     return -1;
   }
+  kitSdl->pictureDrawn = true;
   // Cut the source rectangle to the picture and move the destination with
   // it, so that what remains is still drawn 1:1 at the same place.
   const int left = srcX < 0 ? 0 : srcX;
@@ -187,6 +188,7 @@ int KitDrawText(int x, int y, KitColour colour, const char* format, ...) {
   if (kitSdl == nullptr || format == nullptr) {
     return -1;
   }
+  kitSdl->pictureDrawn = true;
   va_list args;
   va_start(args, format);
   const int length = kitSdl->text.format(format, args);
@@ -201,6 +203,7 @@ int KitDrawBox(int x1, int y1, int x2, int y2, KitColour colour) {
   if (kitSdl == nullptr) {
     return -1;
   }
+  kitSdl->pictureDrawn = true;
   if (x2 <= x1 || y2 <= y1) {
     return 0;  // the edges excluded leave nothing
   }

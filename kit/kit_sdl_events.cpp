@@ -61,6 +61,42 @@ bool handleOwnKey(const SDL_KeyboardEvent& key, int code) {
   return true;
 }
 
+// Set while an Enter pressed with Alt is held: it switched fullscreen, so
+// its repeats and its release are not the game's either.
+bool enterHeldForFullscreen = false;
+
+// F11 and Alt+Enter switch between the window and fullscreen. They are the
+// kit's own keys: true when the event was one of them, which then never
+// reaches the key table (Enter with Alt must not start a game).
+bool handleFullscreenKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
+  if (code != SDL_SCANCODE_F11 && !enter) {
+    return false;
+  }
+  if (key.type == SDL_KEYUP) {
+    if (!enter) {
+      return true;
+    }
+    const bool held = enterHeldForFullscreen;
+    enterHeldForFullscreen = false;
+    return held;
+  }
+  if (enter) {
+    if (enterHeldForFullscreen) {
+      return true;
+    }
+    if ((key.keysym.mod & KMOD_ALT) == 0) {
+      return false;
+    }
+    enterHeldForFullscreen = true;
+  }
+  if (key.repeat == 0) {
+    kitSdlToggleFullscreen();
+  }
+  return true;
+}
+
 // Escape quits while paused too: the halt ends as the window's closing.
 void escapeWhilePaused() {
   if (kitSdl->paused &&
@@ -99,6 +135,7 @@ void handleEvent(const SDL_Event& event) {
           // Keys let go while another window has the keyboard are never
           // reported: forget them all.
           kitSdl->keysDown.fill(0);
+          enterHeldForFullscreen = false;
           kitSdl->active = false;
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -107,6 +144,9 @@ void handleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
           kitSdl->active = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          kitSdlWindowResized(event.window.data1, event.window.data2);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
           if (!kitSdl->active || kitSdl->paused) {
@@ -120,8 +160,14 @@ void handleEvent(const SDL_Event& event) {
           break;
       }
       break;
+    case SDL_MOUSEMOTION:
+      kitSdl->cursor.moved(kitSdlNow());
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (handleFullscreenKey(event.key)) {
+        break;
+      }
       // The state is kept from the key events rather than read from SDL's
       // own table so that it follows exactly the events this kit has seen.
       const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
@@ -159,6 +205,7 @@ void handlePendingEvents() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handleEvent(event);
   }
+  kitSdlUpdateCursor(now);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and the hooks sound registers. Private to kit/.
 #pragma once
 
+#include "kit/kit_display.h"
 #include "kit/kit_sdl_pacing.h"
 #include "kit/kit_settings.h"
 #include "kit/kit_sdl_text.h"
@@ -26,11 +27,48 @@ struct KitSdlState {
   SDL_Window* window = nullptr;
   Uint32 windowId = 0;
   SDL_Renderer* renderer = nullptr;
-  // The back screen every draw goes to; KitFlip copies it to the window.
-  // Null with the software renderer (its window image keeps the frame and
-  // serves as the back screen) or when the renderer cannot draw into
-  // textures: draws then go straight to the window's buffer.
+  // The 640x480 back screen every draw goes to unless drawsToWindow; the
+  // present copies it into `picture`, scaled. Made when first needed; null
+  // when the renderer cannot draw into textures.
   SDL_Texture* backScreen = nullptr;
+  // Draws go straight into the window's own image: the software renderer
+  // showing the picture 1:1 in a 640x480 drawable with no overlay, where
+  // that image keeps its pixels through a present and serves as the back
+  // screen (a texture in between would add a whole-screen copy per frame).
+  bool drawsToWindow = false;
+  // Where the picture goes in the drawable (window pixels, high-DPI aware),
+  // for the drawable size it was worked out for.
+  SDL_Rect picture{0, 0, 640, 480};
+  int drawableWidth = 0;
+  int drawableHeight = 0;
+  // The bars around the picture need painting black (a new layout; other
+  // renderers than the software one paint them every frame).
+  bool barsStale = true;
+  // Drawn after the game's picture is placed on screen and before the
+  // present, over `picture` (the pause marker, notices); the overlay module
+  // sets it at KitInit. While `overlayShowing` says it has something to
+  // draw, the picture goes through the back-screen texture so that what the
+  // hook draws never lands in the game's next frame. Null: none.
+  void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
+  bool (*overlayShowing)() = nullptr;
+  // The run's display choices and the player's settings file.
+  KitDisplayChoice display;
+  KitSettings settings;
+  KitCursorTimer cursor;
+  bool cursorShown = true;
+  // Set by the first draw: until then the frames are empty and are shown
+  // without waiting for a frame slot.
+  bool pictureDrawn = false;
+  int emptyStartFrames = 0;
+  bool iconSet = false;
+  // The whole factor of the window's size (as opened, or as last sized by
+  // the player, which the settings remember).
+  int windowFactor = 1;
+  // The software renderer's window image keeps its pixels through a
+  // present (see drawsToWindow).
+  bool windowKeepsFrame = false;
+  // Pixels of a frame moving from the window's image to the back screen.
+  std::vector<Uint32> moved;
   bool active = true;
   bool closed = false;
   // A window manager hands the focus around (see the focus-loss handling).
@@ -53,15 +91,9 @@ struct KitSdlState {
   // while no sound module has started.
   void (*pauseHook)(bool pause) = nullptr;
   void (*shutdownHook)() = nullptr;
-  // The player's settings file, loaded at KitInit.
-  KitSettings settings;
   // Paused by the player (P, Pause, a pad's Back): the same halt as an
   // inactive window, entered at a flip so the picture shown is whole.
   bool paused = false;
-  // Drawn over the picture at every present, after the game's picture is on
-  // screen and before SDL_RenderPresent; `picture` is where the 640x480
-  // picture is on screen. Null: nothing. The overlay module sets it.
-  void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
   // Registered by the sound module: M toggles the mute of music and effects.
   void (*muteHook)() = nullptr;
 };
@@ -87,6 +119,13 @@ bool kitSdlServiceEventsAtFlip();
 // present, drawing turned back to the back screen. Paced (a flip), it waits
 // for the frame's due time before the present and tells the pacer after.
 void kitSdlPresent(bool paced);
+
+// The display (kit_sdl_window.cpp): the window in or out of desktop
+// fullscreen (remembered in the settings), the cursor shown or hidden by its
+// timer, and a window size the player made remembered as its factor.
+void kitSdlToggleFullscreen();
+void kitSdlUpdateCursor(std::int64_t now);
+void kitSdlWindowResized(int width, int height);
 
 // Frees every loaded picture's textures (kit_sdl_draw.cpp); KitEnd's part.
 void kitSdlReleasePictures();

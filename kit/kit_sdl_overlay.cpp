@@ -234,11 +234,35 @@ bool displayForBox() {
 
 }  // namespace
 
+namespace {
+
+// Whether the next present has anything to draw over the picture: a notice
+// still in its time, or the marker of a halt.
+bool overlayShowing() {
+  if (kitSdl == nullptr) {
+    return false;
+  }
+  if (kitSdl->paused || !kitSdl->active) {
+    return true;
+  }
+  const std::int64_t now = kitSdlNow();
+  for (const KitNoticeBoard::Notice& notice : overlay.board.notices) {
+    if (now - notice.shownAt < KitNoticeBoard::shownFor) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void kitSdlOverlayStart() {
   if (kitSdl != nullptr) {
     kitSdl->overlay = kitSdlOverlayDraw;
+    kitSdl->overlayShowing = overlayShowing;
   }
 }
+
 
 void kitSdlOverlayEnd() {
   closeFonts();

@@ -179,7 +179,9 @@ bool kitSdlSoundStart() {
     std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n",
                  Mix_GetError());
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The audio subsystem is left up until KitEnd's SDL_Quit: taking it
+    // down now waits for SDL's device-watch thread to wake (up to 100 ms),
+    // all of it on the way to the first frame.
     return false;
   }
   Mix_AllocateChannels(0);

@@ -4,6 +4,8 @@
 // drawing because this is the part that owns the kit's lifetime and the
 // path of a finished frame to the screen (kitSdlPresent).
 #include "kit/kit.h"
+#include "kit/kit_display.h"
+#include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_lock.h"
 #include "kit/kit_sdl_overlay.h"
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
+// Empty frames at the start shown without waiting for their slot.
+constexpr int emptyStartFramesUnpaced = 4;
 
 std::string windowTitle;
 KitSdlInstanceLock instanceLock;
@@ -43,19 +47,116 @@ void sleepUntil(std::int64_t deadline) {
   }
 }
 
+// Turns drawing to the back screen: the texture, or the window's own image
+// while that serves as the back screen.
 void useBackScreen() {
-  if (kitSdl->backScreen != nullptr) {
-    SDL_SetRenderTarget(kitSdl->renderer, kitSdl->backScreen);
-  }
+  SDL_SetRenderTarget(kitSdl->renderer, kitSdl->drawsToWindow ? nullptr : kitSdl->backScreen);
 }
 
-// Shows the back screen in the window (without waiting for anything).
-void copyBackScreenToWindow() {
+// The 640x480 texture the picture is drawn into when it is scaled, made on
+// first need and kept (nearest or linear scaling as the run chose).
+bool haveBackScreen() {
   if (kitSdl->backScreen == nullptr) {
+    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, screenWidth, screenHeight);
+    if (kitSdl->backScreen == nullptr) {
+      return false;
+    }
+    SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(kitSdl->backScreen,
+                            kitSdl->display.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  }
+  return true;
+}
+
+// Works out where the picture goes whenever the drawable changed size (a
+// resize, fullscreen, another display's pixel density). The window must be
+// the render target: the software renderer reports the target's size.
+void updateLayout() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(kitSdl->renderer, &width, &height) != 0 ||
+      (width == kitSdl->drawableWidth && height == kitSdl->drawableHeight)) {
+    return;
+  }
+  kitSdl->drawableWidth = width;
+  kitSdl->drawableHeight = height;
+  const KitPictureRect rect = kitDisplayPictureRect(width, height, kitSdl->display.smooth);
+  kitSdl->picture = SDL_Rect{rect.x, rect.y, rect.w, rect.h};
+  kitSdl->barsStale = true;
+}
+
+// Whether the frame can stay in the window's own image: it keeps its pixels
+// (the software renderer), the picture fills the drawable 1:1 and nothing is
+// drawn over it.
+bool frameStaysInWindow() {
+  const bool overlayShowing = kitSdl->overlayShowing != nullptr && kitSdl->overlayShowing();
+  return kitSdl->windowKeepsFrame && !overlayShowing && kitSdl->drawableWidth == screenWidth &&
+         kitSdl->drawableHeight == screenHeight;
+}
+
+// The frame drawn so far in the window's image moves into the back screen,
+// where the next presents scale it (a rare step: a resize, fullscreen, an
+// overlay). What a resize left of the frame is what moves; the game draws
+// every frame anew.
+void moveFrameToBackScreen() {
+  if (!haveBackScreen()) {
     return;
   }
   SDL_SetRenderTarget(kitSdl->renderer, nullptr);
-  SDL_RenderCopy(kitSdl->renderer, kitSdl->backScreen, nullptr, nullptr);
+  const SDL_Rect all{0, 0, screenWidth, screenHeight};
+  if (kitSdl->drawableWidth >= screenWidth && kitSdl->drawableHeight >= screenHeight) {
+    kitSdl->moved.resize(static_cast<std::size_t>(screenWidth) * screenHeight);
+    if (SDL_RenderReadPixels(kitSdl->renderer, &all, SDL_PIXELFORMAT_ARGB8888, kitSdl->moved.data(),
+                             screenWidth * 4) == 0) {
+      SDL_UpdateTexture(kitSdl->backScreen, nullptr, kitSdl->moved.data(), screenWidth * 4);
+    }
+  }
+  kitSdl->drawsToWindow = false;
+}
+
+// Black around the picture. The software renderer's window image keeps
+// them, so there they are painted once per layout; other renderers may hand
+// out any buffer at each present.
+void paintBars() {
+  if (!kitSdl->barsStale && kitSdl->windowKeepsFrame) {
+    return;
+  }
+  const SDL_Rect& p = kitSdl->picture;
+  const int width = kitSdl->drawableWidth;
+  const int height = kitSdl->drawableHeight;
+  SDL_Rect bars[4];
+  int count = 0;
+  if (p.y > 0) bars[count++] = SDL_Rect{0, 0, width, p.y};
+  if (p.y + p.h < height) bars[count++] = SDL_Rect{0, p.y + p.h, width, height - p.y - p.h};
+  if (p.x > 0) bars[count++] = SDL_Rect{0, p.y, p.x, p.h};
+  if (p.x + p.w < width) bars[count++] = SDL_Rect{p.x + p.w, p.y, width - p.x - p.w, p.h};
+  if (count > 0) {
+    SDL_SetRenderDrawBlendMode(kitSdl->renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
+    SDL_RenderFillRects(kitSdl->renderer, bars, count);
+  }
+  kitSdl->barsStale = false;
+}
+
+// The window's icon: the player's craft, the first 32x32 cell of the
+// character sheet. Set once the first picture is on screen, since nothing
+// before it needs it. A missing sheet leaves the window manager's default.
+void setWindowIcon() {
+  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
+  if (sheet == nullptr) {
+    return;
+  }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon != nullptr) {
+    SDL_Rect cell{0, 0, 32, 32};
+    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+    if (SDL_BlitSurface(sheet, &cell, icon, nullptr) == 0) {
+      SDL_SetWindowIcon(kitSdl->window, icon);
+    }
+    SDL_FreeSurface(icon);
+  }
+  SDL_FreeSurface(sheet);
 }
 
 // Whether a window manager runs on the window's X display (it announces
@@ -276,6 +377,54 @@ std::int64_t kitSdlNow() {
   return static_cast<std::int64_t>(now.tv_sec) * KitSdlFramePacer::nanosPerSecond + now.tv_nsec;
 }
 
+namespace {
+
+int SDLCALL openFont(void*) {
+  kitSdl->text.open();
+  return 0;
+}
+
+// The window at the run's factor (or the largest whole factor that fits the
+// usable area of the display it opens on, the one under the mouse), in
+// fullscreen if chosen. Resizable, with a high-DPI drawable where the
+// system has one: the picture is scaled to the drawable's pixels.
+SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
+  int display = 0;
+  int mouseX = 0;
+  int mouseY = 0;
+  SDL_GetGlobalMouseState(&mouseX, &mouseY);
+  const SDL_Point mouse{mouseX, mouseY};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&mouse, &bounds)) {
+      display = i;
+      break;
+    }
+  }
+  SDL_Rect usable{0, 0, screenWidth, screenHeight};
+  SDL_GetDisplayUsableBounds(display, &usable);
+  const int fits = kitDisplayFitFactor(usable.w, usable.h);
+  // A factor asked for on the command line is taken as it is; a remembered
+  // one (a window sized on a larger display) no larger than what fits.
+  factor = choice.scale < 1 ? fits : choice.scale;
+  if (kitDisplayRequested.scale < 1 && factor > fits) {
+    factor = fits;
+  }
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (choice.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  }
+  SDL_Window* window = SDL_CreateWindow(
+      windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+      screenWidth * factor, screenHeight * factor, flags);
+  if (window != nullptr) {
+    SDL_SetWindowMinimumSize(window, screenWidth / 4, screenHeight / 4);
+  }
+  return window;
+}
+
+}  // namespace
+
 int ChangeWindowMode(int windowed) {
   return windowed == 1 ? 0 : -1;
 }
@@ -305,27 +454,41 @@ int KitInit() {
     return -1;
   }
   kitSdl = new KitSdlState();
-  kitSdl->settings.path = KitSettings::defaultPath();
-  kitSdl->settings.load();
+  // The font (fontconfig's configuration and caches, the match, the face)
+  // is opened on a thread of its own while SDL starts video and the window:
+  // on the way to the first frame neither waits for the other. Joined
+  // before KitInit returns; without a thread it is opened here.
+  SDL_Thread* fontOpening = SDL_CreateThread(openFont, "kit-font", nullptr);
+  const auto fontReady = [&fontOpening] {
+    if (fontOpening != nullptr) {
+      SDL_WaitThread(fontOpening, nullptr);
+      fontOpening = nullptr;
+    } else {
+      kitSdl->text.open();
+    }
+  };
   if (!startVideo()) {
+    fontReady();
     releaseEverything();
     return -1;
   }
-  kitSdl->window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
-                                    SDL_WINDOW_SHOWN);
+  kitSdl->settings.path = KitSettings::defaultPath();
+  kitSdl->settings.load();
+  kitSdl->display = kitDisplayChoose(kitDisplayRequested, kitSdl->settings);
+  kitSdl->window = createWindow(kitSdl->display, kitSdl->windowFactor);
   if (kitSdl->window == nullptr) {
     kitSdlFatal(windowTitle.c_str(), "kit: cannot open a window (%s)", SDL_GetError());
+    fontReady();
     releaseEverything();
     return -1;
   }
   kitSdl->windowId = SDL_GetWindowID(kitSdl->window);
   kitSdl->windowManager = windowManagerRuns(kitSdl->window);
   kitSdlEventsStart();
-  SDL_SetWindowResizable(kitSdl->window, SDL_FALSE);
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
     kitSdlFatal(windowTitle.c_str(), "kit: cannot draw into the window (%s)", SDL_GetError());
+    fontReady();
     releaseEverything();
     return -1;
   }
@@ -337,18 +500,18 @@ int KitInit() {
     kitSdl->refreshHz = mode.refresh_rate;
   }
   // The software renderer draws into the window's own image, which keeps
-  // its pixels from frame to frame and through a present: that image serves
-  // as the back screen, and a texture in between would only add a copy of
-  // the whole screen to every frame. Other renderers may discard the window's
-  // buffer at a present, so they draw into a texture of their own.
-  // (Asked for by name through SDL_RENDER_DRIVER it is the same renderer.)
-  if (!kitSdl->softwareRenderer && (info.name == nullptr || std::strcmp(info.name, "software") != 0)) {
-    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, screenWidth, screenHeight);
-    if (kitSdl->backScreen != nullptr) {
-      SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
-    }
-  }
+  // its pixels from frame to frame and through a present: at 640x480 that
+  // image serves as the back screen, and a texture in between would only
+  // add a copy of the whole screen to every frame. Other renderers may
+  // discard the window's buffer at a present, so they always draw into the
+  // back-screen texture. (Asked for by name through SDL_RENDER_DRIVER it is
+  // the same renderer.)
+  kitSdl->windowKeepsFrame =
+      kitSdl->softwareRenderer || (info.name != nullptr && std::strcmp(info.name, "software") == 0);
+  updateLayout();
+  kitSdl->drawsToWindow = frameStaysInWindow() || !haveBackScreen();
+  kitSdl->cursor.fullscreen = kitSdl->display.fullscreen;
+  kitSdl->cursor.moved(kitSdlNow());
   useBackScreen();
   SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
   SDL_RenderClear(kitSdl->renderer);
@@ -356,7 +519,7 @@ int KitInit() {
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
   kitSdlOverlayStart();
-  kitSdl->text.open();
+  fontReady();
   kitSdlSoundStart();
   kitSdlPadStart();
   kitSdl->pacer.begin(kitSdl->vsyncClaimed, kitSdl->refreshHz, kitSdlNow());
@@ -368,26 +531,90 @@ int KitSetDrawTarget(int target) {
 }
 
 void kitSdlPresent(bool paced) {
-  copyBackScreenToWindow();
+  SDL_Renderer* renderer = kitSdl->renderer;
+  SDL_SetRenderTarget(renderer, nullptr);
+  updateLayout();
+  const bool staysInWindow = frameStaysInWindow();
+  if (kitSdl->drawsToWindow && !staysInWindow) {
+    moveFrameToBackScreen();
+  }
+  if (!kitSdl->drawsToWindow) {
+    paintBars();
+    SDL_RenderCopy(renderer, kitSdl->backScreen, nullptr, &kitSdl->picture);
+  }
   if (kitSdl->overlay != nullptr) {
-    kitSdl->overlay(kitSdl->renderer, SDL_Rect{0, 0, screenWidth, screenHeight});
+    kitSdl->overlay(renderer, kitSdl->picture);
   }
-  KitSdlFramePacer& pacer = kitSdl->pacer;
-  const bool keptSchedule = pacer.keepsSchedule;
-  if (paced) {
-    sleepUntil(pacer.presentTime(kitSdlNow()));
+  SDL_RenderPresent(renderer);
+  kitSdlOverlayRestore(renderer);
+  // Shown 1:1 with nothing over it, the window's image now holds the frame
+  // and can be drawn into directly again.
+  if (staysInWindow) {
+    kitSdl->drawsToWindow = true;
   }
-  SDL_RenderPresent(kitSdl->renderer);
-  kitSdlOverlayRestore(kitSdl->renderer);
   if (paced) {
+    // The wait comes after the present: the game reads the keys and draws
+    // right after it and its frame is shown as soon as it is flipped, so a
+    // key reaches the screen within one frame plus the drawing time. Until
+    // the game first draws, its first frames are empty and nothing waits
+    // for them (the game's start-up passes: flip, load, new game).
+    KitSdlFramePacer& pacer = kitSdl->pacer;
+    const bool keptSchedule = pacer.keepsSchedule;
     pacer.presented(kitSdlNow());
     if (!keptSchedule && pacer.keepsSchedule) {
       std::fprintf(stderr,
                    "kit: the display does not wait for the vertical blank; keeping 60 frames per "
                    "second by the clock\n");
     }
+    if (kitSdl->pictureDrawn || ++kitSdl->emptyStartFrames > emptyStartFramesUnpaced) {
+      if (!kitSdl->iconSet) {
+        kitSdl->iconSet = true;
+        setWindowIcon();
+      }
+      sleepUntil(pacer.presentTime(kitSdlNow()));
+    }
   }
   useBackScreen();
+}
+
+void kitSdlToggleFullscreen() {
+  const bool on = (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0;
+  if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  kitSdl->display.fullscreen = on;
+  kitSdl->cursor.fullscreen = on;
+  kitSdl->settings.setInt(kitSettingFullscreen, on ? 1 : 0);
+  kitSdlUpdateCursor(kitSdlNow());
+}
+
+void kitSdlUpdateCursor(std::int64_t now) {
+  const bool visible = kitSdl->cursor.visible(now);
+  if (visible != kitSdl->cursorShown) {
+    kitSdl->cursorShown = visible;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  }
+}
+
+void kitSdlWindowResized(int width, int height) {
+  // SDL's software renderer drops its texture target when the window's size
+  // changes (it goes back to the window's image while still naming the
+  // texture as target, so setting the same target again does nothing):
+  // the rest of the frame would land 1:1 in the window. Set it afresh.
+  SDL_SetRenderTarget(kitSdl->renderer, nullptr);
+  useBackScreen();
+  // Only a window the player sized counts; fullscreen and a maximised
+  // window say nothing about the size wanted next time.
+  if ((SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+    return;
+  }
+  int factor = width / screenWidth < height / screenHeight ? width / screenWidth : height / screenHeight;
+  factor = factor < 1 ? 1 : (factor > kitLargestScale ? kitLargestScale : factor);
+  if (factor != kitSdl->windowFactor) {
+    kitSdl->windowFactor = factor;
+    kitSdl->settings.setInt(kitSettingScale, factor);
+  }
 }
 
 int KitFlip() {

@@ -10,6 +10,13 @@
 // the working folder (paths are used as given). One implementation for both
 // kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
+// How the picture reaches the screen for this run: scale 1 to 16 opens the
+// window at that whole-number factor (0: as remembered, else the largest
+// that fits the display); smooth 1 fills the window with filtered scaling,
+// 0 keeps sharp whole-number steps; fullscreen 1 starts in fullscreen, 0 in
+// a window (-1 for either: as remembered). Values given here win over the
+// settings file for the run and are not written to it.
+void KitSetDisplayOptions(int scale, int smooth, int fullscreen);
 
 // Sound for this run: mute 1 or 0 and volume 0 to 100; -1 for either: as
 // remembered in the settings file (by default unmuted, 100). A volume given

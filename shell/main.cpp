@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   }
   KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
+  KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -196,7 +196,7 @@ std::string GlyphReader::read(const Shot& shot, int x, int y) const {
   return text;
 }
 
-Display::Display() {
+Display::Display(const std::string& screen, bool windowManager) {
   int fds[2];
   if (pipe(fds) != 0) return;
   server = fork();
@@ -208,7 +208,7 @@ Display::Display() {
       dup2(null, STDERR_FILENO);
     }
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -234,9 +234,36 @@ Display::Display() {
     number = std::atoi(text.c_str());
     setenv("DISPLAY", name().c_str(), 1);
   }
+  if (number >= 0 && windowManager) {
+    manager = fork();
+    if (manager == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+      }
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Ready once it announces itself on the root window.
+    const double until = now() + 10.0;
+    while (now() < until) {
+      std::string out;
+      if (runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
+          out.find("window id") != std::string::npos) {
+        break;
+      }
+      sleepFor(0.05);
+    }
+  }
 }
 
 Display::~Display() {
+  if (manager > 0) {
+    kill(manager, SIGTERM);
+    int st = 0;
+    waitpid(manager, &st, 0);
+  }
   if (server > 0) {
     kill(server, SIGTERM);
     int st = 0;
@@ -287,8 +314,9 @@ Game::Game(const Launch& launch) {
     setenv("XDG_RUNTIME_DIR", launch.runtimeDir.c_str(), 1);
     setenv("SDL_AUDIODRIVER", launch.audioDriver.c_str(), 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    // A settings file of the test's own, never the user's.
-    setenv("XDG_CONFIG_HOME", (launch.runtimeDir + "/config").c_str(), 1);
+    // Settings of the test's own: a player's remembered window (fullscreen,
+    // a large factor) or sound level must never reach a test.
+    setenv("XDG_CONFIG_HOME", (launch.configDir.empty() ? launch.runtimeDir + "/config" : launch.configDir).c_str(), 1);
     if (!launch.home.empty()) {
       setenv("HOME", launch.home.c_str(), 1);
       unsetenv("XDG_DATA_HOME");

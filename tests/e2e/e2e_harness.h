@@ -75,7 +75,9 @@ class GlyphReader {
 // keyboard. Sets DISPLAY for this process and every child it starts.
 class Display {
  public:
-  Display();
+  // screen: Xvfb's "WIDTHxHEIGHTxDEPTH"; windowManager: run openbox on it
+  // (fullscreen needs a window manager to honour the request).
+  explicit Display(const std::string& screen = "1024x768x24", bool windowManager = false);
   ~Display();
   Display(const Display&) = delete;
   Display& operator=(const Display&) = delete;
@@ -85,6 +87,7 @@ class Display {
 
  private:
   pid_t server = -1;
+  pid_t manager = -1;
   int number = -1;
 };
 
@@ -93,6 +96,7 @@ struct Launch {
   std::string program;
   std::string workDir;
   std::string runtimeDir;                         // XDG_RUNTIME_DIR
+  std::string configDir;                          // XDG_CONFIG_HOME; empty: runtimeDir/config
   // HOME; XDG_DATA_HOME and XDG_CONFIG_HOME are then unset, so the game's
   // own folders (scores of an installed game, settings) land below it.
   // Empty: as the test runs.

@@ -17,7 +17,8 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-TEST_F(KitSdlTest, WindowIs640By480WithTheCaptionAndCannotBeResized) {
+// On the 1024x768 test display the largest whole factor that fits is 1.
+TEST_F(KitSdlTest, WindowIs640By480OnASmallDisplayWithTheCaptionAndResizable) {
   SDL_Window* window = KitSdlTestWindow();
   ASSERT_NE(window, nullptr);
   int width = 0;
@@ -26,7 +27,7 @@ TEST_F(KitSdlTest, WindowIs640By480WithTheCaptionAndCannotBeResized) {
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 480);
   EXPECT_STREQ(SDL_GetWindowTitle(window), caption.c_str());
-  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+  EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
   // The window's own drawing area matches the back screen 1:1.
   int outputWidth = 0;
   int outputHeight = 0;

@@ -1,0 +1,73 @@
+// The display arithmetic (see the header).
+#include "kit/kit_display.h"
+
+#include "kit/kit_settings.h"
+#include "kit/kit_shell.h"
+
+const char* const kitSettingFullscreen = "fullscreen";
+const char* const kitSettingScale = "scale";
+const char* const kitSettingSmooth = "smooth";
+
+int kitDisplayFitFactor(int usableWidth, int usableHeight) {
+  int factor = 1;
+  while (factor < kitLargestScale &&
+         static_cast<long>(factor + 1) * kitPictureWidth + kitDecorationWidth <= usableWidth &&
+         static_cast<long>(factor + 1) * kitPictureHeight + kitDecorationHeight <= usableHeight) {
+    ++factor;
+  }
+  return factor;
+}
+
+namespace {
+
+KitPictureRect centred(int drawableWidth, int drawableHeight, int width, int height) {
+  KitPictureRect rect;
+  rect.w = width;
+  rect.h = height;
+  rect.x = (drawableWidth - width) / 2;
+  rect.y = (drawableHeight - height) / 2;
+  return rect;
+}
+
+}  // namespace
+
+KitPictureRect kitDisplayPictureRect(int drawableWidth, int drawableHeight, bool smooth) {
+  if (drawableWidth <= 0 || drawableHeight <= 0) {
+    return KitPictureRect{};
+  }
+  if (!smooth) {
+    const int factor = drawableWidth / kitPictureWidth < drawableHeight / kitPictureHeight
+                           ? drawableWidth / kitPictureWidth
+                           : drawableHeight / kitPictureHeight;
+    if (factor >= 1) {
+      return centred(drawableWidth, drawableHeight, factor * kitPictureWidth, factor * kitPictureHeight);
+    }
+  }
+  // The largest 4:3 area: full width when the drawable is at least 4:3 tall,
+  // full height otherwise (products in long: no overflow for any int size).
+  if (static_cast<long long>(drawableWidth) * 3 <= static_cast<long long>(drawableHeight) * 4) {
+    const int height = static_cast<int>(static_cast<long long>(drawableWidth) * 3 / 4);
+    return centred(drawableWidth, drawableHeight, drawableWidth, height > 0 ? height : 1);
+  }
+  const int width = static_cast<int>(static_cast<long long>(drawableHeight) * 4 / 3);
+  return centred(drawableWidth, drawableHeight, width, drawableHeight);
+}
+
+KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings& settings) {
+  KitDisplayChoice choice;
+  choice.scale = options.scale >= 1 && options.scale <= kitLargestScale
+                     ? options.scale
+                     : settings.intValue(kitSettingScale, 0, kitLargestScale, 0);
+  choice.smooth = options.smooth >= 0 ? options.smooth != 0 : settings.intValue(kitSettingSmooth, 0, 1, 0) != 0;
+  choice.fullscreen =
+      options.fullscreen >= 0 ? options.fullscreen != 0 : settings.intValue(kitSettingFullscreen, 0, 1, 0) != 0;
+  return choice;
+}
+
+KitDisplayOptions kitDisplayRequested;
+
+void KitSetDisplayOptions(int scale, int smooth, int fullscreen) {
+  kitDisplayRequested.scale = scale >= 1 && scale <= kitLargestScale ? scale : 0;
+  kitDisplayRequested.smooth = smooth < 0 ? -1 : (smooth != 0 ? 1 : 0);
+  kitDisplayRequested.fullscreen = fullscreen < 0 ? -1 : (fullscreen != 0 ? 1 : 0);
+}

@@ -1,0 +1,83 @@
+// How the game's 640x480 picture reaches a window or a screen of any size:
+// the whole-number factor a window opens at, the rectangle the picture fills
+// in a drawable area, what the remembered settings and the command line make
+// of the display choices, and when the mouse cursor hides. Plain arithmetic
+// without SDL, so each rule can be checked without a display.
+#pragma once
+
+#include <cstdint>
+
+class KitSettings;
+
+constexpr int kitPictureWidth = 640;
+constexpr int kitPictureHeight = 480;
+constexpr int kitLargestScale = 16;
+
+// Room a window manager's frame and title bar take around a window, counted
+// when choosing the factor a window opens at.
+constexpr int kitDecorationWidth = 16;
+constexpr int kitDecorationHeight = 64;
+
+// A rectangle in drawable pixels (same layout as SDL_Rect).
+struct KitPictureRect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool operator==(const KitPictureRect& other) const {
+    return x == other.x && y == other.y && w == other.w && h == other.h;
+  }
+};
+
+// The largest whole factor whose window, with room for the decorations, fits
+// an area of usableWidth x usableHeight; at least 1, at most kitLargestScale.
+int kitDisplayFitFactor(int usableWidth, int usableHeight);
+
+// Where the picture goes in a drawable of that size, centred:
+// - sharp: the largest whole-number factor that fits (black bars around it);
+//   a drawable smaller than the picture gets the largest 4:3 area instead,
+//   so that nothing is cut off;
+// - smooth: the largest 4:3 area that fits.
+// An empty drawable gives an empty rectangle.
+KitPictureRect kitDisplayPictureRect(int drawableWidth, int drawableHeight, bool smooth);
+
+// The display choices for one run. scale 0 means "the largest that fits".
+struct KitDisplayChoice {
+  int scale = 0;
+  bool smooth = false;
+  bool fullscreen = false;
+};
+
+// The command line's display options: -1 (scale 0) means "as remembered".
+struct KitDisplayOptions {
+  int scale = 0;
+  int smooth = -1;
+  int fullscreen = -1;
+};
+
+// What KitSetDisplayOptions asked for (the SDL kit reads it in KitInit).
+extern KitDisplayOptions kitDisplayRequested;
+
+// Settings keys of the display choices.
+extern const char* const kitSettingFullscreen;
+extern const char* const kitSettingScale;
+extern const char* const kitSettingSmooth;
+
+// The run's choices: what the command line says wins, otherwise what the
+// settings remember (a value out of range is one warning and the default).
+KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings& settings);
+
+// The mouse cursor: hidden in fullscreen, and in a window once the mouse has
+// not moved over it for hideAfter. Times are monotonic nanoseconds.
+class KitCursorTimer {
+ public:
+  static constexpr std::int64_t hideAfter = 2000000000;
+
+  bool fullscreen = false;
+  // When the mouse last moved over the window.
+  std::int64_t lastMotion = 0;
+
+  void moved(std::int64_t now) { lastMotion = now; }
+  // Whether the cursor should show at time now.
+  bool visible(std::int64_t now) const { return !fullscreen && now - lastMotion < hideAfter; }
+};
