@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
   std::vector<double> sorted = intervals;
   std::sort(sorted.begin(), sorted.end());
   const KitSdlTestPacing pacing = KitSdlTestPacingInfo();
-  std::printf("renderer %s, vsync claimed %d, refresh %d Hz, keeps 60/s schedule %d\n",
-              pacing.rendererName, pacing.vsyncClaimed ? 1 : 0, pacing.refreshHz,
-              pacing.keepsSchedule ? 1 : 0);
+  std::printf("renderer %s, vsync claimed %d, refresh %d Hz, keeps 60/s schedule %d\n", pacing.rendererName,
+              pacing.vsyncClaimed ? 1 : 0, pacing.refreshHz, pacing.keepsSchedule ? 1 : 0);
   std::printf("%d flips in %.3f s: %.3f frames per second\n", flips, seconds, flips / seconds);
   std::printf("frame interval ms: min %.3f median %.3f p99 %.3f max %.3f\n", sorted.front(),
               sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], sorted.back());
@@ -55,16 +54,15 @@ int main(int argc, char** argv) {
   }
   KitFlip();  // the renderer's queued work is done by the present
   const double textSeconds = std::chrono::duration<double>(Clock::now() - textStart).count();
-  std::printf("warm text line: %.3f us per KitDrawText (%d draws, %ld rasterised)\n",
-              textSeconds * 1e6 / draws, draws, KitSdlTestTextRasterisations() - rasterised);
+  std::printf("warm text line: %.3f us per KitDrawText (%d draws, %ld rasterised)\n", textSeconds * 1e6 / draws,
+              draws, KitSdlTestTextRasterisations() - rasterised);
   const auto formatStart = Clock::now();
   for (int i = 0; i < draws; ++i) {
     KitDrawText(500, 0, KitColor(255, 255, 255), "SCORE:%d", 123456);
   }
   KitFlip();
   const double formatSeconds = std::chrono::duration<double>(Clock::now() - formatStart).count();
-  std::printf("warm formatted line \"SCORE:%%d\": %.3f us per KitDrawText\n",
-              formatSeconds * 1e6 / draws);
+  std::printf("warm formatted line \"SCORE:%%d\": %.3f us per KitDrawText\n", formatSeconds * 1e6 / draws);
   KitEnd();
   return 0;
 }

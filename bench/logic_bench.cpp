@@ -70,8 +70,8 @@ void reverseBullets(SpriteList& list) {
 
 // The three logic steps of a play frame, as the play scene runs them.
 void logicFrame(Game& game, int frame) {
-  game.sprites->updateAll(frame, game.bulletSprite, game.bounceBulletSprite, game.homingBulletSprite,
-                          game.score, Difficulty);
+  game.sprites->updateAll(frame, game.bulletSprite, game.bounceBulletSprite, game.homingBulletSprite, game.score,
+                          Difficulty);
   game.sprites->removeFirstDead();
   game.hitAndGraze(game.sprites, game.popup100Sprite, game.popup200Sprite, game.popup300Sprite,
                    game.popup500Sprite, game.popup1000Sprite);
@@ -93,9 +93,9 @@ void BM_LogicFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long long>(population));
   state.counters["objects"] = static_cast<double>(population);
   // Seconds per object per frame (shown in ns by run.sh).
-  state.counters["per_object"] = benchmark::Counter(static_cast<double>(population),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["per_object"] =
+      benchmark::Counter(static_cast<double>(population),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LogicFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -112,7 +112,8 @@ void BM_SteadyLogicFrameAllocations(benchmark::State& state) {
   }
   const long long news = alloccount::total() - before;
   state.counters["news"] = static_cast<double>(news);
-  state.counters["news_per_frame"] = benchmark::Counter(static_cast<double>(news), benchmark::Counter::kAvgIterations);
+  state.counters["news_per_frame"] =
+      benchmark::Counter(static_cast<double>(news), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SteadyLogicFrameAllocations)->Unit(benchmark::kMicrosecond);
 
@@ -136,9 +137,11 @@ void BM_SteadyPlayFrameAllocations(benchmark::State& state) {
     if (++frame % SwingFrames == 0) reverseBullets(*game.sprites);
   }
   const long long news = alloccount::total() - before;
-  if (game.scene != ScenePlay || game.sprites->count() != 1000) state.SkipWithError("the play frame was not steady");
+  if (game.scene != ScenePlay || game.sprites->count() != 1000)
+    state.SkipWithError("the play frame was not steady");
   state.counters["news"] = static_cast<double>(news);
-  state.counters["news_per_frame"] = benchmark::Counter(static_cast<double>(news), benchmark::Counter::kAvgIterations);
+  state.counters["news_per_frame"] =
+      benchmark::Counter(static_cast<double>(news), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SteadyPlayFrameAllocations)->Unit(benchmark::kMicrosecond);
 
@@ -153,8 +156,8 @@ void BM_FiringFrameAllocations(benchmark::State& state) {
   list.clear();
   list.add(new SpriteObject(0, game.playerSprite, 320.0f, 240.0f, 0.0f, 0.0f, 1, true, 0, ObjectKindPlayer,
                             MoveModeNone, true, true, 0, 0));
-  const float spots[9][2] = {{0, 0},     {608, 0},   {0, 448},   {608, 448}, {288, 0},
-                             {288, 448}, {0, 208},   {608, 208}, {150, 0}};
+  const float spots[9][2] = {{0, 0},     {608, 0}, {0, 448},   {608, 448}, {288, 0},
+                             {288, 448}, {0, 208}, {608, 208}, {150, 0}};
   for (int k = 0; k < 9; ++k) {
     list.add(new SpriteObject(0, game.enemySprite, spots[k][0], spots[k][1], 0.0f, 0.0f, 1, true, 0, k + 1,
                               MoveModeStraight, false, false, 60, 0));

@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
     SDL_RendererInfo info{};
     if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, driver) == 0) index = i;
   }
-  renderer = SDL_CreateRenderer(window, index, index >= 0 && std::strcmp(driver, "software") == 0
-                                                   ? SDL_RENDERER_SOFTWARE
-                                                   : SDL_RENDERER_ACCELERATED);
+  renderer = SDL_CreateRenderer(
+      window, index,
+      index >= 0 && std::strcmp(driver, "software") == 0 ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED);
   font = TTF_OpenFont(fontPath, 16);
   if (window == nullptr || renderer == nullptr || font == nullptr) {
     std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());

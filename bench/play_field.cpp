@@ -37,7 +37,7 @@ void buildPlayField(Game& game) {
   for (int i = 0; i < Bullets; ++i) {
     const float y = (i % 2 == 0) ? ys(rng) : 250.0f + ys(rng);
     const float vx = (i % 3 == 0) ? -speeds(rng) : speeds(rng);
-    SpriteImage* picture = (i % 4 == 0) ? game.bounceBulletSprite
+    SpriteImage* picture = (i % 4 == 0)   ? game.bounceBulletSprite
                            : (i % 4 == 1) ? game.homingBulletSprite
                                           : game.bulletSprite;
     list.add(new SpriteObject(0, picture, xs(rng), y, vx, 0.0f, 1, true, 0, ObjectKindBullet, MoveModeStraight,
@@ -46,8 +46,8 @@ void buildPlayField(Game& game) {
   SpriteImage* popups[Popups] = {game.popup100Sprite, game.popup300Sprite, game.popup500Sprite,
                                  game.popup1000Sprite};
   for (int i = 0; i < Popups; ++i) {
-    list.add(new SpriteObject(0, popups[i], 60.0f + 130.0f * static_cast<float>(i), 380.0f, 0.0f, -0.5f, 1,
-                              false, 1, ObjectKindPopup, MoveModeStraight, false, false, 0, 0));
+    list.add(new SpriteObject(0, popups[i], 60.0f + 130.0f * static_cast<float>(i), 380.0f, 0.0f, -0.5f, 1, false,
+                              1, ObjectKindPopup, MoveModeStraight, false, false, 0, 0));
   }
   game.scene = ScenePlay;
   game.difficulty = DifficultyExtreme;

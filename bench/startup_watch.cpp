@@ -61,10 +61,14 @@ int main(int argc, char** argv) {
   for (; first < argc && std::strcmp(argv[first], "--") != 0; first += 2) {
     if (first + 1 >= argc) return 2;
     const double value = std::atof(argv[first + 1]);
-    if (std::strcmp(argv[first], "--hold") == 0) hold = value;
-    else if (std::strcmp(argv[first], "--cpu-after") == 0) cpuAfter = value;
-    else if (std::strcmp(argv[first], "--cpu-for") == 0) cpuFor = value;
-    else return 2;
+    if (std::strcmp(argv[first], "--hold") == 0)
+      hold = value;
+    else if (std::strcmp(argv[first], "--cpu-after") == 0)
+      cpuAfter = value;
+    else if (std::strcmp(argv[first], "--cpu-for") == 0)
+      cpuFor = value;
+    else
+      return 2;
   }
   if (first + 1 >= argc) {
     std::fprintf(stderr, "usage: startup_watch [--hold S] [--cpu-after S] [--cpu-for S] -- PROGRAM [ARGS...]\n");

@@ -40,8 +40,8 @@ void Game::newGame(int frameNumber) {
 
   sprites->add(new SpriteObject(frameNumber, playerSprite, 320.0f, 240.0f, 0.0f, 0.0f, 1, true, 0,
                                 ObjectKindPlayer, MoveModeNone, true, true, 0, 0));
-  sprites->add(new SpriteObject(frameNumber, enemySprite, 0.0f, 0.0f, 0.0f, 0.0f, 1, true, 0,
-                                ObjectKindFirstEnemy, MoveModeStraight, false, false, 60, 0));
+  sprites->add(new SpriteObject(frameNumber, enemySprite, 0.0f, 0.0f, 0.0f, 0.0f, 1, true, 0, ObjectKindFirstEnemy,
+                                MoveModeStraight, false, false, 60, 0));
   score = 0;
   spawnCount = 0;
   showPopups = true;
@@ -123,9 +123,7 @@ void Game::playFrame(int frameNumber) {
   if (keyHeld(KeyUp)) player->vy = -StepPerSpeed * player->speed;
   if (keyHeld(KeyDown)) player->vy = StepPerSpeed * player->speed;
 
-  sprites->updateAll(frameNumber, bulletSprite, bounceBulletSprite, homingBulletSprite, score,
-                     difficulty);
+  sprites->updateAll(frameNumber, bulletSprite, bounceBulletSprite, homingBulletSprite, score, difficulty);
   sprites->removeFirstDead();
-  hitAndGraze(sprites, popup100Sprite, popup200Sprite, popup300Sprite, popup500Sprite,
-              popup1000Sprite);
+  hitAndGraze(sprites, popup100Sprite, popup200Sprite, popup300Sprite, popup500Sprite, popup1000Sprite);
 }

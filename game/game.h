@@ -51,8 +51,7 @@ class Game {
   // Play rules.
   void spawnEnemies(int frameNumber, int difficulty);
   void hitAndGraze(SpriteList* sprites, SpriteImage* popup100Sprite, SpriteImage* popup200Sprite,
-                   SpriteImage* popup300Sprite, SpriteImage* popup500Sprite,
-                   SpriteImage* popup1000Sprite);
+                   SpriteImage* popup300Sprite, SpriteImage* popup500Sprite, SpriteImage* popup1000Sprite);
 
   int ranking[RankingSize] = {};
   int scene = SceneTitle;

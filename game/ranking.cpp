@@ -120,8 +120,8 @@ int saveInPlace(const std::string& target, const unsigned char* bytes) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     error = EINVAL;
-  } else if (errno = 0, !writeAll(fd, bytes, SaveFileSize) || ftruncate(fd, static_cast<off_t>(SaveFileSize)) != 0 ||
-             fsync(fd) != 0) {
+  } else if (errno = 0, !writeAll(fd, bytes, SaveFileSize) ||
+                            ftruncate(fd, static_cast<off_t>(SaveFileSize)) != 0 || fsync(fd) != 0) {
     error = errno != 0 ? errno : EIO;
   }
   close(fd);
@@ -318,7 +318,8 @@ int Game::saveRanking(RankingTable table) {
 
   int error = 0;
   errno = 0;
-  if (fchmod(fd, mode) != 0 || !writeAll(fd, bytes, SaveFileSize) || fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+  if (fchmod(fd, mode) != 0 || !writeAll(fd, bytes, SaveFileSize) || fsync(fd) != 0)
+    error = errno != 0 ? errno : EIO;
   // The target may have been swapped for something else meanwhile.
   if (error == 0 && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     close(fd);

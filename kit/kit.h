@@ -49,13 +49,12 @@ int KitStopSound(int sound);
 // mode 0 opaque; mode 1 alpha blend with weight value/255 (value clamped to
 // 0..255). Lasts for every later draw until set again.
 int KitSetBlendMode(int mode, int value);
-int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image,
-                     int transparent, int mirror);
+int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent,
+                     int mirror);
 // Only the low eight bits of each component count.
 KitColour KitColor(int red, int green, int blue);
 // printf-style UTF-8 text with its top-left corner at (x, y).
-int KitDrawText(int x, int y, KitColour colour, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+int KitDrawText(int x, int y, KitColour colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // Filled box; the right and bottom edges are excluded.
 int KitDrawBox(int x1, int y1, int x2, int y2, KitColour colour);
 // Frees every picture and sound and shuts the platform down.

@@ -29,8 +29,7 @@ int kitMixerVolume(int volume, bool muted) {
   return (level * mixerMax + kitVolumeMax / 2) / kitVolumeMax;
 }
 
-KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute,
-                              int rememberedVolume) {
+KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute, int rememberedVolume) {
   KitSoundChoice choice;
   choice.muted = optionMute >= 0 ? optionMute != 0 : rememberedMute > 0;
   if (optionVolume >= 0) {

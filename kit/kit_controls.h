@@ -25,5 +25,4 @@ struct KitSoundChoice {
 // remembered one (-1: none remembered). A level given on the command line
 // is remembered for the next runs; --mute mutes this run only, while M
 // (which also remembers) changes it during the run.
-KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute,
-                              int rememberedVolume);
+KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute, int rememberedVolume);

@@ -44,8 +44,8 @@ struct State {
   int blendMode = 0;
   int blendValue = 256;
   bool windowClosed = false;
-  std::string text;    // reused formatting buffer
-  std::string line;    // reused record buffer
+  std::string text;  // reused formatting buffer
+  std::string line;  // reused record buffer
 };
 
 State& state() {
@@ -176,13 +176,12 @@ bool soundReadable(const char* path) {
     reason = "the file is empty";
     ok = false;
   }
-  if (!ok && !kitFileMissing(reason)) std::fprintf(stderr, "kit: cannot read sound %s: %s\n", path, reason.c_str());
+  if (!ok && !kitFileMissing(reason))
+    std::fprintf(stderr, "kit: cannot read sound %s: %s\n", path, reason.c_str());
   return ok;
 }
 
-bool validImage(int h) {
-  return h >= 0 && static_cast<std::size_t>(h) < state().images.size();
-}
+bool validImage(int h) { return h >= 0 && static_cast<std::size_t>(h) < state().images.size(); }
 bool validSound(int h) {
   return h >= 0 && static_cast<std::size_t>(h) < state().sounds.size() &&
          state().sounds[static_cast<std::size_t>(h)];
@@ -338,10 +337,18 @@ int KitSetBlendMode(int mode, int value) {
   return Record("KitSetBlendMode").num(mode).num(value).done(result);
 }
 
-int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image,
-                     int transparent, int mirror) {
+int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent,
+                     int mirror) {
   return Record("KitDrawImageRect")
-      .num(x).num(y).num(srcX).num(srcY).num(width).num(height).num(image).num(transparent).num(mirror)
+      .num(x)
+      .num(y)
+      .num(srcX)
+      .num(srcY)
+      .num(width)
+      .num(height)
+      .num(image)
+      .num(transparent)
+      .num(mirror)
       .done(validImage(image) ? 0 : -1);
 }
 

@@ -1,12 +1,10 @@
 #include "kit/kit_notices.h"
 
-std::string kitMissingFilesNotice(const std::vector<std::string>& files,
-                                  std::size_t maxCharacters) {
+std::string kitMissingFilesNotice(const std::vector<std::string>& files, std::size_t maxCharacters) {
   if (files.empty()) {
     return std::string();
   }
-  std::string text = std::to_string(files.size()) +
-                     (files.size() == 1 ? " file missing: " : " files missing: ");
+  std::string text = std::to_string(files.size()) + (files.size() == 1 ? " file missing: " : " files missing: ");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string separator = i == 0 ? "" : ", ";
     const std::size_t left = files.size() - i - 1;

@@ -9,8 +9,7 @@
 
 // "2 files missing: resource/chara.png, resource/tama.png"; names that do
 // not fit in maxCharacters end in "and N more". Empty for no files.
-std::string kitMissingFilesNotice(const std::vector<std::string>& files,
-                                  std::size_t maxCharacters = 78);
+std::string kitMissingFilesNotice(const std::vector<std::string>& files, std::size_t maxCharacters = 78);
 
 class KitNoticeBoard {
  public:

@@ -16,9 +16,7 @@ int kitPadAxisDirection(int value, int held) {
   return distance >= kitPadPressAt ? direction : 0;
 }
 
-bool kitPadTriggerPressed(int value, bool held) {
-  return value >= (held ? kitPadReleaseBelow : kitPadPressAt);
-}
+bool kitPadTriggerPressed(int value, bool held) { return value >= (held ? kitPadReleaseBelow : kitPadPressAt); }
 
 void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys) {
   const auto& b = input.buttons;

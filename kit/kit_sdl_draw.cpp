@@ -20,8 +20,7 @@
 namespace {
 
 KitSdlImage* imageAt(int handle) {
-  if (kitSdl == nullptr || handle < 0 ||
-      static_cast<std::size_t>(handle) >= kitSdl->images.size()) {
+  if (kitSdl == nullptr || handle < 0 || static_cast<std::size_t>(handle) >= kitSdl->images.size()) {
     return nullptr;
   }
   return &kitSdl->images[static_cast<std::size_t>(handle)];
@@ -73,8 +72,8 @@ SDL_Surface* loadPictureFile(const char* name) {
   }
   // A picture with an alpha channel (or a transparent palette entry) says
   // itself which pixels are transparent; one without makes black transparent.
-  const bool saysTransparency = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
-                                SDL_HasColorKey(loaded) == SDL_TRUE;
+  const bool saysTransparency =
+      SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) || SDL_HasColorKey(loaded) == SDL_TRUE;
   SDL_Surface* pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
   if (pixels == nullptr) {
@@ -137,13 +136,12 @@ int KitSetBlendMode(int mode, int value) {
     return -1;
   }
   kitSdl->blendMode = mode;
-  kitSdl->blendAlpha =
-      mode == 0 ? 255 : static_cast<Uint8>(value < 0 ? 0 : (value > 255 ? 255 : value));
+  kitSdl->blendAlpha = mode == 0 ? 255 : static_cast<Uint8>(value < 0 ? 0 : (value > 255 ? 255 : value));
   return 0;
 }
 
-int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image,
-                     int transparent, int mirror) {
+int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, int transparent,
+                     int mirror) {
   KitSdlImage* picture = imageAt(image);
   if (picture == nullptr) {
     return -1;
@@ -169,8 +167,7 @@ int KitDrawImageRect(int x, int y, int srcX, int srcY, int width, int height, in
     texture = picture->transparentTexture;
   } else {
     texture = picture->opaqueTexture;
-    SDL_SetTextureBlendMode(texture,
-                            kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   }
   SDL_SetTextureAlphaMod(texture, kitSdl->blendAlpha);
   return SDL_RenderCopyEx(kitSdl->renderer, texture, &source, &target, 0.0, nullptr,
@@ -207,11 +204,9 @@ int KitDrawBox(int x1, int y1, int x2, int y2, KitColour colour) {
   if (x2 <= x1 || y2 <= y1) {
     return 0;  // the edges excluded leave nothing
   }
-  SDL_SetRenderDrawBlendMode(kitSdl->renderer,
-                             kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(kitSdl->renderer, static_cast<Uint8>(colour >> 16),
-                         static_cast<Uint8>(colour >> 8), static_cast<Uint8>(colour),
-                         kitSdl->blendAlpha);
+  SDL_SetRenderDrawBlendMode(kitSdl->renderer, kitSdl->blendMode == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(kitSdl->renderer, static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                         static_cast<Uint8>(colour), kitSdl->blendAlpha);
   const SDL_Rect box{x1, y1, x2 - x1, y2 - y1};
   return SDL_RenderFillRect(kitSdl->renderer, &box) == 0 ? 0 : -1;
 }

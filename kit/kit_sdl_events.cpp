@@ -3,10 +3,10 @@
 // and the key state the game reads. Kept apart because every waiting kit
 // call (flip, pumps, key reads, the waiting sound play) comes through here.
 #include "kit/kit.h"
-#include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_keys.h"
 #include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
+#include "kit/kit_sdl_internal.h"
+#include "kit/kit_sdl_keys.h"
 #include "kit/kit_sdl_pad.h"
 #include "kit/kit_shell.h"
 
@@ -31,8 +31,7 @@ KitKeyReadHook keyReadHook = nullptr;
 // losses announced any other way (an event posted by a program) still count.
 int SDLCALL filterEvent(void*, SDL_Event* event) {
   if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST &&
-      SDL_ThreadID() == kitThread && readingWindowSystem && kitSdl != nullptr &&
-      !kitSdl->windowManager) {
+      SDL_ThreadID() == kitThread && readingWindowSystem && kitSdl != nullptr && !kitSdl->windowManager) {
     return 0;
   }
   return 1;
@@ -40,9 +39,7 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
 
 constexpr std::size_t escapeCode = KitPadKeyEscape;
 
-void togglePause() {
-  kitSdl->paused = !kitSdl->paused;
-}
+void togglePause() { kitSdl->paused = !kitSdl->paused; }
 
 // P, Pause and M belong to the kit and never reach the game's key table:
 // P and Pause toggle the pause, M the mute. True when the key was one.
@@ -99,8 +96,7 @@ bool handleFullscreenKey(const SDL_KeyboardEvent& key) {
 
 // Escape quits while paused too: the halt ends as the window's closing.
 void escapeWhilePaused() {
-  if (kitSdl->paused &&
-      (kitSdl->keysDown[escapeCode] != 0 || kitSdlPadKeys()[escapeCode] != 0)) {
+  if (kitSdl->paused && (kitSdl->keysDown[escapeCode] != 0 || kitSdlPadKeys()[escapeCode] != 0)) {
     kitSdl->closed = true;
   }
 }
@@ -194,8 +190,7 @@ constexpr std::int64_t windowSystemReadInterval = KitSdlFramePacer::nanosPerSeco
 // handles the queue.
 void handlePendingEvents() {
   const std::int64_t now = kitSdlNow();
-  if (kitSdl->windowSystemReadAt == 0 ||
-      now - kitSdl->windowSystemReadAt >= windowSystemReadInterval) {
+  if (kitSdl->windowSystemReadAt == 0 || now - kitSdl->windowSystemReadAt >= windowSystemReadInterval) {
     readingWindowSystem = true;
     SDL_PumpEvents();
     readingWindowSystem = false;
@@ -215,9 +210,7 @@ void kitSdlEventsStart() {
   SDL_SetEventFilter(filterEvent, nullptr);
 }
 
-void kitSdlEventsEnd() {
-  SDL_SetEventFilter(nullptr, nullptr);
-}
+void kitSdlEventsEnd() { SDL_SetEventFilter(nullptr, nullptr); }
 
 namespace {
 
@@ -225,9 +218,7 @@ namespace {
 // resumes where it was; sounds stand still meanwhile. The picture left on
 // screen is presented once more, so the overlay's PAUSE marker shows on it.
 void haltWhileInactive(bool pauseCounts) {
-  auto halted = [pauseCounts] {
-    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && kitSdl->paused));
-  };
+  auto halted = [pauseCounts] { return !kitSdl->closed && (!kitSdl->active || (pauseCounts && kitSdl->paused)); };
   if (!halted()) {
     return;
   }
@@ -264,9 +255,7 @@ bool kitSdlServiceEventsAtFlip() {
   return !kitSdl->closed;
 }
 
-int KitPumpMessages() {
-  return kitSdlServiceEvents() ? 0 : -1;
-}
+int KitPumpMessages() { return kitSdlServiceEvents() ? 0 : -1; }
 
 int KitGetKeyStates(unsigned char* keys) {
   if (kitSdl == nullptr || keys == nullptr) {

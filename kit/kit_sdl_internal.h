@@ -6,8 +6,8 @@
 
 #include "kit/kit_display.h"
 #include "kit/kit_sdl_pacing.h"
-#include "kit/kit_settings.h"
 #include "kit/kit_sdl_text.h"
+#include "kit/kit_settings.h"
 
 #include <SDL.h>
 

@@ -36,8 +36,8 @@ std::string KitSdlInstanceLock::pathFor(const std::string& caption) {
   for (char c : caption) {
     const unsigned char byte = static_cast<unsigned char>(c);
     hash = (hash ^ byte) * 16777619u;
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-        (byte >= '0' && byte <= '9') || byte == '.' || byte == '_' || byte == '-') {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+        byte == '.' || byte == '_' || byte == '-') {
       escaped.push_back(c);
     } else {
       char hex[4];
@@ -61,8 +61,8 @@ int KitSdlInstanceLock::acquire(const std::string& caption) {
   path = pathFor(caption);
   fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    std::fprintf(stderr, "kit: cannot open the lock file %s (%s); starting without it\n",
-                 path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "kit: cannot open the lock file %s (%s); starting without it\n", path.c_str(),
+                 std::strerror(errno));
     return -1;
   }
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -75,8 +75,7 @@ int KitSdlInstanceLock::acquire(const std::string& caption) {
     if (error == EWOULDBLOCK) {
       return 0;
     }
-    std::fprintf(stderr, "kit: cannot lock %s (%s); starting without it\n", path.c_str(),
-                 std::strerror(error));
+    std::fprintf(stderr, "kit: cannot lock %s (%s); starting without it\n", path.c_str(), std::strerror(error));
     return -1;
   }
   return 1;

@@ -7,7 +7,7 @@
 #include <string>
 
 class KitSdlInstanceLock {
-public:
+ public:
   int fd = -1;
   std::string path;
 

@@ -111,10 +111,8 @@ bool fontsFor(int scale) {
   }
   if (scale != overlay.fontScale) {
     closeFonts();
-    overlay.noticeFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), noticePixels * scale,
-                                           overlay.fontIndex);
-    overlay.markerFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), markerPixels * scale,
-                                           overlay.fontIndex);
+    overlay.noticeFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), noticePixels * scale, overlay.fontIndex);
+    overlay.markerFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), markerPixels * scale, overlay.fontIndex);
     if (overlay.noticeFont == nullptr || overlay.markerFont == nullptr) {
       closeFonts();
       overlay.fontFile.clear();
@@ -128,11 +126,9 @@ bool fontsFor(int scale) {
 
 Rendered render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int wrapWidth) {
   Rendered rendered;
-  SDL_Surface* surface =
-      wrapWidth > 0
-          ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), textColour,
-                                           static_cast<Uint32>(wrapWidth))
-          : TTF_RenderUTF8_Blended(font, text.c_str(), textColour);
+  SDL_Surface* surface = wrapWidth > 0 ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), textColour,
+                                                                        static_cast<Uint32>(wrapWidth))
+                                       : TTF_RenderUTF8_Blended(font, text.c_str(), textColour);
   if (surface == nullptr) {
     return rendered;
   }
@@ -158,8 +154,7 @@ void cover(SDL_Renderer* renderer, const SDL_Rect& area) {
   Covered& covered = overlay.covered[overlay.coveredCount];
   covered.area = area;
   covered.pixels.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
-  if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, covered.pixels.data(),
-                           area.w * 4) == 0) {
+  if (SDL_RenderReadPixels(renderer, &area, SDL_PIXELFORMAT_ARGB8888, covered.pixels.data(), area.w * 4) == 0) {
     ++overlay.coveredCount;
   }
 }
@@ -183,8 +178,7 @@ void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
     overlay.notices.clear();
     const std::size_t first = board.size() > mostNotices ? board.size() - mostNotices : 0;
     for (std::size_t i = first; i < board.size(); ++i) {
-      overlay.notices.push_back(
-          render(renderer, overlay.noticeFont, board[i].text, picture.w - 2 * margin));
+      overlay.notices.push_back(render(renderer, overlay.noticeFont, board[i].text, picture.w - 2 * margin));
     }
     overlay.noticesRendered = true;
     overlay.noticesGeneration = overlay.board.generation;
@@ -213,8 +207,7 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   const int padY = 8 * scale;
   const int width = overlay.marker.width + 2 * padX;
   const int height = overlay.marker.height + 2 * padY;
-  const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2,
-                     width, height};
+  const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2, width, height};
   fillBox(renderer, box, markerBox);
   const SDL_Rect text{box.x + padX, box.y + padY, overlay.marker.width, overlay.marker.height};
   SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
@@ -227,8 +220,8 @@ bool displayForBox() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool display = (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const bool nowhere = driver != nullptr && (std::strstr(driver, "offscreen") != nullptr ||
-                                             std::strstr(driver, "dummy") != nullptr);
+  const bool nowhere = driver != nullptr &&
+                       (std::strstr(driver, "offscreen") != nullptr || std::strstr(driver, "dummy") != nullptr);
   return display && !nowhere;
 }
 
@@ -262,7 +255,6 @@ void kitSdlOverlayStart() {
     kitSdl->overlayShowing = overlayShowing;
   }
 }
-
 
 void kitSdlOverlayEnd() {
   closeFonts();
@@ -314,8 +306,8 @@ void kitSdlOverlayRestore(SDL_Renderer* renderer) {
   int height = 0;
   SDL_GetRendererOutputSize(renderer, &width, &height);
   if (overlay.restore == nullptr) {
-    overlay.restore = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+    overlay.restore =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (overlay.restore == nullptr) {
       overlay.coveredCount = 0;
       return;
@@ -363,6 +355,4 @@ void kitSdlFatal(const char* title, const char* format, ...) {
   }
 }
 
-int kitSdlOverlayNoticeCount() {
-  return static_cast<int>(overlay.board.visible(kitSdlNow()).size());
-}
+int kitSdlOverlayNoticeCount() { return static_cast<int>(overlay.board.visible(kitSdlNow()).size()); }

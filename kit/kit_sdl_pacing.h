@@ -17,7 +17,7 @@
 #include <cstdint>
 
 class KitSdlFramePacer {
-public:
+ public:
   static constexpr std::int64_t nanosPerSecond = 1000000000;
   static constexpr std::int64_t framesPerSecond = 60;
   // Presents counted before the vertical-blank wait is judged.

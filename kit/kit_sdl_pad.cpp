@@ -162,10 +162,6 @@ bool kitSdlPadEvent(const SDL_Event& event, bool& togglePause) {
   }
 }
 
-const std::array<unsigned char, 256>& kitSdlPadKeys() {
-  return padSystem.keys;
-}
+const std::array<unsigned char, 256>& kitSdlPadKeys() { return padSystem.keys; }
 
-int kitSdlPadCount() {
-  return static_cast<int>(padSystem.pads.size());
-}
+int kitSdlPadCount() { return static_cast<int>(padSystem.pads.size()); }

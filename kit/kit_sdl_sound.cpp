@@ -10,16 +10,16 @@
 // KitInit starts it; it registers its pause and shutdown hooks in the kit's
 // state and uses the event service for the waiting play, so the window and
 // event code never depend on it.
+#include "kit/kit_sdl_sound.h"
 #include "kit/kit.h"
 #include "kit/kit_file.h"
 #include "kit/kit_paths.h"
 #include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_sound.h"
 
 #include "kit/kit_controls.h"
 #include "kit/kit_sdl_overlay.h"
-#include "kit/kit_shell.h"
 #include "kit/kit_sdl_testing.h"
+#include "kit/kit_shell.h"
 
 #include <SDL_mixer.h>
 
@@ -136,9 +136,8 @@ void toggleMute() {
 // This run's level and mute: the command line's, else the remembered ones.
 void chooseLevel() {
   KitSettings& settings = kitSdl->settings;
-  const KitSoundChoice choice =
-      kitSoundChoice(optionMute, optionVolume, settings.intValue("mute", 0, 1, -1),
-                     settings.intValue("volume", 0, kitVolumeMax, -1));
+  const KitSoundChoice choice = kitSoundChoice(optionMute, optionVolume, settings.intValue("mute", 0, 1, -1),
+                                               settings.intValue("volume", 0, kitVolumeMax, -1));
   soundSystem->muted = choice.muted;
   soundSystem->volume = choice.volume;
   if (choice.rememberVolume) {
@@ -176,8 +175,7 @@ bool kitSdlSoundStart() {
     std::fprintf(stderr, "kit: SDL_mixer cannot decode MP3 (%s)\n", Mix_GetError());
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n",
-                 Mix_GetError());
+    std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n", Mix_GetError());
     Mix_Quit();
     // The audio subsystem is left up until KitEnd's SDL_Quit: taking it
     // down now waits for SDL's device-watch thread to wake (up to 100 ms),
@@ -216,8 +214,7 @@ int KitLoadSound(const char* path, int buffers, int share) {
     return -1;
   }
   if (soundSystem->audio) {
-    SDL_RWops* bytes = SDL_RWFromConstMem(sound->compressed.data(),
-                                          static_cast<int>(sound->compressed.size()));
+    SDL_RWops* bytes = SDL_RWFromConstMem(sound->compressed.data(), static_cast<int>(sound->compressed.size()));
     if (loadMode == 2) {
       // The stream reads from `compressed` while it plays; the bytes live
       // as long as the sound (it is held by pointer, so they never move).

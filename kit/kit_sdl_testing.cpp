@@ -1,24 +1,18 @@
 // The SDL kit's test-only look (kit_sdl_testing.h) into the running kit's
 // state. Kept apart so that nothing the game calls lives beside it; the
 // sound look is in kit_sdl_sound.cpp with the sound it reads.
+#include "kit/kit_sdl_testing.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_overlay.h"
 #include "kit/kit_sdl_pad.h"
-#include "kit/kit_sdl_testing.h"
 
 #include <SDL.h>
 
-SDL_Window* KitSdlTestWindow() {
-  return kitSdl != nullptr ? kitSdl->window : nullptr;
-}
+SDL_Window* KitSdlTestWindow() { return kitSdl != nullptr ? kitSdl->window : nullptr; }
 
-SDL_Renderer* KitSdlTestRenderer() {
-  return kitSdl != nullptr ? kitSdl->renderer : nullptr;
-}
+SDL_Renderer* KitSdlTestRenderer() { return kitSdl != nullptr ? kitSdl->renderer : nullptr; }
 
-long KitSdlTestTextRasterisations() {
-  return kitSdl != nullptr ? kitSdl->text.rasterisations : -1;
-}
+long KitSdlTestTextRasterisations() { return kitSdl != nullptr ? kitSdl->text.rasterisations : -1; }
 
 KitSdlTestPacing KitSdlTestPacingInfo() {
   KitSdlTestPacing info;
@@ -33,14 +27,8 @@ KitSdlTestPacing KitSdlTestPacingInfo() {
   return info;
 }
 
-int KitSdlTestPadCount() {
-  return kitSdlPadCount();
-}
+int KitSdlTestPadCount() { return kitSdlPadCount(); }
 
-bool KitSdlTestPaused() {
-  return kitSdl != nullptr && kitSdl->paused;
-}
+bool KitSdlTestPaused() { return kitSdl != nullptr && kitSdl->paused; }
 
-int KitSdlTestNoticeCount() {
-  return kitSdlOverlayNoticeCount();
-}
+int KitSdlTestNoticeCount() { return kitSdlOverlayNoticeCount(); }

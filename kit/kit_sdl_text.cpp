@@ -63,8 +63,8 @@ bool findJapaneseFace(std::string& file, int& index) {
   }
   FcPattern* named = FcNameParse(reinterpret_cast<const FcChar8*>(preferredFamily));
   if (named != nullptr &&
-      matchFont(named, [](FcPattern* match) { return hasFamily(match, preferredFamily); }, file,
-                index)) {
+      matchFont(
+          named, [](FcPattern* match) { return hasFamily(match, preferredFamily); }, file, index)) {
     return true;
   }
   FcPattern* japanese = FcPatternCreate();
@@ -117,22 +117,19 @@ bool KitSdlText::open() {
   if (!findJapaneseFace(file, index)) {
     std::string family;
     if (!findAnyFace(file, index, family)) {
-      std::fprintf(stderr,
-                   "kit: no font found (install fonts-ipafont-gothic); texts will not be drawn\n");
+      std::fprintf(stderr, "kit: no font found (install fonts-ipafont-gothic); texts will not be drawn\n");
       fontWarned = true;
       return false;
     }
     // The game goes on with what can be drawn; the player learns which
     // package brings the rest.
-    fallbackNotice = "no Japanese font: install fonts-ipafont-gothic (texts drawn with " +
-                     family + ")";
+    fallbackNotice = "no Japanese font: install fonts-ipafont-gothic (texts drawn with " + family + ")";
     std::fprintf(stderr, "kit: %s\n", fallbackNotice.c_str());
     KitShowNotice(fallbackNotice.c_str());
   }
   font = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
   if (font == nullptr) {
-    std::fprintf(stderr, "kit: cannot open font %s: %s; texts will not be drawn\n", file.c_str(),
-                 TTF_GetError());
+    std::fprintf(stderr, "kit: cannot open font %s: %s; texts will not be drawn\n", file.c_str(), TTF_GetError());
     fontWarned = true;
     return false;
   }
@@ -179,8 +176,7 @@ int KitSdlText::format(const char* formatText, va_list args) {
   return length;
 }
 
-int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int length,
-                     Uint8 alpha) {
+int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int length, Uint8 alpha) {
   if (font == nullptr) {
     if (!fontWarned) {
       std::fprintf(stderr, "kit: no font, texts are not drawn\n");

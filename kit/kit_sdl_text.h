@@ -19,7 +19,7 @@
 typedef struct _TTF_Font TTF_Font;
 
 class KitSdlText {
-public:
+ public:
   static constexpr std::size_t cacheCapacity = 256;
   static constexpr int pixelSize = 16;
 

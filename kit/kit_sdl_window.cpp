@@ -57,8 +57,8 @@ void useBackScreen() {
 // first need and kept (nearest or linear scaling as the run chose).
 bool haveBackScreen() {
   if (kitSdl->backScreen == nullptr) {
-    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, screenWidth, screenHeight);
+    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           screenWidth, screenHeight);
     if (kitSdl->backScreen == nullptr) {
       return false;
     }
@@ -176,16 +176,15 @@ bool windowManagerRuns(SDL_Window* window) {
   }
   using InternAtom = Atom (*)(Display*, const char*, Bool);
   using RootWindow = Window (*)(Display*);
-  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                              unsigned long*, unsigned long*, unsigned char**);
+  using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**);
   using Free = int (*)(void*);
   auto internAtom = reinterpret_cast<InternAtom>(SDL_LoadFunction(x11, "XInternAtom"));
   auto rootWindow = reinterpret_cast<RootWindow>(SDL_LoadFunction(x11, "XDefaultRootWindow"));
   auto getProperty = reinterpret_cast<GetProperty>(SDL_LoadFunction(x11, "XGetWindowProperty"));
   auto xFree = reinterpret_cast<Free>(SDL_LoadFunction(x11, "XFree"));
   bool found = true;
-  if (internAtom != nullptr && rootWindow != nullptr && getProperty != nullptr &&
-      xFree != nullptr) {
+  if (internAtom != nullptr && rootWindow != nullptr && getProperty != nullptr && xFree != nullptr) {
     Display* display = info.info.x11.display;
     const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     found = false;
@@ -195,8 +194,8 @@ bool windowManagerRuns(SDL_Window* window) {
       unsigned long count = 0;
       unsigned long remaining = 0;
       unsigned char* data = nullptr;
-      if (getProperty(display, rootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                      &format, &count, &remaining, &data) == Success) {
+      if (getProperty(display, rootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                      &remaining, &data) == Success) {
         found = type == XA_WINDOW && count == 1;
         if (data != nullptr) {
           xFree(data);
@@ -244,13 +243,12 @@ bool startVideo() {
       SDL_Delay(50);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "kit: cannot open a window, no display available (%s)\n",
-                   SDL_GetError());
+      std::fprintf(stderr, "kit: cannot open a window, no display available (%s)\n", SDL_GetError());
       return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool offScreen = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 ||
-                                                 std::strcmp(driver, "dummy") == 0);
+    const bool offScreen =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (!offScreen || (requested != nullptr && std::strstr(requested, driver) != nullptr)) {
       return true;
     }
@@ -349,8 +347,7 @@ SDL_Renderer* createRenderer(SDL_Window* window, bool& software) {
     }
   }
   if (renderer == nullptr) {
-    std::fprintf(stderr, "kit: no accelerated renderer (%s); drawing in software\n",
-                 SDL_GetError());
+    std::fprintf(stderr, "kit: no accelerated renderer (%s); drawing in software\n", SDL_GetError());
     software = true;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -414,9 +411,9 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   if (choice.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  SDL_Window* window = SDL_CreateWindow(
-      windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-      screenWidth * factor, screenHeight * factor, flags);
+  SDL_Window* window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                        SDL_WINDOWPOS_CENTERED_DISPLAY(display), screenWidth * factor,
+                                        screenHeight * factor, flags);
   if (window != nullptr) {
     SDL_SetWindowMinimumSize(window, screenWidth / 4, screenHeight / 4);
   }
@@ -425,9 +422,7 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
 
 }  // namespace
 
-int ChangeWindowMode(int windowed) {
-  return windowed == 1 ? 0 : -1;
-}
+int ChangeWindowMode(int windowed) { return windowed == 1 ? 0 : -1; }
 
 int KitSetWindowTitle(const char* title) {
   if (title == nullptr) {
@@ -440,17 +435,15 @@ int KitSetWindowTitle(const char* title) {
   return 0;
 }
 
-int KitSetLogDraw(int) {
-  return 0;
-}
+int KitSetLogDraw(int) { return 0; }
 
 int KitInit() {
   if (kitSdl != nullptr) {
     return -1;
   }
   if (instanceLock.acquire(windowTitle) == 0) {
-    kitSdlFatal(windowTitle.c_str(), "kit: \"%s\" is already running (lock %s)",
-                windowTitle.c_str(), instanceLock.path.c_str());
+    kitSdlFatal(windowTitle.c_str(), "kit: \"%s\" is already running (lock %s)", windowTitle.c_str(),
+                instanceLock.path.c_str());
     return -1;
   }
   kitSdl = new KitSdlState();
@@ -526,9 +519,7 @@ int KitInit() {
   return 0;
 }
 
-int KitSetDrawTarget(int target) {
-  return kitSdl != nullptr && target == KitBackScreen ? 0 : -1;
-}
+int KitSetDrawTarget(int target) { return kitSdl != nullptr && target == KitBackScreen ? 0 : -1; }
 
 void kitSdlPresent(bool paced) {
   SDL_Renderer* renderer = kitSdl->renderer;

@@ -19,7 +19,7 @@ constexpr float HitBoxHalf = 2.0f;
 struct GrazeTier {
   float below;  // closest approach under this bound (the last is closed at 19)
   int points;
-  int popup;    // index into the popup images, 100 first
+  int popup;  // index into the popup images, 100 first
 };
 
 const GrazeTier grazeTiers[5] = {
@@ -89,8 +89,8 @@ void Game::hitAndGraze(SpriteList* list, SpriteImage* popup100, SpriteImage* pop
       const GrazeTier& tier = tierFor(c);
       if (showPopups) {
         list->add(new SpriteObject(o->tick, popups[tier.popup], player->grazeX,
-                                   player->grazeY - static_cast<float>(15 * o->sprite->cellHeight), 0.0f,
-                                   0.0f, 1, false, 1, ObjectKindPopup, MoveModeNone, false, false, 0, 0));
+                                   player->grazeY - static_cast<float>(15 * o->sprite->cellHeight), 0.0f, 0.0f, 1,
+                                   false, 1, ObjectKindPopup, MoveModeNone, false, false, 0, 0));
       }
       o->grazed = true;
       score = addPoints(score, tier.points);

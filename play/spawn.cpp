@@ -16,18 +16,22 @@ struct SpawnRow {
 };
 
 const SpawnRow spawnTable[] = {
-    {0, 1000, 3000, 2, 608.0f, 0.0f},     {1, 3000, 6000, 3, 0.0f, 448.0f},
-    {2, 6000, 10000, 4, 608.0f, 448.0f},  {3, 10000, 15000, 5, 288.0f, 208.0f},
-    {4, 15000, 20000, 6, 288.0f, 0.0f},   {5, 20000, 25000, 7, 288.0f, 448.0f},
-    {6, 25000, 30000, 8, 0.0f, 208.0f},   {7, 30000, 35000, 9, 608.0f, 208.0f},
+    {0, 1000, 3000, 2, 608.0f, 0.0f},    {1, 3000, 6000, 3, 0.0f, 448.0f},
+    {2, 6000, 10000, 4, 608.0f, 448.0f}, {3, 10000, 15000, 5, 288.0f, 208.0f},
+    {4, 15000, 20000, 6, 288.0f, 0.0f},  {5, 20000, 25000, 7, 288.0f, 448.0f},
+    {6, 25000, 30000, 8, 0.0f, 208.0f},  {7, 30000, 35000, 9, 608.0f, 208.0f},
 };
 
 int spawnBase(int difficulty) {
   switch (difficulty) {
-    case DifficultyEasy: return 4000;
-    case DifficultyNormal: return 2000;
-    case DifficultyHard: return 1000;
-    default: return 0;
+    case DifficultyEasy:
+      return 4000;
+    case DifficultyNormal:
+      return 2000;
+    case DifficultyHard:
+      return 1000;
+    default:
+      return 0;
   }
 }
 

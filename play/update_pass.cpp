@@ -40,9 +40,8 @@ struct PhaseRow {
 
 // Thresholds above the phase base. Enemy 5 homes first, below enemies 1 to 4.
 const PhaseRow phaseTable[9] = {
-    {1, 41000, 109000}, {2, 47000, 119000}, {3, 53000, 129000},
-    {4, 59000, 139000}, {5, 65000, 99000},  {6, 71000, 149000},
-    {7, 77000, 159000}, {8, 83000, 169000}, {9, 89000, 179000},
+    {1, 41000, 109000}, {2, 47000, 119000}, {3, 53000, 129000}, {4, 59000, 139000}, {5, 65000, 99000},
+    {6, 71000, 149000}, {7, 77000, 159000}, {8, 83000, 169000}, {9, 89000, 179000},
 };
 
 }  // namespace
@@ -96,8 +95,8 @@ void SpriteList::updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteIma
       const float bulletVx = d.cx * static_cast<float>(s);
       const float bulletVy = d.cy * static_cast<float>(s);
       setPhase(score, o, bulletSprite, bounceBulletSprite, homingBulletSprite, difficulty);
-      add(new SpriteObject(frameNumber, o->shotSprite, o->centreX(), o->centreY(), bulletVx, bulletVy, 1,
-                           true, 0, ObjectKindBullet, o->moveMode, true, false, 0,
+      add(new SpriteObject(frameNumber, o->shotSprite, o->centreX(), o->centreY(), bulletVx, bulletVy, 1, true, 0,
+                           ObjectKindBullet, o->moveMode, true, false, 0,
                            o->moveMode == MoveModeHoming ? HomingFrames : 0));
       seedFromWallClock();
       const FireRow& row = fireRow(difficulty);

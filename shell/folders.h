@@ -15,14 +15,14 @@ struct ProgramOptions;
 
 // Everything the choice depends on, gathered once at start.
 struct FolderSources {
-  std::string dataDirOption;       // --data-dir; empty: not given
-  std::string saveDirOption;       // --save-dir; empty: not given
+  std::string dataDirOption;        // --data-dir; empty: not given
+  std::string saveDirOption;        // --save-dir; empty: not given
   std::string workingFolder = ".";  // looked at for resource/
-  std::string executable;          // the running program's absolute path; empty: unknown
-  std::string dataBesideProgram;   // data folder relative to the program's folder
-  std::string installedDataDir;    // the compiled-in install path
-  std::string xdgDataHome;         // $XDG_DATA_HOME as set (may be empty or relative)
-  std::string home;                // the player's home folder; empty: unknown
+  std::string executable;           // the running program's absolute path; empty: unknown
+  std::string dataBesideProgram;    // data folder relative to the program's folder
+  std::string installedDataDir;     // the compiled-in install path
+  std::string xdgDataHome;          // $XDG_DATA_HOME as set (may be empty or relative)
+  std::string home;                 // the player's home folder; empty: unknown
 };
 
 struct Folders {

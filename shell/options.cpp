@@ -48,7 +48,8 @@ struct OptionRow {
 const OptionRow optionTable[] = {
     {"help", no_argument, OptionIdHelp, nullptr, "print this help and exit"},
     {"version", no_argument, OptionIdVersion, nullptr, "print the version and exit"},
-    {"data-dir", required_argument, OptionIdDataDir, "DIR", "read pictures, sounds and music from DIR/resource and DIR/BGM"},
+    {"data-dir", required_argument, OptionIdDataDir, "DIR",
+     "read pictures, sounds and music from DIR/resource and DIR/BGM"},
     {"save-dir", required_argument, OptionIdSaveDir, "DIR", "keep data.dat and last-game.replay in DIR"},
     {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)"},
     {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling"},
@@ -78,8 +79,10 @@ const char* const filesHelp =
     "Files:\n"
     "  When the working folder holds resource/, pictures, sounds and music are read\n"
     "  from resource/ and BGM/ there, and data.dat is kept there too. Otherwise they\n"
-    "  are read from the installed data folder (" VELSORA_DATA_BESIDE_PROGRAM " beside\n"
-    "  the program's folder, then " VELSORA_INSTALLED_DATA_DIR "), and data.dat and\n"
+    "  are read from the installed data folder (" VELSORA_DATA_BESIDE_PROGRAM
+    " beside\n"
+    "  the program's folder, then " VELSORA_INSTALLED_DATA_DIR
+    "), and data.dat and\n"
     "  last-game.replay are kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).\n"
     "  Settings: $XDG_CONFIG_HOME/velsora/settings (~/.config/velsora/settings).\n";
 
@@ -121,8 +124,7 @@ bool isFolder(const std::string& path) {
 
 const char* programVersion() { return VELSORA_VERSION; }
 
-OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out,
-                                  std::FILE* err) {
+OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out, std::FILE* err) {
   option longOptions[optionCount + 1];
   for (int i = 0; i < optionCount; ++i) {
     longOptions[i] = {optionTable[i].name, optionTable[i].hasArgument, nullptr, optionTable[i].id};
@@ -188,7 +190,8 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         }
         return invalid(err, "an option needs a value");
       default:
-        if (optopt != 0 && optopt < 256) return invalid(err, std::string("unknown option '-") + char(optopt) + "'");
+        if (optopt != 0 && optopt < 256)
+          return invalid(err, std::string("unknown option '-") + char(optopt) + "'");
         return invalid(err, std::string("unknown option '") + argv[optind - 1] + "'");
     }
   }

@@ -33,8 +33,7 @@ enum OptionsResult {
 
 // Parses argv. --help and --version print to `out`; a fault prints one line
 // naming it and "Try 'zenvalo --help'" to `err`. Never opens a window.
-OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out,
-                                  std::FILE* err);
+OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out, std::FILE* err);
 
 // The version, as the build gives it.
 const char* programVersion();

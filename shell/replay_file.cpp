@@ -85,16 +85,20 @@ bool headerLine(const std::string& name, int lineNumber, std::int64_t passesSoFa
                 quoted(name) + " belongs in a replay header, after the first line 'velsora-replay " +
                     std::to_string(ReplayFormatVersion) + "'");
   }
-  if (seenAt != 0) return fail(error, lineNumber, "a second " + quoted(name) + " line (the first is line " + std::to_string(seenAt) + ")");
-  if (passesSoFar > 0 || !info.clocks.empty()) return fail(error, lineNumber, quoted(name) + " after the first step: header lines come first");
+  if (seenAt != 0)
+    return fail(error, lineNumber,
+                "a second " + quoted(name) + " line (the first is line " + std::to_string(seenAt) + ")");
+  if (passesSoFar > 0 || !info.clocks.empty())
+    return fail(error, lineNumber, quoted(name) + " after the first step: header lines come first");
   return true;
 }
 
 bool wantWords(const std::vector<std::string>& words, std::size_t count, int lineNumber, std::string& error) {
   if (words.size() == count) return true;
   return fail(error, lineNumber,
-              quoted(words[0]) + " needs " + (count == 2 ? std::string("one value") : std::to_string(count - 1) + " values") +
-                  ", got " + std::to_string(words.size() - 1));
+              quoted(words[0]) + " needs " +
+                  (count == 2 ? std::string("one value") : std::to_string(count - 1) + " values") + ", got " +
+                  std::to_string(words.size() - 1));
 }
 
 }  // namespace
@@ -121,7 +125,8 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
   const std::vector<std::string> words = wordsOf(line);
   if (words.empty()) return true;
   const std::string& name = words[0];
-  if (info.ended) return fail(error, lineNumber, "nothing may follow '@end' (line " + std::to_string(info.endLine) + ")");
+  if (info.ended)
+    return fail(error, lineNumber, "nothing may follow '@end' (line " + std::to_string(info.endLine) + ")");
 
   if (name == FormatName) {
     if (lineNumber != 1) return fail(error, lineNumber, "'velsora-replay' must be the first line");
@@ -132,8 +137,9 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     }
     if (version != ReplayFormatVersion) {
       return fail(error, lineNumber,
-                  "replay format version " + quoted(words[1]) + " is not one this program reads (it reads version " +
-                      std::to_string(ReplayFormatVersion) + ")");
+                  "replay format version " + quoted(words[1]) +
+                      " is not one this program reads (it reads version " + std::to_string(ReplayFormatVersion) +
+                      ")");
     }
     info.header.present = true;
     return true;
@@ -163,7 +169,8 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
       std::int64_t v = 0;
       const std::string& word = words[static_cast<std::size_t>(i) + 1];
       if (parseNumber(word, -2147483647LL - 1, 2147483647LL, v) != Number::Ok) {
-        return fail(error, lineNumber, "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
+        return fail(error, lineNumber,
+                    "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
       }
       info.header.table[static_cast<std::size_t>(i)] = static_cast<int>(v);
     }
@@ -203,12 +210,13 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     if (!wantWords(words, 2, lineNumber, error)) return false;
     std::int64_t passes = 0;
     if (parseNumber(words[1], 0, MaxPasses, passes) != Number::Ok) {
-      return fail(error, lineNumber, "pass count " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
+      return fail(error, lineNumber,
+                  "pass count " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
     }
     if (passes != passesSoFar) {
       return fail(error, lineNumber,
-                  "'@end' counts " + words[1] + " passes but the steps before it hold " + std::to_string(passesSoFar) +
-                      " (the file is damaged)");
+                  "'@end' counts " + words[1] + " passes but the steps before it hold " +
+                      std::to_string(passesSoFar) + " (the file is damaged)");
     }
     info.ended = true;
     info.endPasses = passes;
@@ -223,11 +231,14 @@ bool finishReplay(int lastLine, std::int64_t totalPasses, const ReplayInfo& info
     return fail(error, info.endLine, "steps follow '@end'; nothing may follow it");
   }
   if (!info.header.present) return true;
-  const char* missing = info.header.versionLine == 0 ? "@version" : info.header.buildLine == 0 ? "@build"
-                        : info.header.tableLine == 0 ? "@table" : nullptr;
+  const char* missing = info.header.versionLine == 0 ? "@version"
+                        : info.header.buildLine == 0 ? "@build"
+                        : info.header.tableLine == 0 ? "@table"
+                                                     : nullptr;
   if (missing != nullptr) return fail(error, 1, std::string("the replay header has no '") + missing + "' line");
   if (!info.ended) {
-    return fail(error, lastLine > 0 ? lastLine : 1, "the replay ends without its '@end' line: the file is cut short");
+    return fail(error, lastLine > 0 ? lastLine : 1,
+                "the replay ends without its '@end' line: the file is cut short");
   }
   return true;
 }

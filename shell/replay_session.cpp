@@ -366,7 +366,8 @@ void endReplaySession(std::FILE* err) {
     writeSession();
     if (r.sessionFile != nullptr) {
       if (std::fclose(r.sessionFile) != 0) {
-        std::fprintf(err, "zenvalo: cannot write the replay '%s': %s\n", r.sessionPath.c_str(), std::strerror(errno));
+        std::fprintf(err, "zenvalo: cannot write the replay '%s': %s\n", r.sessionPath.c_str(),
+                     std::strerror(errno));
       }
       r.sessionFile = nullptr;
     }

@@ -16,8 +16,8 @@ int spanOf(int a, int size) {
 
 }  // namespace
 
-SpriteImage::SpriteImage(int image, int srcX, int srcY, int width, int height, int frameCount,
-                         int frameTicks, bool loop)
+SpriteImage::SpriteImage(int image, int srcX, int srcY, int width, int height, int frameCount, int frameTicks,
+                         bool loop)
     : image(image),
       srcX(srcX),
       srcY(srcY),

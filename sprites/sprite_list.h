@@ -34,8 +34,8 @@ class SpriteList {
   void updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteImage* bounceBulletSprite,
                  SpriteImage* homingBulletSprite, int score, int difficulty);
   // Chooses the shooter's bullet picture and move mode from the score.
-  void setPhase(int score, SpriteObject* shooter, SpriteImage* bulletSprite,
-                SpriteImage* bounceBulletSprite, SpriteImage* homingBulletSprite, int difficulty);
+  void setPhase(int score, SpriteObject* shooter, SpriteImage* bulletSprite, SpriteImage* bounceBulletSprite,
+                SpriteImage* homingBulletSprite, int difficulty);
 
   std::size_t count() const { return objects.size(); }
 

@@ -20,8 +20,8 @@ constexpr int FadeStep = 10;
 }  // namespace
 
 SpriteObject::SpriteObject(int tick, SpriteImage* sprite, float x, float y, float vx, float vy, int life,
-                           bool collides, int fading, int kind, int moveMode, bool grazable,
-                           bool clampToScreen, int fireInterval, int homingTicks)
+                           bool collides, int fading, int kind, int moveMode, bool grazable, bool clampToScreen,
+                           int fireInterval, int homingTicks)
     : tick(tick),
       animTick(tick),
       sprite(sprite),
@@ -112,6 +112,6 @@ void SpriteObject::drawObject() const {
   } else if (fading == 0) {
     KitSetBlendMode(0, 256);
   }
-  KitDrawImageRect(truncToInt(x), truncToInt(y), sourceLeft, img.srcY, img.cellWidth, img.cellHeight,
-                   img.image, 1, 0);
+  KitDrawImageRect(truncToInt(x), truncToInt(y), sourceLeft, img.srcY, img.cellWidth, img.cellHeight, img.image, 1,
+                   0);
 }

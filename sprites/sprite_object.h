@@ -22,9 +22,9 @@ enum MoveMode {
 
 class SpriteObject {
  public:
-  SpriteObject(int tick, SpriteImage* sprite, float x, float y, float vx, float vy, int life,
-               bool collides, int fading, int kind, int moveMode, bool grazable, bool clampToScreen,
-               int fireInterval, int homingTicks);
+  SpriteObject(int tick, SpriteImage* sprite, float x, float y, float vx, float vy, int life, bool collides,
+               int fading, int kind, int moveMode, bool grazable, bool clampToScreen, int fireInterval,
+               int homingTicks);
 
   // One frame of motion: count, move, clamp or bounce and die off screen,
   // fire-timer count-down, fading.
@@ -38,27 +38,27 @@ class SpriteObject {
 
   int tick;
   int animTick;
-  SpriteImage* sprite;      // not owned
+  SpriteImage* sprite;  // not owned
   bool collides;
   bool grazable;
   bool grazed;
   float x;
   float y;
-  float grazeX;             // player only
-  float grazeY;             // player only
+  float grazeX;  // player only
+  float grazeY;  // player only
   float vx;
   float vy;
-  float speed;              // player only
+  float speed;  // player only
   bool dead;
   int life;
   bool clampToScreen;
   int fireTimer;
-  int fireInterval;         // 0: never fires
+  int fireInterval;  // 0: never fires
   float closestDistance;
   int fading;
   int alpha;
   int moveMode;
   SpriteImage* shotSprite;  // enemy only; not owned
   int kind;
-  int homingTicks;          // bullet only
+  int homingTicks;  // bullet only
 };

@@ -28,13 +28,20 @@ enum FileKind {
 
 inline const char* nameOf(FileKind kind) {
   switch (kind) {
-    case FileKindRegular: return "Regular";
-    case FileKindMissing: return "Missing";
-    case FileKindDirectory: return "Directory";
-    case FileKindFifo: return "Fifo";
-    case FileKindDeviceLink: return "DeviceLink";
-    case FileKindDanglingLink: return "DanglingLink";
-    case FileKindLinkLoop: return "LinkLoop";
+    case FileKindRegular:
+      return "Regular";
+    case FileKindMissing:
+      return "Missing";
+    case FileKindDirectory:
+      return "Directory";
+    case FileKindFifo:
+      return "Fifo";
+    case FileKindDeviceLink:
+      return "DeviceLink";
+    case FileKindDanglingLink:
+      return "DanglingLink";
+    case FileKindLinkLoop:
+      return "LinkLoop";
   }
   return "?";
 }

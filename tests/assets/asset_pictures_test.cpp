@@ -128,7 +128,9 @@ TEST_P(SheetTest, SizeCellsInkedAndSurroundingsTransparent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, SheetTest, ::testing::ValuesIn(kSheets),
-                         [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SheetCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(CharaSheet, CraftIsCentredOnItsHitPoint) {
   // The hit test uses pixel (16,16) of the cell; the craft must be built

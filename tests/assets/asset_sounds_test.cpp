@@ -26,7 +26,7 @@ struct Decoded {
 };
 
 class SoundTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     // No sound card is needed to decode; keep a set value if there is one.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -69,10 +69,10 @@ struct SoundCase {
 // Menu sounds block the program while they play, so they are short; the
 // music loops for a while before repeating.
 const SoundCase kSounds[] = {
-    {"resource/se_sorunami_system44.mp3", 3087, 0.2, 0.02},     // cursor tick, 70 ms
-    {"resource/se_sorunami_system46.mp3", 33075, 1.0, 0.2},     // start jingle, 750 ms
-    {"resource/se_sorunami_system47.mp3", 22050, 0.6, 0.2},     // ranking chime, 500 ms
-    {"BGM/main.mp3", 32 * 16 * 4410, 90.0, 30.0},               // 32 bars at 150 bpm
+    {"resource/se_sorunami_system44.mp3", 3087, 0.2, 0.02},  // cursor tick, 70 ms
+    {"resource/se_sorunami_system46.mp3", 33075, 1.0, 0.2},  // start jingle, 750 ms
+    {"resource/se_sorunami_system47.mp3", 22050, 0.6, 0.2},  // ranking chime, 500 ms
+    {"BGM/main.mp3", 32 * 16 * 4410, 90.0, 30.0},            // 32 bars at 150 bpm
 };
 
 TEST_F(SoundTest, DecodesToItsLengthAudibleAndUnclipped) {
@@ -112,7 +112,8 @@ TEST_F(SoundTest, MusicLoopHasNoSeam) {
     // join no larger than that adds no edge of its own. A click would be a
     // step far beyond the local motion.
     int localMax = 0;
-    for (size_t i = n - 441; i + 1 < n; ++i) localMax = std::max(localMax, std::abs(d.at(i + 1, ch) - d.at(i, ch)));
+    for (size_t i = n - 441; i + 1 < n; ++i)
+      localMax = std::max(localMax, std::abs(d.at(i + 1, ch) - d.at(i, ch)));
     EXPECT_LE(join, localMax) << "channel " << ch;
     // And absolutely: below 5 % of full scale, where a single-sample step
     // in a quiet passage starts to be heard as a tick.

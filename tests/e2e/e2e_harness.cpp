@@ -150,8 +150,8 @@ int Shot::countNonBlack(const Box& box) const {
 
 bool Shot::savePng(const std::string& path) const {
   if (!valid()) return false;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint32_t*>(pixels.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels.data()), width,
+                                                            height, 32, width * 4, SDL_PIXELFORMAT_RGB888);
   if (surface == nullptr) return false;
   const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
   SDL_FreeSurface(surface);
@@ -316,7 +316,8 @@ Game::Game(const Launch& launch) {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     // Settings of the test's own: a player's remembered window (fullscreen,
     // a large factor) or sound level must never reach a test.
-    setenv("XDG_CONFIG_HOME", (launch.configDir.empty() ? launch.runtimeDir + "/config" : launch.configDir).c_str(), 1);
+    setenv("XDG_CONFIG_HOME",
+           (launch.configDir.empty() ? launch.runtimeDir + "/config" : launch.configDir).c_str(), 1);
     if (!launch.home.empty()) {
       setenv("HOME", launch.home.c_str(), 1);
       unsetenv("XDG_DATA_HOME");

@@ -37,7 +37,9 @@ struct Shot {
 
   bool valid() const { return width > 0 && height > 0; }
   Rgb at(int x, int y) const;
-  bool isBlack(int x, int y) const { return (pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFF) == 0; }
+  bool isBlack(int x, int y) const {
+    return (pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] & 0xFFFFFF) == 0;
+  }
   // Pixels drawn exactly in that colour.
   int countExact(const Box& box, Rgb colour) const;
   // Pixels of that colour or of that colour blended over black (the game
@@ -95,19 +97,19 @@ class Display {
 struct Launch {
   std::string program;
   std::string workDir;
-  std::string runtimeDir;                         // XDG_RUNTIME_DIR
-  std::string configDir;                          // XDG_CONFIG_HOME; empty: runtimeDir/config
+  std::string runtimeDir;  // XDG_RUNTIME_DIR
+  std::string configDir;   // XDG_CONFIG_HOME; empty: runtimeDir/config
   // HOME; XDG_DATA_HOME and XDG_CONFIG_HOME are then unset, so the game's
   // own folders (scores of an installed game, settings) land below it.
   // Empty: as the test runs.
   std::string home;
-  std::string audioDriver = "dummy";              // SDL_AUDIODRIVER
-  uid_t runAsUid = 0;                             // 0: as the test runs
+  std::string audioDriver = "dummy";  // SDL_AUDIODRIVER
+  uid_t runAsUid = 0;                 // 0: as the test runs
   gid_t runAsGid = 0;
-  std::string lsanSuppressions;                   // sanitizer builds; empty: the build folder's
-  std::vector<std::string> arguments;             // after the program's name
-  std::vector<std::string> env;                   // NAME=value set for the game
-  std::string stderrFile;                         // empty: the test's own stderr
+  std::string lsanSuppressions;        // sanitizer builds; empty: the build folder's
+  std::vector<std::string> arguments;  // after the program's name
+  std::vector<std::string> env;        // NAME=value set for the game
+  std::string stderrFile;              // empty: the test's own stderr
 };
 
 // A top-level window on the display: its id, name and size.

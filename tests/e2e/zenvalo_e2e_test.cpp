@@ -52,7 +52,9 @@ constexpr int RankingStep = 20;
 constexpr int OverScoreDigitsX = 280 + 6 * GlyphReader::Advance;  // after "SCORE:"
 constexpr int OverScoreY = 200;
 
-Box rankingLine(int i) { return Box{RankingX, RankingTop + RankingStep * i, RankingX + 96, RankingTop + RankingStep * i + 16}; }
+Box rankingLine(int i) {
+  return Box{RankingX, RankingTop + RankingStep * i, RankingX + 96, RankingTop + RankingStep * i + 16};
+}
 
 // Shades, not exact colours, after a game: a fading score picture drawn last
 // leaves its alpha blend set for the pages that follow.
@@ -80,7 +82,6 @@ const Box NoticeBand{0, 0, 640, 20};
 
 bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
 bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
-
 
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
 int markerPixels(const Shot& s, int x, int y) { return s.countExact(Box{x + 15, y + 15, x + 18, y + 18}, Red); }
@@ -149,9 +150,8 @@ Shot stableCapture(unsigned long id) {
 // The same kind of box shown by the test itself with `text`: a screenshot
 // of it, identical to the game's box exactly when the texts are the same.
 Shot referenceMessageBox(const std::string& text, unsigned long gameWindow, unsigned long gameBox) {
-  std::thread shower([text] {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Reference", text.c_str(), nullptr);
-  });
+  std::thread shower(
+      [text] { SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Reference", text.c_str(), nullptr); });
   const WindowInfo box = waitForMessageBox(gameWindow, "Reference", gameBox, 10.0);
   const Shot shot = box.id != 0 ? stableCapture(box.id) : Shot{};
   if (box.id != 0) dismissMessageBox(box);
@@ -269,8 +269,8 @@ class E2e : public ::testing::Test {
 
 // All entries negative, so any score of the game goes in at the top; the
 // last line shows a minus sign and every digit, and teaches the reader.
-const std::vector<int> NegativeTable = {-1, -22, -333, -4444, -55555, -666666, -7777777, -88888888, -987654321,
-                                        -1234567890};
+const std::vector<int> NegativeTable = {-1,      -22,      -333,      -4444,      -55555,
+                                        -666666, -7777777, -88888888, -987654321, -1234567890};
 
 TEST_F(E2e, TitleDifficultyGameOverSaveRankingAndQuit) {
   ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
@@ -295,14 +295,16 @@ TEST_F(E2e, TitleDifficultyGameOverSaveRankingAndQuit) {
   GlyphReader reader;
   reader.learn(seeded, RankingX, RankingTop + RankingStep * 9, "-1234567890");
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(reader.read(seeded, RankingX, RankingTop + RankingStep * i), std::to_string(NegativeTable[std::size_t(i)]))
+    EXPECT_EQ(reader.read(seeded, RankingX, RankingTop + RankingStep * i),
+              std::to_string(NegativeTable[std::size_t(i)]))
         << "ranking line " << i;
   }
 
   game.press("space");
   waitAndKeep(game, isTitle, "title-again");
   game.press("Right");
-  Shot normal = waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+  Shot normal = waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
   EXPECT_GE(normal.countExact(NormalName, Green), 20);
 
   // The game reads the file again at game over: what another program wrote
@@ -361,7 +363,8 @@ TEST_F(E2e, TitleDifficultyGameOverSaveRankingAndQuit) {
   Shot ranking = waitAndKeep(game, isRanking, "ranking");
   keepPage(ranking, "ranking");
   for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(reader.read(ranking, RankingX, RankingTop + RankingStep * i), std::to_string(expected[std::size_t(i)]))
+    EXPECT_EQ(reader.read(ranking, RankingX, RankingTop + RankingStep * i),
+              std::to_string(expected[std::size_t(i)]))
         << "ranking line " << i;
   }
   game.press("space");
@@ -385,7 +388,8 @@ TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
   game.press("Right");
   waitAndKeep(game, showsNormal, "title-normal-without-sound", 2.0);
   // The notice goes after five seconds, before the game starts.
-  waitAndKeep(game, [](const Shot& s) { return showsNormal(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
+  waitAndKeep(
+      game, [](const Shot& s) { return showsNormal(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
 
   game.press("Return");
   Shot play = waitAndKeep(game, isPlay, "play-without-pictures");
@@ -484,7 +488,8 @@ TEST_F(E2e, DebugBuildReturnsToTitleWithEasy) {
   ASSERT_NE(game.window(), 0u);
   Shot easy = waitAndKeep(game, isTitle, "title-easy");
   game.press("Right");
-  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
   game.press("Return");
   waitAndKeep(game, isPlay, "play");
   Shot over = runIntoEnemy(game, "game-over");
@@ -504,10 +509,10 @@ TEST_F(E2e, InstalledGameFindsItsDataAndKeepsScoresInTheHomeFolder) {
   const std::string dest = makeTempDir("velsora-destdir");
   ASSERT_FALSE(dest.empty());
   std::string log;
-  const int installed = runCommand({"/bin/sh", "-c",
-                                    "DESTDIR='" + dest + "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR
-                                    "' --prefix /usr 2>&1"},
-                                   &log);
+  const int installed =
+      runCommand({"/bin/sh", "-c",
+                  "DESTDIR='" + dest + "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR "' --prefix /usr 2>&1"},
+                 &log);
   ASSERT_EQ(installed, 0) << log;
   Launch l = launch(dest + "/usr/games/zenvalo");
   Game& game = start(l);
@@ -602,7 +607,8 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   // only: a notice across the top of the game-over page (it hides the place
   // where the play page's score stood).
   runIntoEnemy(game, "game-over-score-not-saved", [](const Shot& shot) {
-    return shot.countShade(OverScore, White) >= 20 && shot.countShade(OverHeader, White) >= 20 && showsNotice(shot);
+    return shot.countShade(OverScore, White) >= 20 && shot.countShade(OverHeader, White) >= 20 &&
+           showsNotice(shot);
   });
   game.press("Return");
   waitAndKeep(game, isTitle, "title-after-game");
@@ -642,10 +648,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, E2eSaveBlocked,
                                            SaveBlock::SaveFileIsFifo, SaveBlock::SaveFileLinksToDevice),
                          [](const ::testing::TestParamInfo<SaveBlock>& info) -> std::string {
                            switch (info.param) {
-                             case SaveBlock::ReadOnlyFolder: return "ReadOnlyFolder";
-                             case SaveBlock::SaveFileIsFolder: return "SaveFileIsFolder";
-                             case SaveBlock::SaveFileIsFifo: return "SaveFileIsFifo";
-                             case SaveBlock::SaveFileLinksToDevice: return "SaveFileLinksToDevice";
+                             case SaveBlock::ReadOnlyFolder:
+                               return "ReadOnlyFolder";
+                             case SaveBlock::SaveFileIsFolder:
+                               return "SaveFileIsFolder";
+                             case SaveBlock::SaveFileIsFifo:
+                               return "SaveFileIsFifo";
+                             case SaveBlock::SaveFileLinksToDevice:
+                               return "SaveFileLinksToDevice";
                            }
                            return "?";
                          });
@@ -680,8 +690,13 @@ TEST_F(E2e, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
   EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker";
 
   game.press("p");
-  const Shot resumed = waitAndKeep(game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "resumed", 5.0);
-  const Shot moving = game.waitForShot([&](const Shot& s) { return !sameBox(s, resumed, Box{0, 0, 640, 480}); }, 3.0);
+  const Shot resumed = waitAndKeep(
+      game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "resumed", 5.0);
+  const Shot moving = game.waitForShot(
+      [&](const Shot& s) {
+        return !sameBox(s, resumed, Box{0, 0, 640, 480});
+      },
+      3.0);
   EXPECT_FALSE(sameBox(moving, resumed, Box{0, 0, 640, 480})) << "the game must run again";
 
   game.press("Pause");
@@ -695,10 +710,12 @@ TEST_F(E2e, MissingPicturesAreNamedInANoticeForFiveSeconds) {
   l.stderrFile = workDir + "/stderr.txt";
   Game& game = start(l);
   ASSERT_NE(game.window(), 0u);
-  const Shot shot = waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-notice", 10.0);
+  const Shot shot = waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-notice", 10.0);
   // White letters on the band: the notice says something.
   EXPECT_GE(shot.countExact(NoticeBand, White), 100);
-  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
   quitWithEscape(game);
   std::string err;
   ASSERT_TRUE(readFile(l.stderrFile, err));
@@ -714,14 +731,16 @@ TEST_F(E2e, WithoutAJapaneseFontLatinTextStillShowsAndANoticeSaysSo) {
   ASSERT_TRUE(writeFile(config,
                         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
                         "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-                        "  <cachedir>" + workDir + "/fontcache</cachedir>\n</fontconfig>\n"));
+                        "  <cachedir>" +
+                            workDir + "/fontcache</cachedir>\n</fontconfig>\n"));
   Launch l = launch();
   l.env = {"FONTCONFIG_FILE=" + config};
   l.stderrFile = workDir + "/stderr.txt";
   Game& game = start(l);
   ASSERT_NE(game.window(), 0u);
-  const Shot shot = waitAndKeep(game, [](const Shot& s) { return showsNotice(s) && s.countShade(EasyName, White) >= 20; },
-                                "title-fallback-font", 10.0);
+  const Shot shot = waitAndKeep(
+      game, [](const Shot& s) { return showsNotice(s) && s.countShade(EasyName, White) >= 20; },
+      "title-fallback-font", 10.0);
   EXPECT_GE(shot.countShade(EasyName, White), 20) << "EASY must show in the fallback face";
   quitWithEscape(game);
   std::string err;
@@ -762,7 +781,8 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   game.press("space");
   waitAndKeep(game, isTitle, "title-again");
   game.press("Right");
-  waitAndKeep(game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNormal(s); }, "title-normal");
 
   std::vector<int> scores;
   for (int round = 0; round < 2; ++round) {

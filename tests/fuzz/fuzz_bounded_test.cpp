@@ -46,7 +46,8 @@ class Generator {
           if (!b.empty()) b.erase(b.begin() + static_cast<long>(at));
           break;
         default:
-          if (!b.empty()) b.insert(b.begin() + static_cast<long>(at), b.begin(), b.begin() + static_cast<long>(at));
+          if (!b.empty())
+            b.insert(b.begin() + static_cast<long>(at), b.begin(), b.begin() + static_cast<long>(at));
           break;
       }
     }
@@ -55,17 +56,30 @@ class Generator {
   std::mt19937 rng;
 };
 
-const char* const countWords[] = {"0", "1", "2", "60", "999", "000000000000000007", "999999999999999999",
-                                  "9223372036854775807", "-1", "+5", "1e3", "0x10", "", "١"};
-const char* const keyWords[] = {"Enter", "enter", "LEFT", "Right", "up", "DOWN", "z", "C", "space", "Escape",
-                                "Esc", "Shift", "Enter\xff", "Upp", "#", "left#x"};
+const char* const countWords[] = {
+    "0",  "1",   "2",    "60", "999", "000000000000000007", "999999999999999999", "9223372036854775807", "-1",
+    "+5", "1e3", "0x10", "",   "١"};
+const char* const keyWords[] = {"Enter", "enter",  "LEFT", "Right", "up",        "DOWN", "z", "C",
+                                "space", "Escape", "Esc",  "Shift", "Enter\xff", "Upp",  "#", "left#x"};
 const char* const gaps[] = {" ", "  ", "\t", " \t ", "\v", "\f"};
 const char* const endings[] = {"\n", "\r\n", "\r", "\n\n", "", "\0"};
 
 // Replay lines: header, clock, game over and end, with good and bad values.
 const char* const replayWords[] = {"@clock", "@gameover", "@end", "@version", "@build", "@table", "@", "@clocks"};
-const char* const replayValues[] = {"0", "1000", "-5", "1765860000", "9223372036854775807", "-9223372036854775808",
-                                    "99999999999999999999", "soon", "1.5", "release", "debug", "1.0.0", "", "7 8"};
+const char* const replayValues[] = {"0",
+                                    "1000",
+                                    "-5",
+                                    "1765860000",
+                                    "9223372036854775807",
+                                    "-9223372036854775808",
+                                    "99999999999999999999",
+                                    "soon",
+                                    "1.5",
+                                    "release",
+                                    "debug",
+                                    "1.0.0",
+                                    "",
+                                    "7 8"};
 
 std::string replayLine(Generator& g) {
   // Mostly well-formed clock and game-over lines, clocks going both ways.
@@ -176,7 +190,8 @@ Bytes rankingInput(Generator& g) {
   Bytes b(static_cast<std::size_t>(length));
   for (std::size_t i = 0; i < b.size(); i += 4) {
     const std::uint32_t pick = static_cast<std::uint32_t>(g.below(6));
-    const std::uint32_t values[] = {0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 1u, static_cast<std::uint32_t>(g.rng())};
+    const std::uint32_t values[] = {0u,          0x7FFFFFFFu, 0x80000000u,
+                                    0xFFFFFFFFu, 1u,          static_cast<std::uint32_t>(g.rng())};
     const std::uint32_t v = g.below(3) == 0 ? values[pick] : static_cast<std::uint32_t>(g.rng());
     for (std::size_t k = 0; k < 4 && i + k < b.size(); ++k) b[i + k] = static_cast<std::uint8_t>(v >> (8 * k));
   }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/fuzz_targets.h"
 #include "shell/replay_file.h"
+#include "tests/fuzz/fuzz_targets.h"
 #include "tools/sim/input_script.h"
 
 namespace {
@@ -60,11 +60,13 @@ std::string writeBack(const InputScript& script) {
 bool sameReplay(const ReplayInfo& a, const ReplayInfo& b) {
   if (a.header.present != b.header.present || a.header.gameVersion != b.header.gameVersion ||
       a.header.build != b.header.build || a.header.table != b.header.table || a.ended != b.ended ||
-      a.endPasses != b.endPasses || a.clocks.size() != b.clocks.size() || a.gameOvers.size() != b.gameOvers.size()) {
+      a.endPasses != b.endPasses || a.clocks.size() != b.clocks.size() ||
+      a.gameOvers.size() != b.gameOvers.size()) {
     return false;
   }
   for (std::size_t i = 0; i < a.clocks.size(); ++i) {
-    if (a.clocks[i].afterPasses != b.clocks[i].afterPasses || a.clocks[i].seconds != b.clocks[i].seconds) return false;
+    if (a.clocks[i].afterPasses != b.clocks[i].afterPasses || a.clocks[i].seconds != b.clocks[i].seconds)
+      return false;
   }
   for (std::size_t i = 0; i < a.gameOvers.size(); ++i) {
     if (a.gameOvers[i].pass != b.gameOvers[i].pass || a.gameOvers[i].score != b.gameOvers[i].score) return false;
@@ -132,8 +134,7 @@ bool checkReplay(InputScript script, std::string& failure) {
   for (std::int64_t pass : passes) {
     const int want = expected(pass);
     const std::vector<int>* got = script.keysForPass(pass);
-    if ((want < 0) != (got == nullptr) ||
-        (got != nullptr && *got != keyCodesOf(static_cast<ScriptKeys>(want)))) {
+    if ((want < 0) != (got == nullptr) || (got != nullptr && *got != keyCodesOf(static_cast<ScriptKeys>(want)))) {
       return fail(failure, "keysForPass(" + std::to_string(pass) + ") gives the keys of the wrong step");
     }
   }
@@ -186,7 +187,8 @@ bool fuzzInputScript(const std::uint8_t* data, std::size_t size, std::string& fa
 
   // Written back and read again, the script is the same.
   InputScript again;
-  if (!parseInputScript(writeBack(script), again, error)) return fail(failure, "written-back script fails: " + error);
+  if (!parseInputScript(writeBack(script), again, error))
+    return fail(failure, "written-back script fails: " + error);
   if (!sameSteps(script, again)) return fail(failure, "written-back script reads differently");
   if (!sameReplay(script.replay, again.replay)) return fail(failure, "written-back replay lines read differently");
   if (!checkClocks(script.replay, failure)) return false;

@@ -39,10 +39,10 @@ TEST_F(DebugVariantTest, NewGameRebuildsImagesAndResetsTitleCursorRanking) {
     SpriteImage* Game::*field;
     int image;
   } rows[] = {
-      {&Game::playerSprite, 40},   {&Game::enemySprite, 41},    {&Game::bulletSprite, 42},
+      {&Game::playerSprite, 40},       {&Game::enemySprite, 41},        {&Game::bulletSprite, 42},
       {&Game::bounceBulletSprite, 42}, {&Game::homingBulletSprite, 42}, {&Game::popup100Sprite, 43},
-      {&Game::popup200Sprite, 43}, {&Game::popup300Sprite, 43}, {&Game::popup500Sprite, 43},
-      {&Game::popup1000Sprite, 43}, {&Game::titleSprite, 44},
+      {&Game::popup200Sprite, 43},     {&Game::popup300Sprite, 43},     {&Game::popup500Sprite, 43},
+      {&Game::popup1000Sprite, 43},    {&Game::titleSprite, 44},
   };
   for (const auto& r : rows) {
     ASSERT_NE(game.*r.field, nullptr);

@@ -63,8 +63,8 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 const std::vector<std::string> startUp = {
-    R"("ChangeWindowMode",1,0)", R"("KitSetWindowTitle","Velsora",0)", R"("KitSetLogDraw",1,0)",
-    R"("KitInit",0)",            R"("KitSetDrawTarget",-2,0)",
+    R"("ChangeWindowMode",1,0)",  R"("KitSetWindowTitle","Velsora",0)", R"("KitSetLogDraw",1,0)", R"("KitInit",0)",
+    R"("KitSetDrawTarget",-2,0)",
 };
 const std::vector<std::string> loopTest = {R"("KitFlip",0)", R"("KitPumpMessages",0)", R"("KitClearScreen",0)"};
 
@@ -80,8 +80,8 @@ TEST_F(FrameLoopTest, EscapeHeldAtStartEndsInFirstPassBeforeAnyAssetIsLoaded) {
   const std::vector<std::string> expected = concat({
       startUp,
       loopTest,
-      {R"("KitGetKeyStates",[1],0)", R"("KitPumpMessages",0)", R"("KitPumpMessages",0)",
-       R"("KitCheckKey",1,1)", R"("KitEnd",0)"},
+      {R"("KitGetKeyStates",[1],0)", R"("KitPumpMessages",0)", R"("KitPumpMessages",0)", R"("KitCheckKey",1,1)",
+       R"("KitEnd",0)"},
   });
   EXPECT_EQ(callsFrom(0), expected);
   EXPECT_TRUE(seen.empty());
@@ -90,9 +90,8 @@ TEST_F(FrameLoopTest, EscapeHeldAtStartEndsInFirstPassBeforeAnyAssetIsLoaded) {
 TEST_F(FrameLoopTest, KitInitFailingEndsWithMinusOneAndNoShutdown) {
   headless::failInit(true);
   EXPECT_EQ(runGame(), -1);
-  const std::vector<std::string> expected = {
-      R"("ChangeWindowMode",1,0)", R"("KitSetWindowTitle","Velsora",0)", R"("KitSetLogDraw",1,0)",
-      R"("KitInit",-1)"};
+  const std::vector<std::string> expected = {R"("ChangeWindowMode",1,0)", R"("KitSetWindowTitle","Velsora",0)",
+                                             R"("KitSetLogDraw",1,0)", R"("KitInit",-1)"};
   EXPECT_EQ(callsFrom(0), expected);
 }
 
@@ -128,7 +127,7 @@ TEST_F(FrameLoopTest, StartUpLoadsBothCharaHandlesFromRealFiles) {
   EXPECT_EQ(runGame(), 0);
   const std::vector<std::string> expected = {
       R"("KitLoadImage","resource/chara.png",0,0)", R"("KitLoadImage","resource/chara.png",0,1)",
-      R"("KitLoadImage","resource/tama.png",0,2)",  R"("KitLoadImage","resource/effects.png",0,3)",
+      R"("KitLoadImage","resource/tama.png",0,2)", R"("KitLoadImage","resource/effects.png",0,3)",
       R"("KitLoadImage","resource/title.png",0,4)"};
   EXPECT_EQ(callsNamed("KitLoadImage"), expected);
 }
@@ -149,10 +148,10 @@ TEST_F(FrameLoopTest, FrameNumbersSeenByNewGameAndUpdate) {
 
 struct CloseCase {
   const char* name;
-  int closeAfterPasses;  // flip reports closed once this many passes ran; -1 never
-  int closePumpAtPass;   // pump reports closed from this pass on; 0 never
-  int passesRun;         // keyboard reads made
-  int updates;           // passes that reached update and draw
+  int closeAfterPasses;           // flip reports closed once this many passes ran; -1 never
+  int closePumpAtPass;            // pump reports closed from this pass on; 0 never
+  int passesRun;                  // keyboard reads made
+  int updates;                    // passes that reached update and draw
   std::vector<std::string> tail;  // last calls
 };
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
@@ -176,13 +175,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FrameLoopCloseTest,
     ::testing::Values(
         // Closed before the first pass: the very first flip ends it.
-        CloseCase{"FlipBeforeFirstPass", 0, 0, 0, 0,
-                  {R"("KitSetDrawTarget",-2,0)", R"("KitFlip",-1)", R"("KitEnd",0)"}},
+        CloseCase{
+            "FlipBeforeFirstPass", 0, 0, 0, 0, {R"("KitSetDrawTarget",-2,0)", R"("KitFlip",-1)", R"("KitEnd",0)"}},
         CloseCase{"FlipAfterPassFive", 5, 0, 5, 3, {R"("KitFlip",-1)", R"("KitEnd",0)"}},
         // The pump in the pass sees it first: no Escape check, no load.
-        CloseCase{"PumpInFirstPass", -1, 1, 1, 0,
+        CloseCase{"PumpInFirstPass",
+                  -1,
+                  1,
+                  1,
+                  0,
                   {R"("KitGetKeyStates",[],0)", R"("KitPumpMessages",-1)", R"("KitEnd",0)"}},
-        CloseCase{"PumpInPassFour", -1, 4, 4, 1,
+        CloseCase{"PumpInPassFour",
+                  -1,
+                  4,
+                  4,
+                  1,
                   {R"("KitGetKeyStates",[],0)", R"("KitPumpMessages",-1)", R"("KitEnd",0)"}}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
@@ -202,7 +209,7 @@ TEST_F(FrameLoopTest, SecondPumpOfAPassIsIgnored) {
   EXPECT_EQ(runGame(), 0);
   EXPECT_EQ(headless::pass(), 3);
   EXPECT_EQ(callsNamed("KitLoadImage").size(), 5u);  // pass 1 went on to load
-  EXPECT_EQ(seen.size(), 1u);                         // and pass 3 updated
+  EXPECT_EQ(seen.size(), 1u);                        // and pass 3 updated
   int failedPumps = 0;
   for (const std::string& c : callsNamed("KitPumpMessages")) failedPumps += c == R"("KitPumpMessages",-1)";
   EXPECT_EQ(failedPumps, 1);  // the planned fault is in the call log
@@ -288,8 +295,8 @@ TEST_F(KeyHoldTest, CountersFollowTheRefreshes) {
     bool held;
   };
   const Step steps[] = {
-      {false, 0, false, false}, {true, 1, true, true},  {true, 2, false, true}, {true, 3, false, true},
-      {false, 0, false, false}, {true, 1, true, true},  {false, 0, false, false},
+      {false, 0, false, false}, {true, 1, true, true}, {true, 2, false, true},   {true, 3, false, true},
+      {false, 0, false, false}, {true, 1, true, true}, {false, 0, false, false},
   };
   int refresh = 0;
   for (const Step& s : steps) {

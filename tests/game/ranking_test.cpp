@@ -7,14 +7,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -92,25 +92,34 @@ TEST_P(InsertScoreTest, Walk) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InsertScoreTest,
     ::testing::Values(
-        InsertCase{"EqualScoresGoBelow", {500, 300, 300, 100, 0, 0, 0, 0, 0, 0}, 300,
+        InsertCase{"EqualScoresGoBelow",
+                   {500, 300, 300, 100, 0, 0, 0, 0, 0, 0},
+                   300,
                    {500, 300, 300, 300, 100, 0, 0, 0, 0, 0}},
         InsertCase{"FreshTableScoreZeroChangesNothing", Table(10, 0), 0, Table(10, 0)},
         InsertCase{"FreshTableFirstScore", Table(10, 0), 250, {250, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         InsertCase{"NewTopPushesAllDown", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 11, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2}},
         InsertCase{"EqualToTenthUnchanged", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 1, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
         InsertCase{"BelowTenthUnchanged", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
-        InsertCase{"JustAboveTenthReplacesIt", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 2, {10, 9, 8, 7, 6, 5, 4, 3, 2, 2}},
-        InsertCase{"ZeroAboveNegativeEntries", {100, 50, -3, -7, -7, -9, -20, -20, -30, -40}, 0,
+        InsertCase{
+            "JustAboveTenthReplacesIt", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 2, {10, 9, 8, 7, 6, 5, 4, 3, 2, 2}},
+        InsertCase{"ZeroAboveNegativeEntries",
+                   {100, 50, -3, -7, -7, -9, -20, -20, -30, -40},
+                   0,
                    {100, 50, 0, -3, -7, -7, -9, -20, -20, -30}},
         InsertCase{"AllSmallestInt", Table(10, INT_MIN), INT_MIN, Table(10, INT_MIN)},
-        InsertCase{"AboveSmallestInt", Table(10, INT_MIN), INT_MIN + 1,
+        InsertCase{"AboveSmallestInt",
+                   Table(10, INT_MIN),
+                   INT_MIN + 1,
                    {INT_MIN + 1, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN}},
-        InsertCase{"LargestIntOnTop", {5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, INT_MAX, {INT_MAX, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
+        InsertCase{
+            "LargestIntOnTop", {5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, INT_MAX, {INT_MAX, 5, 0, 0, 0, 0, 0, 0, 0, 0}},
         // Unordered tables: the carried value only moves down past a smaller
         // entry, swapping with it, and skips larger ones.
-        InsertCase{"UnorderedCarrySkipsLargerEntries", {5, 1, 9, 3, 7, 0, 0, 0, 0, 0}, 4,
-                   {5, 4, 9, 3, 7, 1, 0, 0, 0, 0}},
-        InsertCase{"UnorderedCarrySwapsTwice", {10, 2, 8, 1, 6, 0, 0, 0, 0, 0}, 5, {10, 5, 8, 2, 6, 1, 0, 0, 0, 0}},
+        InsertCase{
+            "UnorderedCarrySkipsLargerEntries", {5, 1, 9, 3, 7, 0, 0, 0, 0, 0}, 4, {5, 4, 9, 3, 7, 1, 0, 0, 0, 0}},
+        InsertCase{
+            "UnorderedCarrySwapsTwice", {10, 2, 8, 1, 6, 0, 0, 0, 0, 0}, 5, {10, 5, 8, 2, 6, 1, 0, 0, 0, 0}},
         InsertCase{"UnorderedFirstEntrySmall", {1, 9, 5, 7, 2, 8, 0, 3, 6, 4}, 3, {3, 9, 5, 7, 2, 8, 1, 3, 6, 4}},
         InsertCase{"AscendingTable", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         InsertCase{"AscendingTableNewTop", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 4, {4, 2, 3, 4, 5, 6, 7, 8, 9, 10}}),
@@ -150,21 +159,22 @@ std::vector<unsigned char> withTail(std::vector<unsigned char> b, std::size_t ex
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadRankingTest,
-    ::testing::Values(
-        LoadCase{"Empty", {}, startTable},
-        LoadCase{"FullLittleEndianWithNegatives",
-                 rankingBytes({0x01020304, -1, INT_MIN, INT_MAX, 300, -300, 0, 1, 2, 3}),
-                 {0x01020304, -1, INT_MIN, INT_MAX, 300, -300, 0, 1, 2, 3}},
-        // Six bytes: entry 0 whole, entry 1 only its two low-order bytes.
-        LoadCase{"SixBytesCutsEntryOne",
-                 {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
-                 {static_cast<int>(0xDDCCBBAAu), 0x5566FFEE, 7, 6, 5, 4, 3, 2, 1, 0}},
-        LoadCase{"OneByte", {0x00}, {0x11223300, 0x55667788, 7, 6, 5, 4, 3, 2, 1, 0}},
-        LoadCase{"ThirtyNineBytes", withTail({}, 39),
-                 {-286331154, -286331154, -286331154, -286331154, -286331154, -286331154, -286331154,
-                  -286331154, -286331154, 0x00EEEEEE}},
-        LoadCase{"LongFileFirstFortyBytes", withTail(rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, -1}), 13),
-                 {9, 8, 7, 6, 5, 4, 3, 2, 1, -1}}),
+    ::testing::Values(LoadCase{"Empty", {}, startTable},
+                      LoadCase{"FullLittleEndianWithNegatives",
+                               rankingBytes({0x01020304, -1, INT_MIN, INT_MAX, 300, -300, 0, 1, 2, 3}),
+                               {0x01020304, -1, INT_MIN, INT_MAX, 300, -300, 0, 1, 2, 3}},
+                      // Six bytes: entry 0 whole, entry 1 only its two low-order bytes.
+                      LoadCase{"SixBytesCutsEntryOne",
+                               {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+                               {static_cast<int>(0xDDCCBBAAu), 0x5566FFEE, 7, 6, 5, 4, 3, 2, 1, 0}},
+                      LoadCase{"OneByte", {0x00}, {0x11223300, 0x55667788, 7, 6, 5, 4, 3, 2, 1, 0}},
+                      LoadCase{"ThirtyNineBytes",
+                               withTail({}, 39),
+                               {-286331154, -286331154, -286331154, -286331154, -286331154, -286331154, -286331154,
+                                -286331154, -286331154, 0x00EEEEEE}},
+                      LoadCase{"LongFileFirstFortyBytes",
+                               withTail(rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, -1}), 13),
+                               {9, 8, 7, 6, 5, 4, 3, 2, 1, -1}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RankingTest, LoadFromADirectoryNamedDataDatReadsNothing) {
@@ -179,10 +189,10 @@ TEST_F(RankingTest, LoadFromADirectoryNamedDataDatReadsNothing) {
 TEST_F(RankingTest, SaveWritesExactlyFortyLittleEndianBytes) {
   const Table t = {0x7FFFFFFF, 0x01020304, 1000, 255, 256, 0, -1, -256, INT_MIN + 1, INT_MIN};
   EXPECT_EQ(game.saveRanking(toArray(t)), 0);
-  const std::vector<unsigned char> expected = {
-      0xFF, 0xFF, 0xFF, 0x7F, 0x04, 0x03, 0x02, 0x01, 0xE8, 0x03, 0x00, 0x00, 0xFF, 0x00,
-      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
-      0x00, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80};
+  const std::vector<unsigned char> expected = {0xFF, 0xFF, 0xFF, 0x7F, 0x04, 0x03, 0x02, 0x01, 0xE8, 0x03,
+                                               0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+                                               0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF,
+                                               0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x80};
   EXPECT_EQ(readBytes("data.dat"), expected);
   EXPECT_EQ(listing(), std::vector<std::string>{"data.dat"});  // no temporary left
 }
@@ -436,7 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{file_kinds::FileKindDanglingLink, nullptr, true, nullptr},
                       KindCase{file_kinds::FileKindLinkLoop, "Too many levels of symbolic links", false,
                                "Too many levels of symbolic links"}),
-    [](const ::testing::TestParamInfo<KindCase>& info) { return std::string(file_kinds::nameOf(info.param.kind)); });
+    [](const ::testing::TestParamInfo<KindCase>& info) {
+      return std::string(file_kinds::nameOf(info.param.kind));
+    });
 
 // A save that cannot write (a read-only folder and no save file yet) reports
 // the reason; the table stays in memory for the rest of the run.
@@ -455,10 +467,10 @@ TEST_F(RankingTest, FailedSaveNamesTheFileAndTheReason) {
 // the exact pattern, regular, the player's own and no larger than a table.
 TEST_F(RankingTest, SaveRemovesTemporariesAKilledSaveLeft) {
   writeBytes(".data.dat.Ab3xY9", rankingBytes(Table(10, 1)));
-  writeBytes(".data.dat.short", {1, 2});                        // not six characters
+  writeBytes(".data.dat.short", {1, 2});                           // not six characters
   writeBytes(".data.dat.Zz9Zz9", std::vector<unsigned char>(41));  // larger than a table
-  ASSERT_EQ(mkdir(".data.dat.Qq1Qq1", 0755), 0);                 // not a regular file
-  ASSERT_EQ(symlink("data.dat", ".data.dat.Ll2Ll2"), 0);          // a link
+  ASSERT_EQ(mkdir(".data.dat.Qq1Qq1", 0755), 0);                   // not a regular file
+  ASSERT_EQ(symlink("data.dat", ".data.dat.Ll2Ll2"), 0);           // a link
   game.saveRanking(toArray(Table(10, 6)));
   EXPECT_EQ(listing(), (std::vector<std::string>{".data.dat.Ll2Ll2", ".data.dat.Qq1Qq1", ".data.dat.Zz9Zz9",
                                                  ".data.dat.short", "data.dat"}));

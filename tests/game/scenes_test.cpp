@@ -74,30 +74,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TransitionCase{"TitleEnterStarts", SceneTitle, 2, {{KeyEnter, 1}}, ScenePlay, 2, 2, false, startCalls},
         TransitionCase{"TitleEnterHeldDoesNothing", SceneTitle, 2, {{KeyEnter, 2}}, SceneTitle, 2, 0, false, {}},
-        TransitionCase{"TitleSpaceOpensRanking", SceneTitle, 1, {{KeySpace, 1}}, SceneRanking, 1, 0, true,
-                       rankingCall},
+        TransitionCase{
+            "TitleSpaceOpensRanking", SceneTitle, 1, {{KeySpace, 1}}, SceneRanking, 1, 0, true, rankingCall},
         TransitionCase{"TitleRight", SceneTitle, 0, {{KeyRight, 1}}, SceneTitle, 1, 0, false, cursorCall},
-        TransitionCase{"TitleRightWrapsToEasy", SceneTitle, 3, {{KeyRight, 1}}, SceneTitle, 0, 0, false,
-                       cursorCall},
+        TransitionCase{
+            "TitleRightWrapsToEasy", SceneTitle, 3, {{KeyRight, 1}}, SceneTitle, 0, 0, false, cursorCall},
         TransitionCase{"TitleLeft", SceneTitle, 2, {{KeyLeft, 1}}, SceneTitle, 1, 0, false, cursorCall},
-        TransitionCase{"TitleLeftWrapsToExtreme", SceneTitle, 0, {{KeyLeft, 1}}, SceneTitle, 3, 0, false,
-                       cursorCall},
+        TransitionCase{
+            "TitleLeftWrapsToExtreme", SceneTitle, 0, {{KeyLeft, 1}}, SceneTitle, 3, 0, false, cursorCall},
         TransitionCase{"TitleRightHeldDoesNothing", SceneTitle, 0, {{KeyRight, 7}}, SceneTitle, 0, 0, false, {}},
-        TransitionCase{"TitleEnterAndSpaceStartsOnly", SceneTitle, 1, {{KeyEnter, 1}, {KeySpace, 1}}, ScenePlay,
-                       1, 1, false, startCalls},
-        TransitionCase{"TitleEnterAndRightStartsOnly", SceneTitle, 1, {{KeyEnter, 1}, {KeyRight, 1}}, ScenePlay,
-                       1, 1, false, startCalls},
-        TransitionCase{"TitleSpaceAndRightOpensRankingOnly", SceneTitle, 1, {{KeySpace, 1}, {KeyRight, 1}},
-                       SceneRanking, 1, 0, true, rankingCall},
-        TransitionCase{"TitleLeftAndRightMovesRightOnce", SceneTitle, 1, {{KeyLeft, 1}, {KeyRight, 1}},
-                       SceneTitle, 2, 0, false, cursorCall},
+        TransitionCase{"TitleEnterAndSpaceStartsOnly",
+                       SceneTitle,
+                       1,
+                       {{KeyEnter, 1}, {KeySpace, 1}},
+                       ScenePlay,
+                       1,
+                       1,
+                       false,
+                       startCalls},
+        TransitionCase{"TitleEnterAndRightStartsOnly",
+                       SceneTitle,
+                       1,
+                       {{KeyEnter, 1}, {KeyRight, 1}},
+                       ScenePlay,
+                       1,
+                       1,
+                       false,
+                       startCalls},
+        TransitionCase{"TitleSpaceAndRightOpensRankingOnly",
+                       SceneTitle,
+                       1,
+                       {{KeySpace, 1}, {KeyRight, 1}},
+                       SceneRanking,
+                       1,
+                       0,
+                       true,
+                       rankingCall},
+        TransitionCase{"TitleLeftAndRightMovesRightOnce",
+                       SceneTitle,
+                       1,
+                       {{KeyLeft, 1}, {KeyRight, 1}},
+                       SceneTitle,
+                       2,
+                       0,
+                       false,
+                       cursorCall},
         TransitionCase{"RankingSpaceBack", SceneRanking, 1, {{KeySpace, 1}}, SceneTitle, 1, 0, false, {}},
-        TransitionCase{"RankingEnterNothing", SceneRanking, 1, {{KeyEnter, 1}, {KeySpace, 2}}, SceneRanking, 1,
-                       0, false, {}},
-        TransitionCase{"GameOverSpaceNothing", SceneGameOver, 3, {{KeySpace, 1}}, SceneGameOver, 3, 0, false,
-                       {}},
-        TransitionCase{"GameOverEnterHeldNothing", SceneGameOver, 3, {{KeyEnter, 2}}, SceneGameOver, 3, 0,
-                       false, {}}),
+        TransitionCase{
+            "RankingEnterNothing", SceneRanking, 1, {{KeyEnter, 1}, {KeySpace, 2}}, SceneRanking, 1, 0, false, {}},
+        TransitionCase{"GameOverSpaceNothing", SceneGameOver, 3, {{KeySpace, 1}}, SceneGameOver, 3, 0, false, {}},
+        TransitionCase{
+            "GameOverEnterHeldNothing", SceneGameOver, 3, {{KeyEnter, 2}}, SceneGameOver, 3, 0, false, {}}),
     [](const ::testing::TestParamInfo<TransitionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneTest, GameOverEnterPreparesANewGameAndReturnsToTitle) {
@@ -200,15 +227,14 @@ TEST_P(PlaySpeedTest, SpeedAndVelocityFromHeldKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaySpeedTest,
-    ::testing::Values(SpeedCase{"None", {}, 1.0f, 0.0f, 0.0f},
-                      SpeedCase{"Right", {KeyRight}, 1.0f, 4.0f, 0.0f},
+    ::testing::Values(SpeedCase{"None", {}, 1.0f, 0.0f, 0.0f}, SpeedCase{"Right", {KeyRight}, 1.0f, 4.0f, 0.0f},
                       SpeedCase{"ZFast", {KeyZ, KeyLeft}, 1.5f, -6.0f, 0.0f},
                       SpeedCase{"CSlow", {KeyC, KeyUp}, 0.7f, 0.0f, -4.0f * 0.7f},
                       SpeedCase{"ZWinsOverC", {KeyZ, KeyC, KeyDown}, 1.5f, 0.0f, 6.0f},
                       SpeedCase{"RightWinsOverLeft", {KeyLeft, KeyRight}, 1.0f, 4.0f, 0.0f},
                       SpeedCase{"DownWinsOverUp", {KeyUp, KeyDown}, 1.0f, 0.0f, 4.0f},
-                      SpeedCase{"DiagonalFullOnEachAxis", {KeyC, KeyLeft, KeyDown}, 0.7f, -4.0f * 0.7f,
-                                4.0f * 0.7f},
+                      SpeedCase{
+                          "DiagonalFullOnEachAxis", {KeyC, KeyLeft, KeyDown}, 0.7f, -4.0f * 0.7f, 4.0f * 0.7f},
                       SpeedCase{"AllFourArrows", {KeyLeft, KeyRight, KeyUp, KeyDown}, 1.0f, 4.0f, 4.0f}),
     [](const ::testing::TestParamInfo<SpeedCase>& info) { return std::string(info.param.name); });
 
@@ -259,20 +285,25 @@ TEST_P(DeathTest, SavesTheScoreStopsTheMusicAndFinishesTheFrame) {
   EXPECT_EQ(std::vector<int>(game.ranking, game.ranking + RankingSize), c.rankingAfter);
   EXPECT_EQ(readBytes("data.dat"), rankingBytes(c.rankingAfter));
   EXPECT_EQ(callsFrom(0), (std::vector<std::string>{R"("KitStopSound",3,0)"}));
-  EXPECT_EQ(player()->x, 324.0f);   // steps after the check still ran
-  EXPECT_FALSE(game.showPopups);    // and so did the toggle before it
+  EXPECT_EQ(player()->x, 324.0f);  // steps after the check still ran
+  EXPECT_FALSE(game.showPopups);   // and so did the toggle before it
   EXPECT_EQ(game.sprites->at(1)->tick, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeathTest,
-    ::testing::Values(DeathCase{"ScoreEntersTheTable", true, rankingBytes({500, 300, 300, 100, 0, 0, 0, 0, 0, 0}),
-                                300, {500, 300, 300, 300, 100, 0, 0, 0, 0, 0}},
-                      DeathCase{"LowScoreStillRewritesTheFile", true,
-                                withTrailingBytes(rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 1})), 1,
+    ::testing::Values(DeathCase{"ScoreEntersTheTable",
+                                true,
+                                rankingBytes({500, 300, 300, 100, 0, 0, 0, 0, 0, 0}),
+                                300,
+                                {500, 300, 300, 300, 100, 0, 0, 0, 0, 0}},
+                      DeathCase{"LowScoreStillRewritesTheFile",
+                                true,
+                                withTrailingBytes(rankingBytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 1})),
+                                1,
                                 {9, 8, 7, 6, 5, 4, 3, 2, 1, 1}},
-                      DeathCase{"ScoreZeroOnAFreshRunWritesFortyZeroBytes", false, {}, 0,
-                                std::vector<int>(10, 0)}),
+                      DeathCase{
+                          "ScoreZeroOnAFreshRunWritesFortyZeroBytes", false, {}, 0, std::vector<int>(10, 0)}),
     [](const ::testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneTest, TitleRunsNoPlayStepsSoPreparedObjectsWait) {

@@ -184,9 +184,9 @@ TEST_F(ScreenTest, LastPopupBlendCarriesOverToMarkerAndPages) {
   for (int scene : {SceneGameOver, SceneRanking, SceneTitle}) {
     game.scene = scene;
     const std::vector<std::string> page = drawn();
-    EXPECT_TRUE(std::none_of(page.begin(), page.end(), [](const std::string& c) {
-      return c.rfind("\"KitSetBlendMode\"", 0) == 0;
-    })) << "scene " << scene;
+    EXPECT_TRUE(std::none_of(page.begin(), page.end(),
+                             [](const std::string& c) { return c.rfind("\"KitSetBlendMode\"", 0) == 0; }))
+        << "scene " << scene;
     EXPECT_EQ(headless::blendValue(), 136);
   }
 }

@@ -50,7 +50,7 @@ TEST(SpriteImageTest, CreationRules) {
   };
   const Case cases[] = {
       {0, 0, 32, 32, 3, 15, 15, 32, 32},
-      {16, 0, 8, 8, 1, 0, 1, 8, 8},        // no cell shown for zero frames
+      {16, 0, 8, 8, 1, 0, 1, 8, 8},          // no cell shown for zero frames
       {100, 50, -32, -16, 2, 4, 4, 32, 16},  // negative size, positive cell
       {0, 0, 0, 0, 1, -3, -3, 0, 0},
   };
@@ -119,17 +119,12 @@ TEST_F(SpriteTest, ClampedPlayerStaysOnScreen) {
     float x, y, vx, vy, endX, endY;
   };
   const Case cases[] = {
-      {606, 100, 6, 0, 608, 100},     // 612 + 32 >= 640
-      {4, 100, -6, 0, 0, 100},
-      {0, 100, 0, 0, 0, 100},         // exactly on the edges: stays
-      {608, 100, 0, 0, 608, 100},
-      {100, 0, 0, 0, 100, 0},
-      {100, 448, 0, 0, 100, 448},
-      {100, 446, 0, 6, 100, 448},
-      {100, 2, 0, -6, 100, 0},
-      {607.5f, 1, 0.25f, -0.5f, 607.75f, 0.5f},  // just inside: no clamp
-      {-1000, 9000, 0, 0, 0, 448},
-      {0.5f, 447.5f, -1.5f, 1.5f, 0, 448},
+      {606, 100, 6, 0, 608, 100},                           // 612 + 32 >= 640
+      {4, 100, -6, 0, 0, 100},     {0, 100, 0, 0, 0, 100},  // exactly on the edges: stays
+      {608, 100, 0, 0, 608, 100},  {100, 0, 0, 0, 100, 0},
+      {100, 448, 0, 0, 100, 448},  {100, 446, 0, 6, 100, 448},
+      {100, 2, 0, -6, 100, 0},     {607.5f, 1, 0.25f, -0.5f, 607.75f, 0.5f},  // just inside: no clamp
+      {-1000, 9000, 0, 0, 0, 448}, {0.5f, 447.5f, -1.5f, 1.5f, 0, 448},
   };
   for (const Case& c : cases) {
     SpriteObject p = makePlayer(c.x, c.y, c.vx, c.vy);
@@ -180,7 +175,7 @@ TEST_F(SpriteTest, BounceTable) {
       {"rightByFarSide", 628, 100, 4, 1, -4, 1, MoveModeStraight},  // 8 + 632 >= 640
       {"rightNotYet", 627, 100, 4, 1, 4, 1, MoveModeBounce},        // 8 + 631
       {"top", 100, 1, 1, -2, 1, 2, MoveModeStraight},
-      {"bottom", 100, 470, 1, 2, 1, -2, MoveModeStraight},          // 8 + 472 >= 480
+      {"bottom", 100, 470, 1, 2, 1, -2, MoveModeStraight},  // 8 + 472 >= 480
       {"topLeftCorner", 1, 1, -4, -4, 4, 4, MoveModeStraight},
       {"bottomRightCorner", 630, 470, 3, 3, -3, -3, MoveModeStraight},
       {"inside", 300, 200, 5, 5, 5, 5, MoveModeBounce},
@@ -208,9 +203,9 @@ TEST_F(SpriteTest, OffScreenDeathLimitsAreInclusive) {
     bool dead;
   };
   const Case cases[] = {
-      {-25, 100, true},   {-24.99f, 100, false}, {665, 100, true},   {664.99f, 100, false},
-      {100, -25, true},   {100, -24.99f, false}, {100, 505, true},   {100, 504.99f, false},
-      {-1000, -1000, true}, {0, 0, false},       {640, 480, false},
+      {-25, 100, true},     {-24.99f, 100, false}, {665, 100, true},  {664.99f, 100, false},
+      {100, -25, true},     {100, -24.99f, false}, {100, 505, true},  {100, 504.99f, false},
+      {-1000, -1000, true}, {0, 0, false},         {640, 480, false},
   };
   for (const Case& c : cases) {
     SpriteObject b = makeBullet(c.x, c.y, 0, 0, MoveModeStraight);
@@ -312,9 +307,9 @@ TEST_F(SpriteTest, AtFindKindAndClear) {
 // ---- drawObject ----------------------------------------------------------
 
 std::string imageRect(int x, int y, int srcX, int srcY, int w, int h, int image) {
-  return "\"KitDrawImageRect\"," + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(srcX) +
-         "," + std::to_string(srcY) + "," + std::to_string(w) + "," + std::to_string(h) + "," +
-         std::to_string(image) + ",1,0,-1";
+  return "\"KitDrawImageRect\"," + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(srcX) + "," +
+         std::to_string(srcY) + "," + std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(image) +
+         ",1,0,-1";
 }
 
 TEST_F(SpriteTest, CellSelection) {
@@ -324,12 +319,14 @@ TEST_F(SpriteTest, CellSelection) {
     int srcX;
   };
   const Case cases[] = {
-      {"player", 0, 0},  {"player", 14, 0},  {"player", 15, 32}, {"player", 29, 32}, {"player", 30, 64},
+      {"player", 0, 0},   {"player", 14, 0}, {"player", 15, 32}, {"player", 29, 32}, {"player", 30, 64},
       {"player", 44, 64}, {"player", 45, 0}, {"player", 2, 0},   {"enemy", 9, 0},    {"enemy", 10, 32},
-      {"enemy", 29, 64}, {"enemy", 30, 0},   {"enemy", 31, 0},   {"bullet", 0, 8},   {"bullet", 12345, 8},
+      {"enemy", 29, 64},  {"enemy", 30, 0},  {"enemy", 31, 0},   {"bullet", 0, 8},   {"bullet", 12345, 8},
   };
   for (const Case& c : cases) {
-    SpriteImage* img = std::string(c.strip) == "player" ? &player : std::string(c.strip) == "enemy" ? &enemy : &bullet;
+    SpriteImage* img = std::string(c.strip) == "player"  ? &player
+                       : std::string(c.strip) == "enemy" ? &enemy
+                                                         : &bullet;
     SpriteObject o(c.animTick, img, 10, 20, 0, 0, 1, true, 0, 1, 1, false, false, 0, 0);
     headless::clearCalls();
     o.drawObject();
@@ -345,7 +342,8 @@ TEST_F(SpriteTest, DrawPositionTruncatesTowardZero) {
     float x, y;
     int dx, dy;
   };
-  const Case cases[] = {{-0.5f, -0.5f, 0, 0}, {-1.5f, -1.9f, -1, -1}, {2.9f, 479.99f, 2, 479}, {-24.99f, 0.99f, -24, 0}};
+  const Case cases[] = {
+      {-0.5f, -0.5f, 0, 0}, {-1.5f, -1.9f, -1, -1}, {2.9f, 479.99f, 2, 479}, {-24.99f, 0.99f, -24, 0}};
   for (const Case& c : cases) {
     SpriteObject o = makeBullet(c.x, c.y, 0, 0, 1);
     headless::clearCalls();
@@ -361,8 +359,8 @@ TEST_F(SpriteTest, FadingObjectSetsItsAlphaEvenWhenInvisible) {
     while (p.tick - 2 < moves) p.move();
     headless::clearCalls();
     p.drawObject();
-    const std::vector<std::string> expected = {
-        "\"KitSetBlendMode\",1," + std::to_string(256 - 10 * moves) + ",0", imageRect(5, 6, 0, 64, 128, 64, 10)};
+    const std::vector<std::string> expected = {"\"KitSetBlendMode\",1," + std::to_string(256 - 10 * moves) + ",0",
+                                               imageRect(5, 6, 0, 64, 128, 64, 10)};
     EXPECT_EQ(callsFrom(0), expected) << moves;
   }
 }
@@ -381,10 +379,9 @@ TEST_F(SpriteTest, DrawAllInListOrderLeavesLastBlend) {
   headless::clearCalls();
   list.drawAll();
   const std::vector<std::string> expected = {
-      R"("KitSetBlendMode",0,256,0)", imageRect(1, 1, 0, 0, 32, 32, 7),
-      R"("KitSetBlendMode",1,96,0)",  imageRect(3, 3, 0, 64, 128, 64, 10),
-      R"("KitSetBlendMode",0,256,0)", imageRect(2, 2, 8, 0, 8, 8, 9),
-      R"("KitSetBlendMode",1,46,0)",  imageRect(4, 4, 0, 64, 128, 64, 10),
+      R"("KitSetBlendMode",0,256,0)",      imageRect(1, 1, 0, 0, 32, 32, 7),    R"("KitSetBlendMode",1,96,0)",
+      imageRect(3, 3, 0, 64, 128, 64, 10), R"("KitSetBlendMode",0,256,0)",      imageRect(2, 2, 8, 0, 8, 8, 9),
+      R"("KitSetBlendMode",1,46,0)",       imageRect(4, 4, 0, 64, 128, 64, 10),
   };
   EXPECT_EQ(callsFrom(0), expected);
   EXPECT_EQ(headless::blendMode(), 1);

@@ -116,7 +116,7 @@ struct SaveCase {
   const char* name;
   const char* xdgDataHome;  // relative to the test's folder when it starts with '+'
   bool haveHome;
-  const char* expected;     // relative to the test's folder; "" for the working folder
+  const char* expected;  // relative to the test's folder; "" for the working folder
 };
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 

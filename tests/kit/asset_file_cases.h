@@ -20,10 +20,10 @@
 namespace asset_files {
 
 enum AssetFault {
-  AssetFaultNone,          // the file is of the kind given
-  AssetFaultHugePicture,   // a PNG header claiming 20000x20000 pixels
-  AssetFaultEmpty,         // a regular file of no bytes
-  AssetFaultOversize,      // a regular (sparse) file of 65 MiB
+  AssetFaultNone,         // the file is of the kind given
+  AssetFaultHugePicture,  // a PNG header claiming 20000x20000 pixels
+  AssetFaultEmpty,        // a regular file of no bytes
+  AssetFaultOversize,     // a regular (sparse) file of 65 MiB
 };
 
 struct AssetCase {
@@ -101,6 +101,8 @@ const AssetCase cases[] = {
 };
 
 // True for the reasons the headless kit does not print.
-inline bool quietInHeadless(const AssetCase& c) { return c.reason != nullptr && std::string(c.reason) == "No such file or directory"; }
+inline bool quietInHeadless(const AssetCase& c) {
+  return c.reason != nullptr && std::string(c.reason) == "No such file or directory";
+}
 
 }  // namespace asset_files

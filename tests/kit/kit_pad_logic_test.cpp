@@ -37,12 +37,18 @@ TEST(PadMapping, EachButtonPressesItsKey) {
     std::set<int> keys;
   };
   const Case cases[] = {
-      {KitPadButtonSouth, {KitPadKeyEnter}},      {KitPadButtonStart, {KitPadKeyEnter}},
-      {KitPadButtonWest, {KitPadKeySpace}},       {KitPadButtonRightShoulder, {KitPadKeyZ}},
-      {KitPadButtonLeftShoulder, {KitPadKeyC}},   {KitPadButtonDpadUp, {KitPadKeyUp}},
-      {KitPadButtonDpadDown, {KitPadKeyDown}},    {KitPadButtonDpadLeft, {KitPadKeyLeft}},
-      {KitPadButtonDpadRight, {KitPadKeyRight}},  {KitPadButtonBack, {}},
-      {KitPadButtonEast, {}},                     {KitPadButtonNorth, {}},
+      {KitPadButtonSouth, {KitPadKeyEnter}},
+      {KitPadButtonStart, {KitPadKeyEnter}},
+      {KitPadButtonWest, {KitPadKeySpace}},
+      {KitPadButtonRightShoulder, {KitPadKeyZ}},
+      {KitPadButtonLeftShoulder, {KitPadKeyC}},
+      {KitPadButtonDpadUp, {KitPadKeyUp}},
+      {KitPadButtonDpadDown, {KitPadKeyDown}},
+      {KitPadButtonDpadLeft, {KitPadKeyLeft}},
+      {KitPadButtonDpadRight, {KitPadKeyRight}},
+      {KitPadButtonBack, {}},
+      {KitPadButtonEast, {}},
+      {KitPadButtonNorth, {}},
       {KitPadButtonGuide, {}},
   };
   for (const Case& c : cases) {
@@ -64,7 +70,7 @@ TEST(PadMapping, SticksAndTriggersPressPastAThird) {
       {0, -32768, 0, 0, {KitPadKeyUp}},
       {0, 32767, 0, 0, {KitPadKeyDown}},
       {20000, 20000, 0, 0, {KitPadKeyRight, KitPadKeyDown}},  // diagonal
-      {kitPadPressAt - 1, -(kitPadPressAt - 1), 0, 0, {}},   // inside the dead zone
+      {kitPadPressAt - 1, -(kitPadPressAt - 1), 0, 0, {}},    // inside the dead zone
       {kitPadPressAt, -kitPadPressAt - 1, 0, 0, {KitPadKeyRight, KitPadKeyUp}},
       {0, 0, 32767, 0, {KitPadKeyC}},
       {0, 0, 0, 32767, {KitPadKeyZ}},
@@ -76,8 +82,7 @@ TEST(PadMapping, SticksAndTriggersPressPastAThird) {
     input.leftY = c.leftY;
     input.leftTrigger = c.leftTrigger;
     input.rightTrigger = c.rightTrigger;
-    EXPECT_EQ(press(input), c.keys) << c.leftX << "," << c.leftY << " " << c.leftTrigger << ","
-                                    << c.rightTrigger;
+    EXPECT_EQ(press(input), c.keys) << c.leftX << "," << c.leftY << " " << c.leftTrigger << "," << c.rightTrigger;
   }
 }
 
@@ -182,8 +187,8 @@ TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
     bool muted;
     int mixer;
   };
-  const Case cases[] = {{100, false, 128}, {50, false, 64},  {1, false, 1},  {0, false, 0},
-                        {100, true, 0},    {-5, false, 0},   {150, false, 128}};
+  const Case cases[] = {{100, false, 128}, {50, false, 64}, {1, false, 1},    {0, false, 0},
+                        {100, true, 0},    {-5, false, 0},  {150, false, 128}};
   for (const Case& c : cases) {
     EXPECT_EQ(kitMixerVolume(c.volume, c.muted), c.mixer) << c.volume << " " << c.muted;
   }
@@ -197,9 +202,8 @@ TEST(SoundLevel, CommandLineWinsOverTheRememberedChoice) {
     bool remember;
   };
   const Case cases[] = {
-      {-1, -1, -1, -1, false, 100, false}, {-1, -1, 1, 30, true, 30, false},
-      {0, -1, 1, 30, false, 30, false},    {1, 70, 0, 30, true, 70, true},
-      {-1, 0, -1, -1, false, 0, true},
+      {-1, -1, -1, -1, false, 100, false}, {-1, -1, 1, 30, true, 30, false}, {0, -1, 1, 30, false, 30, false},
+      {1, 70, 0, 30, true, 70, true},      {-1, 0, -1, -1, false, 0, true},
   };
   for (const Case& c : cases) {
     const KitSoundChoice choice =
@@ -215,9 +219,8 @@ TEST(Notices, MissingFilesAreCountedAndNamedWhileTheyFit) {
   EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png"}), "1 file missing: resource/chara.png");
   EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png", "resource/tama.png"}),
             "2 files missing: resource/chara.png, resource/tama.png");
-  const std::vector<std::string> many = {"resource/chara.png", "resource/tama.png",
-                                         "resource/back.png", "BGM/bgm.mp3",
-                                         "BGM/graze.mp3"};
+  const std::vector<std::string> many = {"resource/chara.png", "resource/tama.png", "resource/back.png",
+                                         "BGM/bgm.mp3", "BGM/graze.mp3"};
   const std::string text = kitMissingFilesNotice(many, 78);
   EXPECT_LE(text.size(), 78u);
   EXPECT_EQ(text.rfind("5 files missing: resource/chara.png, ", 0), 0u) << text;

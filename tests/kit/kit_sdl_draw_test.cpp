@@ -29,38 +29,22 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
+void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (countingAllocations.load(std::memory_order_relaxed)) {
     allocations.fetch_add(1, std::memory_order_relaxed);
   }
   return std::malloc(size == 0 ? 1 : size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
-}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 // Every plain form of delete is replaced too, so that whatever this file's
 // new handed out goes back the same way (AddressSanitizer checks the pairs).
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-  std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
-}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -71,17 +55,15 @@ const Rgb red{255, 0, 0};
 const Rgb green{0, 255, 0};
 const Rgb blue{0, 0, 255};
 
-int channelNear(int value, int expected) {
-  return std::abs(value - expected) <= 2;
-}
+int channelNear(int value, int expected) { return std::abs(value - expected) <= 2; }
 
 TEST(KitColor, KeepsTheLowEightBitsOfEachComponent) {
   struct Case {
     int red, green, blue;
     KitColour colour;
   };
-  const Case cases[] = {{285, 255, 255, 0x1DFFFFu}, {1, 2, 3, 0x010203u},
-                        {-1, 0, 256, 0xFF0000u},    {255, 511, 0, 0xFFFF00u}};
+  const Case cases[] = {
+      {285, 255, 255, 0x1DFFFFu}, {1, 2, 3, 0x010203u}, {-1, 0, 256, 0xFF0000u}, {255, 511, 0, 0xFFFF00u}};
   for (const Case& c : cases) {
     EXPECT_EQ(KitColor(c.red, c.green, c.blue), c.colour) << c.red << " " << c.green;
   }
@@ -124,8 +106,7 @@ TEST_F(KitSdlTest, BlendSettingWeighsBoxesAndLastsAcrossFrames) {
     ASSERT_EQ(KitClearScreen(), 0);
     ASSERT_EQ(KitDrawBox(100, 100, 110, 110, KitColor(255, 255, 255)), 0);
     const Rgb drawn = pixelAt(105, 105);
-    EXPECT_TRUE(channelNear(drawn.red, c.expected) && drawn.red == drawn.green &&
-                drawn.green == drawn.blue)
+    EXPECT_TRUE(channelNear(drawn.red, c.expected) && drawn.red == drawn.green && drawn.green == drawn.blue)
         << drawn;
   }
   EXPECT_EQ(KitSetBlendMode(2, 0), -1);
@@ -142,12 +123,10 @@ TEST_F(KitSdlTest, BlendHalvesAColourOverAnother) {
 // Pictures are written with SDL_image at test time, in the formats the kit
 // meets: with an alpha channel, and plain RGB without one.
 class KitSdlImageTest : public KitSdlTest {
-protected:
-  std::string savePicture(const char* name, Uint32 format, const std::vector<Uint32>& pixels,
-                          int width) {
+ protected:
+  std::string savePicture(const char* name, Uint32 format, const std::vector<Uint32>& pixels, int width) {
     const int height = static_cast<int>(pixels.size()) / width;
-    SDL_Surface* argb =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         static_cast<Uint32*>(argb->pixels)[y * argb->pitch / 4 + x] =
@@ -165,16 +144,12 @@ protected:
   // Red, transparent (green underneath), blue: with an alpha channel.
   int alphaPicture() {
     return KitLoadImage(
-        savePicture("alpha.png", SDL_PIXELFORMAT_ARGB8888, {0xFFFF0000, 0x0000FF00, 0xFF0000FF}, 3)
-            .c_str(),
-        0);
+        savePicture("alpha.png", SDL_PIXELFORMAT_ARGB8888, {0xFFFF0000, 0x0000FF00, 0xFF0000FF}, 3).c_str(), 0);
   }
   // Black, white, red without an alpha channel.
   int plainPicture() {
     return KitLoadImage(
-        savePicture("plain.png", SDL_PIXELFORMAT_RGB24, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000}, 3)
-            .c_str(),
-        0);
+        savePicture("plain.png", SDL_PIXELFORMAT_RGB24, {0xFF000000, 0xFFFFFFFF, 0xFFFF0000}, 3).c_str(), 0);
   }
   void greyBackground() { ASSERT_EQ(KitDrawBox(0, 0, 640, 480, KitColor(50, 50, 50)), 0); }
 };
@@ -190,7 +165,7 @@ TEST_F(KitSdlImageTest, TransparentPixelsAreLeftOutOnlyWhenAskedTo) {
   ASSERT_EQ(KitDrawImageRect(10, 30, 0, 0, 3, 1, plain, 1, 0), 0);
   ASSERT_EQ(KitDrawImageRect(10, 40, 0, 0, 3, 1, plain, 0, 0), 0);
   EXPECT_EQ(pixelAt(10, 10), red);
-  EXPECT_EQ(pixelAt(11, 10), grey);   // alpha 0: left out
+  EXPECT_EQ(pixelAt(11, 10), grey);  // alpha 0: left out
   EXPECT_EQ(pixelAt(12, 10), blue);
   EXPECT_EQ(pixelAt(11, 20), green);  // drawn opaque with its own colour
   EXPECT_EQ(pixelAt(10, 30), grey);   // black of a picture without alpha
@@ -202,9 +177,7 @@ TEST_F(KitSdlImageTest, TransparentPixelsAreLeftOutOnlyWhenAskedTo) {
 
 TEST_F(KitSdlImageTest, MirrorClipAndSourceRectangleStayOneToOne) {
   const int image = KitLoadImage(
-      savePicture("rgb.png", SDL_PIXELFORMAT_ARGB8888, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, 3)
-          .c_str(),
-      0);
+      savePicture("rgb.png", SDL_PIXELFORMAT_ARGB8888, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}, 3).c_str(), 0);
   ASSERT_GE(image, 0);
   greyBackground();
   struct Case {
@@ -325,9 +298,7 @@ TEST_F(KitSdlTest, TextIsFormattedInFullLikePrintf) {
       {500, 0, "SCORE:-2147483648",
        [](int x, int y) { return KitDrawText(x, y, KitColor(255, 255, 255), "SCORE:%d", INT_MIN); }},
       {0, 40, "W" + longText + "7",
-       [](int x, int y) {
-         return KitDrawText(x, y, KitColor(255, 255, 255), "W%s%d", longText.c_str(), 7);
-       }},
+       [](int x, int y) { return KitDrawText(x, y, KitColor(255, 255, 255), "W%s%d", longText.c_str(), 7); }},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(KitClearScreen(), 0);
@@ -398,10 +369,9 @@ TEST(KitSdlNoFont, TextsAreNotDrawnAndThatIsSaidOnce) {
   TempDir dir;
   const std::string config = dir.file("fonts.conf");
   std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-  const ProbeResult result =
-      runProbe({"text", "kit-test-no-font"},
-               {"FONTCONFIG_FILE=" + config, "XDG_RUNTIME_DIR=" + dir.path,
-                "XDG_CACHE_HOME=" + dir.path, "HOME=" + dir.path, "SDL_AUDIODRIVER=dummy"});
+  const ProbeResult result = runProbe({"text", "kit-test-no-font"},
+                                      {"FONTCONFIG_FILE=" + config, "XDG_RUNTIME_DIR=" + dir.path,
+                                       "XDG_CACHE_HOME=" + dir.path, "HOME=" + dir.path, "SDL_AUDIODRIVER=dummy"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "-1 -1\n");
   std::size_t mentions = 0;

@@ -72,9 +72,7 @@ Rgb toRgb(std::uint32_t argb) {
 std::vector<std::uint32_t> readBackScreen() {
   std::vector<std::uint32_t> pixels(640 * 480);
   const SDL_Rect all{0, 0, 640, 480};
-  EXPECT_EQ(SDL_RenderReadPixels(KitSdlTestRenderer(), &all, SDL_PIXELFORMAT_ARGB8888,
-                                 pixels.data(), 640 * 4),
-            0)
+  EXPECT_EQ(SDL_RenderReadPixels(KitSdlTestRenderer(), &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), 640 * 4), 0)
       << SDL_GetError();
   return pixels;
 }
@@ -82,8 +80,7 @@ std::vector<std::uint32_t> readBackScreen() {
 Rgb pixelAt(int x, int y) {
   std::uint32_t pixel = 0;
   const SDL_Rect one{x, y, 1, 1};
-  EXPECT_EQ(SDL_RenderReadPixels(KitSdlTestRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4),
-            0)
+  EXPECT_EQ(SDL_RenderReadPixels(KitSdlTestRenderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0)
       << SDL_GetError();
   return toRgb(pixel);
 }
@@ -118,9 +115,7 @@ Later::Later(std::chrono::milliseconds delay, void (*action)())
         action();
       }) {}
 
-Later::~Later() {
-  thread.join();
-}
+Later::~Later() { thread.join(); }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -223,6 +218,4 @@ int startProbeAndWaitForLine(const std::vector<std::string>& args, std::string& 
   return pid;
 }
 
-std::string dataFile(const char* name) {
-  return std::string(KIT_TEST_DATA_DIR) + "/" + name;
-}
+std::string dataFile(const char* name) { return std::string(KIT_TEST_DATA_DIR) + "/" + name; }

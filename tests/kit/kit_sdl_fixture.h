@@ -29,7 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& colour);
 
 // A directory removed (with its files) when the object goes.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -40,7 +40,7 @@ public:
 
 // Runs each test with the kit started (window caption and lock of its own).
 class KitSdlTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
   // Called before KitInit: a test may change the environment there.
@@ -61,13 +61,13 @@ void pushQuit();
 void pushKey(SDL_Scancode scancode, bool down);
 // Runs `action` on another thread after `delay`; joined when the result goes.
 class Later {
-public:
+ public:
   Later(std::chrono::milliseconds delay, void (*action)());
   ~Later();
   Later(const Later&) = delete;
   Later& operator=(const Later&) = delete;
 
-private:
+ private:
   std::thread thread;
 };
 
@@ -80,8 +80,7 @@ struct ProbeResult {
   std::string err;
 };
 // env: NAME=value to set, or NAME alone to remove.
-ProbeResult runProbe(const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {});
+ProbeResult runProbe(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 // Starts the probe and returns its pid once it has printed its first line.
 int startProbeAndWaitForLine(const std::vector<std::string>& args, std::string& line);
 

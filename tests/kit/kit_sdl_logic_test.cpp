@@ -1,11 +1,11 @@
 // The SDL kit's parts that need no display: the frame schedule arithmetic,
 // the scancode table, the lock file naming and the recognition of a software
 // OpenGL.
-#include "tests/kit/kit_key_cases.h"
 #include "kit/kit_sdl_internal.h"
 #include "kit/kit_sdl_keys.h"
 #include "kit/kit_sdl_lock.h"
 #include "kit/kit_sdl_pacing.h"
+#include "tests/kit/kit_key_cases.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -32,9 +32,8 @@ TEST(FramePacer, ChoosesTheBlankAloneOnlyForAWorkingWaitUpTo65Hz) {
     int refreshHz;
     bool keepsSchedule;
   };
-  const Case cases[] = {{true, 60, false}, {true, 59, false}, {true, 65, false},
-                        {true, 75, true},  {true, 144, true}, {true, 0, true},
-                        {false, 60, true}};
+  const Case cases[] = {{true, 60, false}, {true, 59, false}, {true, 65, false}, {true, 75, true},
+                        {true, 144, true}, {true, 0, true},   {false, 60, true}};
   for (const Case& c : cases) {
     KitSdlFramePacer pacer;
     pacer.begin(c.vsync, c.refreshHz, start);
@@ -84,8 +83,7 @@ TEST(FramePacer, PresentsQuickerThanAnyBlankSwitchToTheSchedule) {
     std::int64_t interval;
     bool keepsSchedule;
   };
-  const Case cases[] = {{second / 60, false}, {second / 50, false}, {second / 1000, true},
-                        {second / 120, true}};
+  const Case cases[] = {{second / 60, false}, {second / 50, false}, {second / 1000, true}, {second / 120, true}};
   for (const Case& c : cases) {
     KitSdlFramePacer pacer;
     pacer.begin(true, 60, start);

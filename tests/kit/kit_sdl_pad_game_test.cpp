@@ -76,7 +76,8 @@ void observe(const Game& game, int, void* context) {
   }
   // The page changed while a button may still be down: let it go.
   auto next = [&d] {
-    for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_START}) {
+    for (SDL_GameControllerButton b :
+         {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_START}) {
       button(d.pad, b, false);
     }
     ++d.step;
@@ -84,8 +85,10 @@ void observe(const Game& game, int, void* context) {
   };
   switch (d.step) {
     case 0:  // title: South starts a game
-      if (game.scene == ScenePlay) next();
-      else if (pressed(d, SDL_CONTROLLER_BUTTON_A)) d.stepFrame = 0;
+      if (game.scene == ScenePlay)
+        next();
+      else if (pressed(d, SDL_CONTROLLER_BUTTON_A))
+        d.stepFrame = 0;
       break;
     case 1:  // play: stick up-left with the fast trigger into the first enemy
       if (d.stepFrame == 1) {
@@ -101,16 +104,22 @@ void observe(const Game& game, int, void* context) {
       }
       break;
     case 2:  // game over: Start back to the title
-      if (game.scene == SceneTitle) next();
-      else if (pressed(d, SDL_CONTROLLER_BUTTON_START)) d.stepFrame = 0;
+      if (game.scene == SceneTitle)
+        next();
+      else if (pressed(d, SDL_CONTROLLER_BUTTON_START))
+        d.stepFrame = 0;
       break;
     case 3:  // title: West opens the ranking
-      if (game.scene == SceneRanking) next();
-      else if (pressed(d, SDL_CONTROLLER_BUTTON_X)) d.stepFrame = 0;
+      if (game.scene == SceneRanking)
+        next();
+      else if (pressed(d, SDL_CONTROLLER_BUTTON_X))
+        d.stepFrame = 0;
       break;
     case 4:  // ranking: West closes it
-      if (game.scene == SceneTitle) next();
-      else if (pressed(d, SDL_CONTROLLER_BUTTON_X)) d.stepFrame = 0;
+      if (game.scene == SceneTitle)
+        next();
+      else if (pressed(d, SDL_CONTROLLER_BUTTON_X))
+        d.stepFrame = 0;
       break;
     case 5:  // title: Back with Start quits
     case 6:
@@ -123,8 +132,8 @@ void observe(const Game& game, int, void* context) {
 }
 
 TEST(KitSdlPadGame, APadPlaysFromTheTitleToTheRankingAndQuits) {
-  const std::filesystem::path work = std::filesystem::temp_directory_path() /
-                                     ("velsora-pad-game-" + std::to_string(getpid()));
+  const std::filesystem::path work =
+      std::filesystem::temp_directory_path() / ("velsora-pad-game-" + std::to_string(getpid()));
   std::filesystem::create_directories(work / "config");
   std::filesystem::create_directory_symlink(std::string(VELSORA_SOURCE_DIR) + "/resource", work / "resource");
   std::filesystem::create_directory_symlink(std::string(VELSORA_SOURCE_DIR) + "/BGM", work / "BGM");
@@ -143,8 +152,8 @@ TEST(KitSdlPadGame, APadPlaysFromTheTitleToTheRankingAndQuits) {
 
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(driver.timedOut) << "the game got stuck at step " << driver.step;
-  EXPECT_EQ(driver.scenes, (std::vector<int>{SceneTitle, ScenePlay, SceneGameOver, SceneTitle, SceneRanking,
-                                             SceneTitle}));
+  EXPECT_EQ(driver.scenes,
+            (std::vector<int>{SceneTitle, ScenePlay, SceneGameOver, SceneTitle, SceneRanking, SceneTitle}));
 }
 
 }  // namespace

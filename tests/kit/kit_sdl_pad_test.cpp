@@ -32,7 +32,7 @@ constexpr int keyPause = 0xC5;
 // A pad plugged in through SDL's virtual joystick API, laid out as a game
 // controller (SDL maps its buttons and axes in SDL's own order).
 class VirtualPad {
-public:
+ public:
   VirtualPad() {
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -73,7 +73,7 @@ public:
     }
   }
 
-private:
+ private:
   SDL_Joystick* joystick = nullptr;
 };
 
@@ -120,7 +120,7 @@ void expectKeys(const std::set<int>& expected, const char* what) {
 }
 
 class KitSdlPadTest : public KitSdlTest {
-protected:
+ protected:
   VirtualPad& plug() {
     pads.push_back(std::make_unique<VirtualPad>());
     const std::size_t count = pads.size();
@@ -156,14 +156,12 @@ TEST_F(KitSdlPadTest, ButtonsDpadStickAndTriggersPressTheGamesKeys) {
     std::set<int> keys;
   };
   const AxisCase axes[] = {
-      {SDL_CONTROLLER_AXIS_LEFTX, -32768, {keyLeft}}, {SDL_CONTROLLER_AXIS_LEFTX, 32767, {keyRight}},
-      {SDL_CONTROLLER_AXIS_LEFTY, -32768, {keyUp}},   {SDL_CONTROLLER_AXIS_LEFTY, 32767, {keyDown}},
-      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {keyC}},
-      {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, {keyZ}},
+      {SDL_CONTROLLER_AXIS_LEFTX, -32768, {keyLeft}},   {SDL_CONTROLLER_AXIS_LEFTX, 32767, {keyRight}},
+      {SDL_CONTROLLER_AXIS_LEFTY, -32768, {keyUp}},     {SDL_CONTROLLER_AXIS_LEFTY, 32767, {keyDown}},
+      {SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, {keyC}}, {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, {keyZ}},
   };
   for (const AxisCase& c : axes) {
-    const bool trigger = c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
-                         c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+    const bool trigger = c.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || c.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
     pad.axis(c.axis, c.value);
     expectKeys(c.keys, SDL_GameControllerGetStringForAxis(c.axis));
     pad.axis(c.axis, trigger ? -32768 : 0);
@@ -182,10 +180,9 @@ TEST_F(KitSdlPadTest, StickHasADeadZoneWithHysteresis) {
     int value;
     std::set<int> keys;
   };
-  const Step steps[] = {{third - 300, {}},          {third + 300, {keyRight}},
-                        {third - 300, {keyRight}},  {quarter + 300, {keyRight}},
-                        {quarter - 300, {}},        {-(third + 300), {keyLeft}},
-                        {-(quarter + 300), {keyLeft}}, {0, {}}};
+  const Step steps[] = {
+      {third - 300, {}},   {third + 300, {keyRight}},   {third - 300, {keyRight}},     {quarter + 300, {keyRight}},
+      {quarter - 300, {}}, {-(third + 300), {keyLeft}}, {-(quarter + 300), {keyLeft}}, {0, {}}};
   for (const Step& step : steps) {
     pad.axis(SDL_CONTROLLER_AXIS_LEFTX, step.value);
     pumpFor(0.25);
@@ -256,8 +253,9 @@ TEST_F(KitSdlPadTest, PAndPauseHaltTheFlipUntilPressedAgain) {
     EXPECT_EQ(KitPumpMessages(), 0);
     const auto begin = Clock::now();
     {
-      Later resume(milliseconds(600), key == SDL_SCANCODE_P ? +[] { pressKey(SDL_SCANCODE_P); }
-                                                            : +[] { pressKey(SDL_SCANCODE_PAUSE); });
+      Later resume(
+          milliseconds(600),
+          key == SDL_SCANCODE_P ? +[] { pressKey(SDL_SCANCODE_P); } : +[] { pressKey(SDL_SCANCODE_PAUSE); });
       EXPECT_EQ(KitFlip(), 0);
     }
     EXPECT_GE(secondsSince(begin), 0.55);
@@ -335,7 +333,7 @@ TEST_F(KitSdlPadTest, MTogglesTheMuteAndNeverReachesTheGame) {
 // level and mute chosen are what comes out, a muted play the game waits for
 // lasts as long as an audible one, and both are remembered.
 class KitSdlLevelTest : public KitSdlTest {
-protected:
+ protected:
   void beforeInit() override {
     output = dir.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -381,7 +379,7 @@ protected:
 };
 
 class KitSdlHalfLevelTest : public KitSdlLevelTest {
-protected:
+ protected:
   void beforeInit() override {
     volume = 50;
     KitSdlLevelTest::beforeInit();
@@ -389,7 +387,7 @@ protected:
 };
 
 class KitSdlMutedTest : public KitSdlLevelTest {
-protected:
+ protected:
   void beforeInit() override {
     mute = 1;
     KitSdlLevelTest::beforeInit();

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double toneSeconds = 1.5;
 
 class KitSdlSoundTest : public KitSdlTest, public ::testing::WithParamInterface<int> {
-protected:
+ protected:
   int loadTone() {
     EXPECT_EQ(KitSetSoundLoadMode(GetParam()), 0);
     return KitLoadSound(dataFile("tone_1500ms.mp3").c_str(), 3, -1);
@@ -94,8 +94,7 @@ TEST_P(KitSdlSoundTest, BadFilesAndHandlesFail) {
 
 INSTANTIATE_TEST_SUITE_P(LoadModes, KitSdlSoundTest, ::testing::Values(0, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? std::string("Decoded")
-                                                  : std::string("Streamed");
+                           return info.param == 0 ? std::string("Decoded") : std::string("Streamed");
                          });
 
 TEST_F(KitSdlTest, ASoundPlaysUpToThreeTimesAtOnce) {
@@ -118,7 +117,7 @@ TEST_F(KitSdlTest, ASoundPlaysUpToThreeTimesAtOnce) {
 }
 
 class KitSdlWithoutAudioTest : public KitSdlTest {
-protected:
+ protected:
   void beforeInit() override {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     savedDriver = driver != nullptr ? driver : "";

@@ -101,9 +101,9 @@ TEST(KitSdlNoDisplay, InitFailsWithAMessage) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const ProbeResult result = runProbe(
-        {"init", "kit-test-no-display"},
-        {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path});
+    const ProbeResult result =
+        runProbe({"init", "kit-test-no-display"},
+                 {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path});
     EXPECT_EQ(result.exitCode, 3) << c.display;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << c.display << ": " << result.err;
   }

@@ -58,11 +58,13 @@ TEST_P(SettingsDamagedTest, WarnsOnceAndKeepsTheDefaults) {
   EXPECT_NE(err.find(file.string()), std::string::npos) << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SettingsDamagedTest,
-    ::testing::Values(DamagedCase{"Garbage", "\x01\x02garbage\xff\n"}, DamagedCase{"NoEquals", "scale 2\n"},
-                      DamagedCase{"EmptyKey", "=2\n"}, DamagedCase{"NulByte", std::string("scale=2\0x\n", 10)}),
-    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsDamagedTest,
+                         ::testing::Values(DamagedCase{"Garbage", "\x01\x02garbage\xff\n"},
+                                           DamagedCase{"NoEquals", "scale 2\n"}, DamagedCase{"EmptyKey", "=2\n"},
+                                           DamagedCase{"NulByte", std::string("scale=2\0x\n", 10)}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SettingsFolder, UnknownValueFallsBackWithOneWarning) {
   fs::path file = root / "settings";

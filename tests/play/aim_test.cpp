@@ -43,13 +43,13 @@ struct AimCase {
 
 TEST(AimDirection, MatchesTheRoundingStepsBitForBit) {
   const AimCase cases[] = {
-      {320.0f, 240.0f, 0x1.9999a6p-1f, 0x1.333322p-1f},   // enemy at (0,0), player at the centre
+      {320.0f, 240.0f, 0x1.9999a6p-1f, 0x1.333322p-1f},  // enemy at (0,0), player at the centre
       {3.0f, 4.0f, 0x1.333348p-1f, 0x1.99998ap-1f},
       {1.0f, 1.0f, 0x1.6a09f2p-1f, 0x1.6a09dcp-1f},
-      {-1.0f, 0.0f, -1.0f, -0x1.99bc5cp-26f},             // straight left: cy is not quite 0
+      {-1.0f, 0.0f, -1.0f, -0x1.99bc5cp-26f},  // straight left: cy is not quite 0
       {0.0f, -1.0f, 0x1.99bc5cp-27f, -1.0f},
       {0.0f, 1.0f, 0x1.2aa70cp-23f, 1.0f},
-      {0.0f, 0.0f, 1.0f, -0x1.4442d2p-22f},               // coinciding centres: +x
+      {0.0f, 0.0f, 1.0f, -0x1.4442d2p-22f},  // coinciding centres: +x
   };
   for (const AimCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);

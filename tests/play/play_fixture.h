@@ -48,17 +48,17 @@ class PlayFixture : public ::testing::Test {
   SpriteList& list() { return *game.sprites; }
 
   SpriteObject* addPlayer(float x, float y) {
-    return add(new SpriteObject(0, game.playerSprite, x, y, 0.0f, 0.0f, 1, true, 0, ObjectKindPlayer,
-                                MoveModeNone, true, true, 0, 0));
+    return add(new SpriteObject(0, game.playerSprite, x, y, 0.0f, 0.0f, 1, true, 0, ObjectKindPlayer, MoveModeNone,
+                                true, true, 0, 0));
   }
   SpriteObject* addEnemy(int kind, float x, float y, int fireInterval = 60) {
-    return add(new SpriteObject(0, game.enemySprite, x, y, 0.0f, 0.0f, 1, true, 0, kind, MoveModeStraight,
-                                false, false, fireInterval, 0));
+    return add(new SpriteObject(0, game.enemySprite, x, y, 0.0f, 0.0f, 1, true, 0, kind, MoveModeStraight, false,
+                                false, fireInterval, 0));
   }
   SpriteObject* addBullet(float x, float y, float vx = 0.0f, float vy = 0.0f, int moveMode = MoveModeStraight,
                           int homingTicks = 0) {
-    return add(new SpriteObject(0, game.bulletSprite, x, y, vx, vy, 1, true, 0, ObjectKindBullet, moveMode,
-                                true, false, 0, homingTicks));
+    return add(new SpriteObject(0, game.bulletSprite, x, y, vx, vy, 1, true, 0, ObjectKindBullet, moveMode, true,
+                                false, 0, homingTicks));
   }
   SpriteObject* add(SpriteObject* o) {
     list().add(o);
@@ -66,8 +66,8 @@ class PlayFixture : public ::testing::Test {
   }
 
   void updatePass(int frameNumber = 100) {
-    list().updateAll(frameNumber, game.bulletSprite, game.bounceBulletSprite, game.homingBulletSprite,
-                     game.score, game.difficulty);
+    list().updateAll(frameNumber, game.bulletSprite, game.bounceBulletSprite, game.homingBulletSprite, game.score,
+                     game.difficulty);
   }
   void hitAndGraze() {
     game.hitAndGraze(game.sprites, game.popup100Sprite, game.popup200Sprite, game.popup300Sprite,

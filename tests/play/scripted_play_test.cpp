@@ -37,10 +37,9 @@ void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 // (the player died between the two Enters of a cycle) it leaves the menu
 // cursor where it was.
 const char* const PlayPattern[] = {
-    "40 Left",       "30 Up",       "50 Right Z",  "20 Down",  "35 Up C",    "45 Up Right",
-    "25 Down Left",  "60",          "30 Right",    "30 Left",  "40 Down Right Z", "40 Up Left",
-    "20 Right C",    "20 Down",     "20 Left C",   "20 Up",    "70 Down Right",   "70 Up Left",
-    "10",
+    "40 Left",   "30 Up",    "50 Right Z",    "20 Down",         "35 Up C",    "45 Up Right", "25 Down Left",
+    "60",        "30 Right", "30 Left",       "40 Down Right Z", "40 Up Left", "20 Right C",  "20 Down",
+    "20 Left C", "20 Up",    "70 Down Right", "70 Up Left",      "10",
 };
 
 void menuPresses(std::string& s, int difficulty) {
@@ -142,23 +141,23 @@ TEST_P(ScriptedPlay, RunsToTheEndWithoutAFault) {
   EXPECT_GT(st.bestScore, 0) << "no graze in the whole run";
   EXPECT_GE(st.largestObjectCount, 3);
 
-  std::printf("[ play run ] %s: %ld frames, %ld games, %ld play frames, best score %ld, "
-              "largest object count %ld\n",
-              c.name, st.frames, st.games, st.playFrames, st.bestScore, st.largestObjectCount);
+  std::printf(
+      "[ play run ] %s: %ld frames, %ld games, %ld play frames, best score %ld, "
+      "largest object count %ld\n",
+      c.name, st.frames, st.games, st.playFrames, st.bestScore, st.largestObjectCount);
   RecordProperty("best_score", static_cast<int>(st.bestScore));
   RecordProperty("largest_object_count", static_cast<int>(st.largestObjectCount));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothBuilds, ScriptedPlay,
-    testing::Values(RunCase{"release_EASY", VELSORA_SIM_RELEASE, false, 0},
-                    RunCase{"release_NORMAL", VELSORA_SIM_RELEASE, false, 1},
-                    RunCase{"release_HARD", VELSORA_SIM_RELEASE, false, 2},
-                    RunCase{"release_EXTREME", VELSORA_SIM_RELEASE, false, 3},
-                    RunCase{"debug_EASY", VELSORA_SIM_DEBUG, true, 0},
-                    RunCase{"debug_NORMAL", VELSORA_SIM_DEBUG, true, 1},
-                    RunCase{"debug_HARD", VELSORA_SIM_DEBUG, true, 2},
-                    RunCase{"debug_EXTREME", VELSORA_SIM_DEBUG, true, 3}),
-    [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothBuilds, ScriptedPlay,
+                         testing::Values(RunCase{"release_EASY", VELSORA_SIM_RELEASE, false, 0},
+                                         RunCase{"release_NORMAL", VELSORA_SIM_RELEASE, false, 1},
+                                         RunCase{"release_HARD", VELSORA_SIM_RELEASE, false, 2},
+                                         RunCase{"release_EXTREME", VELSORA_SIM_RELEASE, false, 3},
+                                         RunCase{"debug_EASY", VELSORA_SIM_DEBUG, true, 0},
+                                         RunCase{"debug_NORMAL", VELSORA_SIM_DEBUG, true, 1},
+                                         RunCase{"debug_HARD", VELSORA_SIM_DEBUG, true, 2},
+                                         RunCase{"debug_EXTREME", VELSORA_SIM_DEBUG, true, 3}),
+                         [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

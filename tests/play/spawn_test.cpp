@@ -38,14 +38,30 @@ struct WindowCase {
 
 TEST_F(Spawn, WindowBoundsAndRequiredCount) {
   const WindowCase cases[] = {
-      {DifficultyExtreme, 999, 0, 0},   {DifficultyExtreme, 1000, 0, 2},  {DifficultyExtreme, 2999, 0, 2},
-      {DifficultyExtreme, 3000, 0, 0},  {DifficultyExtreme, 3000, 1, 3},  {DifficultyExtreme, 2999, 1, 0},
-      {DifficultyExtreme, 5999, 1, 3},  {DifficultyExtreme, 6000, 1, 0},  {DifficultyExtreme, 34999, 7, 9},
-      {DifficultyExtreme, 35000, 7, 0}, {DifficultyHard, 1999, 0, 0},     {DifficultyHard, 2000, 0, 2},
-      {DifficultyNormal, 2999, 0, 0},   {DifficultyNormal, 3000, 0, 2},   {DifficultyEasy, 4999, 0, 0},
-      {DifficultyEasy, 5000, 0, 2},     {DifficultyEasy, 7000, 0, 0},     {DifficultyEasy, 7000, 1, 3},
-      {9, 1000, 0, 2},                  {-3, 999, 0, 0},                  {DifficultyExtreme, INT_MAX, 8, 0},
-      {DifficultyExtreme, 100000, 8, 0}, {DifficultyEasy, 20000, 4, 6},   {DifficultyEasy, 20000, 3, 0},
+      {DifficultyExtreme, 999, 0, 0},
+      {DifficultyExtreme, 1000, 0, 2},
+      {DifficultyExtreme, 2999, 0, 2},
+      {DifficultyExtreme, 3000, 0, 0},
+      {DifficultyExtreme, 3000, 1, 3},
+      {DifficultyExtreme, 2999, 1, 0},
+      {DifficultyExtreme, 5999, 1, 3},
+      {DifficultyExtreme, 6000, 1, 0},
+      {DifficultyExtreme, 34999, 7, 9},
+      {DifficultyExtreme, 35000, 7, 0},
+      {DifficultyHard, 1999, 0, 0},
+      {DifficultyHard, 2000, 0, 2},
+      {DifficultyNormal, 2999, 0, 0},
+      {DifficultyNormal, 3000, 0, 2},
+      {DifficultyEasy, 4999, 0, 0},
+      {DifficultyEasy, 5000, 0, 2},
+      {DifficultyEasy, 7000, 0, 0},
+      {DifficultyEasy, 7000, 1, 3},
+      {9, 1000, 0, 2},
+      {-3, 999, 0, 0},
+      {DifficultyExtreme, INT_MAX, 8, 0},
+      {DifficultyExtreme, 100000, 8, 0},
+      {DifficultyEasy, 20000, 4, 6},
+      {DifficultyEasy, 20000, 3, 0},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " score " << c.score << " count "
@@ -65,8 +81,8 @@ struct PlaceRow {
 
 TEST_F(Spawn, EachDifficultyBringsTheEightInOrderAtTheirPlaces) {
   const PlaceRow places[] = {
-      {2, 608.0f, 0.0f},   {3, 0.0f, 448.0f},   {4, 608.0f, 448.0f}, {5, 288.0f, 208.0f},
-      {6, 288.0f, 0.0f},   {7, 288.0f, 448.0f}, {8, 0.0f, 208.0f},   {9, 608.0f, 208.0f},
+      {2, 608.0f, 0.0f}, {3, 0.0f, 448.0f},   {4, 608.0f, 448.0f}, {5, 288.0f, 208.0f},
+      {6, 288.0f, 0.0f}, {7, 288.0f, 448.0f}, {8, 0.0f, 208.0f},   {9, 608.0f, 208.0f},
   };
   const int lows[] = {1000, 3000, 6000, 10000, 15000, 20000, 25000, 30000};
   for (int difficulty = DifficultyEasy; difficulty <= DifficultyExtreme; ++difficulty) {

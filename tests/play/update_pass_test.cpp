@@ -95,9 +95,12 @@ struct TimerRow {
 
 TEST_F(UpdatePass, NewTimerFollowsTheDifficultyRow) {
   const TimerRow rows[] = {
-      {DifficultyEasy, 401, 5, 55, 455},    {DifficultyNormal, 301, 10, 50, 350},
-      {DifficultyHard, 151, 15, 45, 195},   {DifficultyExtreme, 86, 30, 30, 115},
-      {7, 86, 30, 30, 115},                 {-1, 86, 30, 30, 115},
+      {DifficultyEasy, 401, 5, 55, 455},
+      {DifficultyNormal, 301, 10, 50, 350},
+      {DifficultyHard, 151, 15, 45, 195},
+      {DifficultyExtreme, 86, 30, 30, 115},
+      {7, 86, 30, 30, 115},
+      {-1, 86, 30, 30, 115},
   };
   for (const TimerRow& row : rows) {
     game.difficulty = row.difficulty;

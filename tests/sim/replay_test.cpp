@@ -41,7 +41,8 @@ const std::vector<int> startTable = {900, 800, 700, 600, 500, 400, 300, 200, 100
 // Title, the ranking page and back, NORMAL, a game standing still until hit,
 // back to the title, a second game that moves first, back, and Escape.
 const char* const sessionKeys =
-    "2\n1 Right\n1\n1 Space\n1\n1 Space\n1 Enter\n400\n1 Enter\n3\n1 Enter\n30 Up Z\n20 Left\n400\n1 Enter\n5\n1 Escape\n";
+    "2\n1 Right\n1\n1 Space\n1\n1 Space\n1 Enter\n400\n1 Enter\n3\n1 Enter\n30 Up Z\n20 Left\n400\n1 Enter\n5\n1 "
+    "Escape\n";
 
 // The recorder's system clock: a few seconds pass, then the clock is set
 // back by an hour (a time adjustment), then it goes on.
@@ -69,7 +70,8 @@ class InProcessSession : public ::testing::Test {
   }
 
   // Plays the keys on the headless kit with the program's recorder on.
-  std::vector<std::string> playRecorded(const std::string& keys, const std::string& recordFile = "session.replay") {
+  std::vector<std::string> playRecorded(const std::string& keys,
+                                        const std::string& recordFile = "session.replay") {
     std::string error;
     EXPECT_TRUE(parseInputScript(keys, script, error)) << error;
     headless::reset();
@@ -98,7 +100,8 @@ TEST_F(InProcessSession, RecordedSessionReplaysCallForCallWithTheClockSteppingBa
   const std::string realSave = readText(folder / "data.dat");
   const std::string text = readText(folder / "session.replay");
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.rfind("velsora-replay 1\n@version " + version + "\n@build release\n@table 900 800 700", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("velsora-replay 1\n@version " + version + "\n@build release\n@table 900 800 700", 0), 0u)
+      << text;
   // The clock went back and the file says so.
   EXPECT_NE(text.find("@clock 1800000007\n"), std::string::npos) << text;
   EXPECT_NE(text.find("@clock 1799996407\n"), std::string::npos) << text;
@@ -212,7 +215,7 @@ std::string replaceLine(const std::string& text, int number, const std::string& 
 struct Damaged {
   const char* name;
   std::string text;
-  std::string where;    // "line N"
+  std::string where;  // "line N"
   std::string reason;
 };
 void PrintTo(const Damaged& d, std::ostream* os) { *os << d.name; }
@@ -226,7 +229,11 @@ std::vector<Damaged> damagedCases() {
       {"OtherGameVersion", replaceLine(good, 2, "@version 0.9.0"), "line 2", "recorded by Velsora '0.9.0'"},
       {"OtherBuild", replaceLine(good, 3, "@build debug"), "line 3", "debug build"},
       {"UnknownBuild", replaceLine(good, 3, "@build fast"), "line 3", "unknown build"},
-      {"Garbage", std::string("\x7f" "ELF\x02\x01\x01\0\0\0garbage\xff\n\x01\x02\n", 22), "line 1", "expected a pass count"},
+      {"Garbage",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0garbage\xff\n\x01\x02\n",
+                   22),
+       "line 1", "expected a pass count"},
       {"HugeCount", replaceLine(good, 8, "123456789012345678901"), "line 8", "123456789012345678901"},
       {"UnknownKey", replaceLine(good, 6, "1 Jump"), "line 6", "unknown key"},
       {"ClockNotANumber", replaceLine(good, 7, "@clock soon"), "line 7", "not a whole number of seconds"},
@@ -266,7 +273,9 @@ TEST_P(DamagedReplayTest, RefusedNamingTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedReplayTest, ::testing::ValuesIn(damagedCases()),
-                         [](const ::testing::TestParamInfo<Damaged>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Damaged>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ReplayTest, ProgramWatchesOnlyReplays) {
   Folder f;

@@ -125,10 +125,11 @@ TEST(SimTest, CallsFormat) {
   const std::vector<std::string> calls = lines(readText(f / "calls.txt"));
   ASSERT_GT(calls.size(), 10u);
   const std::vector<std::string> head = {
-      R"([0,"ChangeWindowMode",1,0])", R"([0,"KitSetWindowTitle","Velsora",0])", R"([0,"KitSetLogDraw",1,0])",
-      R"([0,"KitInit",0])",            R"([0,"KitSetDrawTarget",-2,0])",         R"([0,"KitFlip",0])",
-      R"([0,"KitPumpMessages",0])",    R"([0,"KitClearScreen",0])",              R"([0,"KitGetKeyStates",[],0])",
-      R"([1,"KitPumpMessages",0])"};
+      R"([0,"ChangeWindowMode",1,0])",  R"([0,"KitSetWindowTitle","Velsora",0])",
+      R"([0,"KitSetLogDraw",1,0])",     R"([0,"KitInit",0])",
+      R"([0,"KitSetDrawTarget",-2,0])", R"([0,"KitFlip",0])",
+      R"([0,"KitPumpMessages",0])",     R"([0,"KitClearScreen",0])",
+      R"([0,"KitGetKeyStates",[],0])",  R"([1,"KitPumpMessages",0])"};
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 10), head);
   EXPECT_EQ(calls[calls.size() - 2], R"([4,"KitFlip",-1])");
   EXPECT_EQ(calls.back(), R"([4,"KitEnd",0])");
@@ -238,9 +239,9 @@ TEST(SimTest, DashMeansStandardStreams) {
 
 struct Refusal {
   const char* name;
-  std::string script;              // in.txt
-  std::vector<std::string> args;   // empty: --input in.txt --calls c.txt --trace t.txt
-  std::string message;             // part of the error on stderr
+  std::string script;             // in.txt
+  std::vector<std::string> args;  // empty: --input in.txt --calls c.txt --trace t.txt
+  std::string message;            // part of the error on stderr
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
@@ -280,8 +281,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"KeyWithoutCount", "Enter\n", {}, "line 1"},
         Refusal{"MissingInput", "5\n", {"--input", "missing.txt", "--calls", "c.txt"}, "missing.txt"},
         Refusal{"InputIsAFolder", "5\n", {"--input", "folder", "--calls", "c.txt"}, "folder"},
-        Refusal{"TraceInMissingFolder", "5\n",
-                {"--input", "in.txt", "--calls", "c.txt", "--trace", "nowhere/t.txt"}, "nowhere/t.txt"},
+        Refusal{"TraceInMissingFolder",
+                "5\n",
+                {"--input", "in.txt", "--calls", "c.txt", "--trace", "nowhere/t.txt"},
+                "nowhere/t.txt"},
         Refusal{"CallsInMissingFolder", "5\n", {"--input", "in.txt", "--calls", "nowhere/c.txt"}, "nowhere/c.txt"},
         Refusal{"BadFrames", "5\n", {"--frames", "ten", "--calls", "c.txt"}, "--frames"},
         Refusal{"BadFps", "5\n", {"--fps", "0", "--calls", "c.txt"}, "--fps"},
@@ -346,21 +349,21 @@ TEST_P(SimScriptFaultTest, RefusedWithOnePrintableLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimScriptFaultTest,
-    ::testing::Values(
-        ScriptFault{"TwentyDigitCountIsTooLarge", "2\n12345678901234567890 Up\n",
-                    "zenvalo-sim: in.txt: line 2: pass count '12345678901234567890' is too large "
-                    "(at most 999999999999999999)\n"},
-        ScriptFault{"LargestCountIsTaken", "999999999999999999\n1000000000000000000\n",
-                    "zenvalo-sim: in.txt: line 2: pass count '1000000000000000000' is too large "
-                    "(at most 999999999999999999)\n"},
-        ScriptFault{"NulInsideAKeyName", std::string("1 Up\n3 Ri\0ght\n", 15),
-                    "zenvalo-sim: in.txt: line 2: unknown key 'Ri\\x00ght'\n"},
-        ScriptFault{"TerminalEscapeAsCount", "\x1b[2J\x7f\xff 5\n",
-                    "zenvalo-sim: in.txt: line 1: expected a pass count, got '\\x1B[2J\\x7F\\xFF'\n"},
-        ScriptFault{"QuoteAndBackslashEscaped", "1 it's\\\n",
-                    "zenvalo-sim: in.txt: line 1: unknown key 'it\\'s\\\\'\n"},
-        ScriptFault{"LongWordIsCut", "1 " + std::string(5000, 'x') + "\n",
-                    "zenvalo-sim: in.txt: line 1: unknown key '" + std::string(40, 'x') + "...'\n"}),
+    ::testing::Values(ScriptFault{"TwentyDigitCountIsTooLarge", "2\n12345678901234567890 Up\n",
+                                  "zenvalo-sim: in.txt: line 2: pass count '12345678901234567890' is too large "
+                                  "(at most 999999999999999999)\n"},
+                      ScriptFault{"LargestCountIsTaken", "999999999999999999\n1000000000000000000\n",
+                                  "zenvalo-sim: in.txt: line 2: pass count '1000000000000000000' is too large "
+                                  "(at most 999999999999999999)\n"},
+                      ScriptFault{"NulInsideAKeyName", std::string("1 Up\n3 Ri\0ght\n", 15),
+                                  "zenvalo-sim: in.txt: line 2: unknown key 'Ri\\x00ght'\n"},
+                      ScriptFault{
+                          "TerminalEscapeAsCount", "\x1b[2J\x7f\xff 5\n",
+                          "zenvalo-sim: in.txt: line 1: expected a pass count, got '\\x1B[2J\\x7F\\xFF'\n"},
+                      ScriptFault{"QuoteAndBackslashEscaped", "1 it's\\\n",
+                                  "zenvalo-sim: in.txt: line 1: unknown key 'it\\'s\\\\'\n"},
+                      ScriptFault{"LongWordIsCut", "1 " + std::string(5000, 'x') + "\n",
+                                  "zenvalo-sim: in.txt: line 1: unknown key '" + std::string(40, 'x') + "...'\n"}),
     [](const ::testing::TestParamInfo<ScriptFault>& info) { return std::string(info.param.name); });
 
 // The debug build plays the same game frame for frame; only leaving the
@@ -445,9 +448,9 @@ TEST(SimTest, BotRunReachesHomingAndReplaysExactly) {
     std::filesystem::copy(source / "resource", f->path() + "/resource");
     std::filesystem::copy(source / "BGM", f->path() + "/BGM");
   }
-  Outcome played = run(sim, {"--bot", "--difficulty", "3", "--frames", "5000", "--record", "keys.txt",
-                             "--trace", "trace.json"},
-                       botRun);
+  Outcome played =
+      run(sim, {"--bot", "--difficulty", "3", "--frames", "5000", "--record", "keys.txt", "--trace", "trace.json"},
+          botRun);
   ASSERT_EQ(played.status, 0) << played.err;
   const std::string trace = readText(botRun / "trace.json");
   EXPECT_NE(trace.find("\"bounceBullet\""), std::string::npos);

@@ -69,7 +69,8 @@ void Canvas::fillSdf(int x0, int y0, int x1, int y1, const std::function<float(f
   }
 }
 
-void Canvas::fillSdf(int x0, int y0, int x1, int y1, const std::function<float(float, float)>& sdf, const Rgba& c) {
+void Canvas::fillSdf(int x0, int y0, int x1, int y1, const std::function<float(float, float)>& sdf,
+                     const Rgba& c) {
   fillSdf(x0, y0, x1, y1, sdf, [&c](float, float) { return c; });
 }
 

@@ -23,13 +23,15 @@ Rgba mix(const Rgba& x, const Rgba& y, float t);
 // Straight (not premultiplied) alpha; (0,0) is the top-left pixel and pixel
 // (i, j) covers the square [i, i+1) x [j, j+1), so its centre is (i+0.5, j+0.5).
 class Canvas {
-public:
+ public:
   Canvas(int width, int height);
 
   int width() const { return w; }
   int height() const { return h; }
   Rgba& at(int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
-  const Rgba& at(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+  const Rgba& at(int x, int y) const {
+    return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  }
 
   // Source-over of colour c at the given coverage (0..1).
   void blend(int x, int y, const Rgba& c, float coverage);
@@ -47,7 +49,7 @@ public:
   // Copies another canvas over this one at (dx, dy) with source-over.
   void drawOver(const Canvas& src, int dx, int dy);
 
-private:
+ private:
   int w;
   int h;
   std::vector<Rgba> px;
@@ -59,7 +61,8 @@ struct Mask {
   int h = 0;
   std::vector<float> v;
   Mask() = default;
-  Mask(int width, int height) : w(width), h(height), v(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f) {}
+  Mask(int width, int height)
+      : w(width), h(height), v(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0f) {}
   float get(int x, int y) const {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
     return v[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
@@ -81,7 +84,7 @@ float sdPolygon(float x, float y, const std::vector<float>& pts);
 
 // Deterministic pseudo-random numbers (xorshift), the same on every run.
 class Random {
-public:
+ public:
   explicit Random(uint32_t seed) : s(seed ? seed : 1u) {}
   uint32_t next() {
     s ^= s << 13;
@@ -92,7 +95,7 @@ public:
   float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
   float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
 
-private:
+ private:
   uint32_t s;
 };
 

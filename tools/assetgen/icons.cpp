@@ -27,9 +27,9 @@ Canvas makeIconBase() {
   // The night sky of the title page, as a rounded square with a faint rim.
   auto rounded = [](float x, float y) { return sdBox(x, y, 16.0f, 16.0f, 11.5f, 11.5f) - 4.0f; };
   c.fillSdf(0, 0, kBase, kBase, rounded, rgb(0.35f, 0.45f, 0.85f));
-  c.fillSdf(0, 0, kBase, kBase, [&](float x, float y) { return rounded(x, y) + 1.0f; }, [](float, float y) {
-    return mix(rgb(0.07f, 0.09f, 0.25f), rgb(0.01f, 0.01f, 0.06f), y / 32.0f);
-  });
+  c.fillSdf(
+      0, 0, kBase, kBase, [&](float x, float y) { return rounded(x, y) + 1.0f; },
+      [](float, float y) { return mix(rgb(0.07f, 0.09f, 0.25f), rgb(0.01f, 0.01f, 0.06f), y / 32.0f); });
   c.drawOver(makePlayerCell(0), 0, 0);
   // A plain bullet grazing past the nose: how the game scores.
   c.drawOver(makeBulletCell(0), 22, 3);

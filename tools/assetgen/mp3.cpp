@@ -26,7 +26,7 @@ short toPcm(float v) {
 
 // Owns one lame encoder for the length of a file.
 class Encoder {
-public:
+ public:
   Encoder() : flags(lame_init()) {}
   ~Encoder() {
     if (flags != nullptr) lame_close(flags);
@@ -82,7 +82,8 @@ bool writeMp3(const std::string& path, const AudioBuffer& buffer, int kbps) {
   // delay and padding are known only now); put the finished tag there.
   unsigned char tag[2880];  // room for the largest MPEG-1 layer III frame
   const size_t tagSize = lame_get_lametag_frame(gf, tag, sizeof tag);
-  if (tagSize == 0 || tagSize > sizeof tag || tagSize > mp3.size()) return fail(path, "the MP3 encoder gave no info tag");
+  if (tagSize == 0 || tagSize > sizeof tag || tagSize > mp3.size())
+    return fail(path, "the MP3 encoder gave no info tag");
   std::memcpy(mp3.data(), tag, tagSize);
 
   std::FILE* f = std::fopen(path.c_str(), "wb");

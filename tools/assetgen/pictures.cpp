@@ -36,7 +36,8 @@ std::vector<float> mirrorX(const std::vector<float>& pts, float axis) {
 // Fill with a dark outline `edge` pixels wide around the shape.
 void outlinedShape(Canvas& c, const std::function<float(float, float)>& sdf, const Rgba& edgeColour, float edge,
                    const std::function<Rgba(float, float)>& shade) {
-  c.fillSdf(0, 0, c.width(), c.height(), [&](float x, float y) { return sdf(x, y) - edge; }, edgeColour);
+  c.fillSdf(
+      0, 0, c.width(), c.height(), [&](float x, float y) { return sdf(x, y) - edge; }, edgeColour);
   c.fillSdf(0, 0, c.width(), c.height(), sdf, shade);
 }
 
@@ -62,11 +63,12 @@ Canvas playerCell(int frame) {
   for (float fx : {14.0f, 19.0f}) {
     float len = flameLen[frame];
     float top = 25.5f;
-    c.fillSdf(0, 0, 32, 32, [&](float x, float y) { return sdSegment(x, y, fx, top, fx, top + len, 1.6f); },
-              [&](float, float y) {
-                float t = clamp01((y - top) / (len + 1.5f));
-                return mix(rgb(1.0f, 0.97f, 0.8f), rgb(1.0f, 0.45f, 0.1f, 0.85f), t);
-              });
+    c.fillSdf(
+        0, 0, 32, 32, [&](float x, float y) { return sdSegment(x, y, fx, top, fx, top + len, 1.6f); },
+        [&](float, float y) {
+          float t = clamp01((y - top) / (len + 1.5f));
+          return mix(rgb(1.0f, 0.97f, 0.8f), rgb(1.0f, 0.45f, 0.1f, 0.85f), t);
+        });
     glowDot(c, fx, top + len * 0.5f, 2.2f, 1.0f, 0.55f, 0.15f, 0.45f);
   }
 
@@ -79,36 +81,44 @@ Canvas playerCell(int frame) {
     return mix(rgb(0.2f, 0.55f, 0.85f), rgb(0.1f, 0.3f, 0.6f), t);
   });
   // Wing stripes.
-  c.fillSdf(0, 0, 32, 32,
-            [&](float x, float y) {
-              return std::min(sdSegment(x, y, 21.0f, 16.0f, 27.5f, 22.0f, 0.55f),
-                              sdSegment(x, y, 12.0f, 16.0f, 5.5f, 22.0f, 0.55f));
-            },
-            rgb(0.55f, 0.95f, 1.0f, 0.9f));
+  c.fillSdf(
+      0, 0, 32, 32,
+      [&](float x, float y) {
+        return std::min(sdSegment(x, y, 21.0f, 16.0f, 27.5f, 22.0f, 0.55f),
+                        sdSegment(x, y, 12.0f, 16.0f, 5.5f, 22.0f, 0.55f));
+      },
+      rgb(0.55f, 0.95f, 1.0f, 0.9f));
   // Wing tip lights blink in turn: red left, green right (navigation lights).
   const float tipGlow[3] = {0.9f, 0.35f, 0.6f};
   glowDot(c, 28.5f, 23.5f, 1.4f, 0.3f, 1.0f, 0.5f, tipGlow[frame]);
   glowDot(c, 4.5f, 23.5f, 1.4f, 1.0f, 0.3f, 0.3f, tipGlow[(frame + 1) % 3]);
 
   // Fuselage: a long arrowhead pointing up.
-  const std::vector<float> hull = {16.5f, 1.5f, 20.0f, 9.0f, 21.0f, 19.0f, 20.0f, 26.5f,
-                                   13.0f, 26.5f, 12.0f, 19.0f, 13.0f, 9.0f};
-  outlinedShape(c, [&](float x, float y) { return sdPolygon(x, y, hull); }, edge, 1.0f, [](float x, float y) {
-    float v = clamp01((y - 2.0f) / 25.0f);
-    Rgba base = mix(rgb(0.88f, 0.96f, 1.0f), rgb(0.35f, 0.55f, 0.8f), v);
-    float side = clamp01((x - 16.5f) / 4.5f);  // light from the left
-    return mix(base, rgb(0.2f, 0.3f, 0.55f), side * 0.45f);
-  });
+  const std::vector<float> hull = {16.5f, 1.5f,  20.0f, 9.0f,  21.0f, 19.0f, 20.0f,
+                                   26.5f, 13.0f, 26.5f, 12.0f, 19.0f, 13.0f, 9.0f};
+  outlinedShape(
+      c, [&](float x, float y) { return sdPolygon(x, y, hull); }, edge, 1.0f,
+      [](float x, float y) {
+        float v = clamp01((y - 2.0f) / 25.0f);
+        Rgba base = mix(rgb(0.88f, 0.96f, 1.0f), rgb(0.35f, 0.55f, 0.8f), v);
+        float side = clamp01((x - 16.5f) / 4.5f);  // light from the left
+        return mix(base, rgb(0.2f, 0.3f, 0.55f), side * 0.45f);
+      });
   // Canopy in front of the core.
-  c.fillSdf(0, 0, 32, 32, [](float x, float y) { return sdSegment(x, y, 16.5f, 7.0f, 16.5f, 10.5f, 1.5f); },
-            [](float, float y) { return mix(rgb(0.6f, 1.0f, 1.0f), rgb(0.1f, 0.35f, 0.6f), clamp01((y - 6.0f) / 5.0f)); });
+  c.fillSdf(
+      0, 0, 32, 32, [](float x, float y) { return sdSegment(x, y, 16.5f, 7.0f, 16.5f, 10.5f, 1.5f); },
+      [](float, float y) {
+        return mix(rgb(0.6f, 1.0f, 1.0f), rgb(0.1f, 0.35f, 0.6f), clamp01((y - 6.0f) / 5.0f));
+      });
 
   // The core: a glowing ring around the hit centre, pulsing over the loop,
   // so the player always sees where the craft really is.
   const float pulse[3] = {1.0f, 0.7f, 0.85f};
-  c.fillSdf(0, 0, 32, 32, [](float x, float y) { return sdCircle(x, y, 16.5f, 16.5f, 3.6f); }, edge);
-  c.fillSdf(0, 0, 32, 32, [](float x, float y) { return std::fabs(sdCircle(x, y, 16.5f, 16.5f, 2.6f)) - 0.75f; },
-            rgb(0.45f + 0.5f * pulse[frame], 1.0f, 1.0f));
+  c.fillSdf(
+      0, 0, 32, 32, [](float x, float y) { return sdCircle(x, y, 16.5f, 16.5f, 3.6f); }, edge);
+  c.fillSdf(
+      0, 0, 32, 32, [](float x, float y) { return std::fabs(sdCircle(x, y, 16.5f, 16.5f, 2.6f)) - 0.75f; },
+      rgb(0.45f + 0.5f * pulse[frame], 1.0f, 1.0f));
   glowDot(c, 16.5f, 16.5f, 4.0f, 0.3f, 0.9f, 1.0f, 0.35f * pulse[frame]);
   return c;
 }
@@ -130,8 +140,11 @@ Canvas enemyCell(int frame) {
       float ca = std::cos(a), sa = std::sin(a);
       float ba = a + kPi / 2.0f;
       float w = 3.2f;
-      std::vector<float> tri = {cx + ca * 15.0f, cy + sa * 15.0f, cx + ca * 9.0f + std::cos(ba) * w,
-                                cy + sa * 9.0f + std::sin(ba) * w, cx + ca * 9.0f - std::cos(ba) * w,
+      std::vector<float> tri = {cx + ca * 15.0f,
+                                cy + sa * 15.0f,
+                                cx + ca * 9.0f + std::cos(ba) * w,
+                                cy + sa * 9.0f + std::sin(ba) * w,
+                                cx + ca * 9.0f - std::cos(ba) * w,
                                 cy + sa * 9.0f - std::sin(ba) * w};
       best = std::min(best, sdPolygon(x, y, tri));
     }
@@ -156,20 +169,25 @@ Canvas enemyCell(int frame) {
   for (int i = 0; i < 8; ++i) {
     float a = static_cast<float>(i) * (kPi / 4.0f) + kPi / 8.0f;
     float rx = cx + std::cos(a) * 7.6f, ry = cy + std::sin(a) * 7.6f;
-    c.fillSdf(0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, rx, ry, 0.7f); },
-              rgb(0.95f, 0.6f, 0.5f, 0.9f));
+    c.fillSdf(
+        0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, rx, ry, 0.7f); },
+        rgb(0.95f, 0.6f, 0.5f, 0.9f));
   }
   // Dark socket and the glowing eye, pulsing with the spin.
-  c.fillSdf(0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, cx, cy, 5.6f); }, rgb(0.08f, 0.0f, 0.03f));
+  c.fillSdf(
+      0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, cx, cy, 5.6f); }, rgb(0.08f, 0.0f, 0.03f));
   const float heat[3] = {1.0f, 0.75f, 0.55f};
   float h = heat[frame];
-  c.fillSdf(0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, cx, cy, 4.2f); }, [&](float x, float y) {
-    float d = std::hypot(x - cx, y - cy) / 4.2f;
-    return mix(rgb(1.0f, 0.9f * h + 0.1f, 0.3f), rgb(0.85f, 0.05f, 0.05f), clamp01(d));
-  });
+  c.fillSdf(
+      0, 0, 32, 32, [&](float x, float y) { return sdCircle(x, y, cx, cy, 4.2f); },
+      [&](float x, float y) {
+        float d = std::hypot(x - cx, y - cy) / 4.2f;
+        return mix(rgb(1.0f, 0.9f * h + 0.1f, 0.3f), rgb(0.85f, 0.05f, 0.05f), clamp01(d));
+      });
   // A vertical slit pupil makes it an eye that watches the player.
-  c.fillSdf(0, 0, 32, 32, [&](float x, float y) { return sdSegment(x, y, cx, cy - 2.6f, cx, cy + 2.6f, 0.8f); },
-            rgb(0.15f, 0.0f, 0.0f));
+  c.fillSdf(
+      0, 0, 32, 32, [&](float x, float y) { return sdSegment(x, y, cx, cy - 2.6f, cx, cy + 2.6f, 0.8f); },
+      rgb(0.15f, 0.0f, 0.0f));
   glowDot(c, cx, cy, 6.5f, 1.0f, 0.2f, 0.1f, 0.35f * h);
   return c;
 }
@@ -181,18 +199,21 @@ Canvas bulletCell(int kind) {
   const float cx = 4.0f, cy = 4.0f;
   if (kind == 0) {
     // Plain: a round red orb with a hot white core.
-    c.fillSdf(0, 0, 8, 8, [&](float x, float y) { return sdCircle(x, y, cx, cy, 3.7f); }, [&](float x, float y) {
-      float d = std::hypot(x - cx, y - cy) / 3.7f;
-      return mix(rgb(1.0f, 0.95f, 0.9f), rgb(1.0f, 0.15f, 0.2f), smoothstep(0.25f, 0.8f, d));
-    });
+    c.fillSdf(
+        0, 0, 8, 8, [&](float x, float y) { return sdCircle(x, y, cx, cy, 3.7f); },
+        [&](float x, float y) {
+          float d = std::hypot(x - cx, y - cy) / 3.7f;
+          return mix(rgb(1.0f, 0.95f, 0.9f), rgb(1.0f, 0.15f, 0.2f), smoothstep(0.25f, 0.8f, d));
+        });
   } else if (kind == 1) {
     // Bouncing: a green diamond with a bright centre and a dark cross cut,
     // so it reads as a hard, angular thing that rebounds.
-    c.fillSdf(0, 0, 8, 8, [&](float x, float y) { return (std::fabs(x - cx) + std::fabs(y - cy)) * 0.7071f - 2.75f; },
-              [&](float x, float y) {
-                float d = (std::fabs(x - cx) + std::fabs(y - cy)) / 3.9f;
-                return mix(rgb(0.9f, 1.0f, 0.85f), rgb(0.15f, 0.95f, 0.25f), smoothstep(0.15f, 0.7f, d));
-              });
+    c.fillSdf(
+        0, 0, 8, 8, [&](float x, float y) { return (std::fabs(x - cx) + std::fabs(y - cy)) * 0.7071f - 2.75f; },
+        [&](float x, float y) {
+          float d = (std::fabs(x - cx) + std::fabs(y - cy)) / 3.9f;
+          return mix(rgb(0.9f, 1.0f, 0.85f), rgb(0.15f, 0.95f, 0.25f), smoothstep(0.15f, 0.7f, d));
+        });
   } else {
     // Homing: a violet four-point star with its points to the corners (an
     // X, unlike the upright diamond), a sharp shape that seeks.
@@ -238,7 +259,8 @@ void sparkle(Canvas& c, float sx, float sy, float size) {
     for (int x = 0; x < c.width(); ++x) {
       float dx = std::fabs(static_cast<float>(x) + 0.5f - sx);
       float dy = std::fabs(static_cast<float>(y) + 0.5f - sy);
-      float ray = std::max(std::exp(-dx * 1.6f) * std::exp(-dy / size), std::exp(-dy * 1.6f) * std::exp(-dx / size));
+      float ray =
+          std::max(std::exp(-dx * 1.6f) * std::exp(-dy / size), std::exp(-dy * 1.6f) * std::exp(-dx / size));
       float core = std::exp(-(dx * dx + dy * dy) / 2.0f);
       float k = std::max(ray, core);
       if (k > 0.01f) c.addLight(x, y, 1.0f, 0.95f, 1.0f, k);
@@ -295,7 +317,8 @@ Canvas popupCell(const PopupStyle& s) {
 // --- title ----------------------------------------------------------------
 
 float hash2(int x, int y, uint32_t seed) {
-  uint32_t hsh = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  uint32_t hsh =
+      static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
   hsh = (hsh ^ (hsh >> 13)) * 1274126177u;
   hsh ^= hsh >> 16;
   return static_cast<float>(hsh & 0xFFFFFFu) / 16777216.0f;
@@ -371,7 +394,8 @@ void drawTitleBackdrop(Canvas& c) {
     float calm = calmness(sx, sy);
     if (calm < 0.05f) continue;
     bright *= calm;
-    Rgba col = tint < 0.3f ? rgb(0.75f, 0.85f, 1.0f) : (tint < 0.45f ? rgb(1.0f, 0.85f, 0.7f) : rgb(1.0f, 1.0f, 1.0f));
+    Rgba col =
+        tint < 0.3f ? rgb(0.75f, 0.85f, 1.0f) : (tint < 0.45f ? rgb(1.0f, 0.85f, 0.7f) : rgb(1.0f, 1.0f, 1.0f));
     float radius = 0.5f + 1.3f * mag * mag * mag * mag;
     int x0 = static_cast<int>(sx) - 8, y0 = static_cast<int>(sy) - 8;
     for (int y = y0; y <= y0 + 16; ++y) {
@@ -381,7 +405,8 @@ void drawTitleBackdrop(Canvas& c) {
         float k = std::exp(-d2 / (radius * radius)) * bright;
         if (mag > 0.93f) {
           float adx = std::fabs(dx), ady = std::fabs(dy);
-          k += bright * 0.6f * (std::exp(-ady * 2.5f) * std::exp(-adx / 3.0f) + std::exp(-adx * 2.5f) * std::exp(-ady / 3.0f));
+          k += bright * 0.6f *
+               (std::exp(-ady * 2.5f) * std::exp(-adx / 3.0f) + std::exp(-adx * 2.5f) * std::exp(-ady / 3.0f));
         }
         if (k > 0.003f) c.addLight(x, y, col.r, col.g, col.b, std::min(k, 1.0f));
       }

@@ -41,7 +41,7 @@ float adsr(double t, double attack, double decay, float sustain, double release,
 
 // Topology-preserving state variable filter (stable at any setting).
 class Svf {
-public:
+ public:
   void set(double cutoffHz, double q);
   // Returns the low-pass output; band and high are kept for the caller.
   float process(float x);
@@ -49,7 +49,7 @@ public:
   float band = 0.0f;
   float high = 0.0f;
 
-private:
+ private:
   double g = 0.0;
   double k = 1.0;
   double a1 = 0.0, a2 = 0.0, a3 = 0.0;
@@ -58,7 +58,7 @@ private:
 
 // Deterministic white noise in -1..1.
 class Noise {
-public:
+ public:
   explicit Noise(uint32_t seed) : s(seed ? seed : 1u) {}
   float next() {
     s ^= s << 13;
@@ -67,7 +67,7 @@ public:
     return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
   }
 
-private:
+ private:
   uint32_t s;
 };
 

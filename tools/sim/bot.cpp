@@ -18,7 +18,7 @@ constexpr int Horizon = 14;
 constexpr float Reach = 120.0f;  // bullets farther than this are ignored
 
 struct Move {
-  int dx, dy;  // -1, 0, 1
+  int dx, dy;    // -1, 0, 1
   int speedKey;  // 0 none, KeyZ, KeyC
   float speed;
 };
@@ -55,7 +55,8 @@ double rate(const SpriteList& list, const SpriteObject& player, const Move& m) {
       // Hit box is 4x4 around the centre: contact below hw + 2; keep a margin.
       const float gapX = ax - (hw + 2.0f), gapY = ay - (hh + 2.0f);
       const float gap = gapX > gapY ? gapX : gapY;
-      if (gap < 3.0f) value -= 1000.0 * weight * (4.0 - gap);
+      if (gap < 3.0f)
+        value -= 1000.0 * weight * (4.0 - gap);
       else if (o->kind == ObjectKindBullet && !o->grazed) {
         const double d = std::sqrt(ax + ax + ay * ay);
         if (d > 4.0 && d <= 19.0) value += 2.0 / t;

@@ -8,9 +8,9 @@
 class Game;
 
 struct Bot {
-  int difficulty = 3;             // chosen on the title page
-  bool releaseNext = false;       // menu keys act on a press: alternate down/up
-  std::vector<int> keys;          // keys for the coming pass
+  int difficulty = 3;        // chosen on the title page
+  bool releaseNext = false;  // menu keys act on a press: alternate down/up
+  std::vector<int> keys;     // keys for the coming pass
 
   // Decides the keys of the next pass; game is null before the first update.
   void choose(const Game* game);

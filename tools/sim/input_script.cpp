@@ -15,7 +15,7 @@ struct KeyName {
 };
 
 const KeyName keyNames[] = {
-    {"Escape", KeyEscape}, {"Enter", KeyEnter}, {"Z", KeyZ},       {"C", KeyC},         {"Space", KeySpace},
+    {"Escape", KeyEscape}, {"Enter", KeyEnter}, {"Z", KeyZ},         {"C", KeyC},       {"Space", KeySpace},
     {"Up", KeyUp},         {"Left", KeyLeft},   {"Right", KeyRight}, {"Down", KeyDown},
 };
 constexpr std::size_t keyNameCount = sizeof keyNames / sizeof keyNames[0];

@@ -39,7 +39,7 @@ struct InputScript {
   std::size_t cursor = 0;
   std::int64_t cursorEnd = 0;  // last pass covered by step `cursor`
   bool started = false;
-  std::vector<int> held;       // the scan codes of keySets[cursor]
+  std::vector<int> held;  // the scan codes of keySets[cursor]
   std::size_t heldStep = SIZE_MAX;
 };
 

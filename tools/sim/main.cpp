@@ -24,13 +24,13 @@
 // program's own.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -225,7 +225,8 @@ bool makeVerifyFolder(std::string& folder, std::string& error) {
 bool reportGames(const char* path) {
   for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
     const EndedGame& g = run.endedGames[i];
-    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score, g.pass);
+    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score,
+                g.pass);
   }
   if (run.endedGames.empty()) std::printf("no game ended\n");
   std::printf("ranking: %s\n", tableText(loadedTable()).c_str());
@@ -251,7 +252,8 @@ bool reportGames(const char* path) {
         if (got.pass == want.pass && got.score == want.score) continue;
         why = (got.pass < want.pass ? "pass " + std::to_string(got.pass) : at) + ": the recording's " + game +
               " ended in pass " + std::to_string(want.pass) + " with score " + std::to_string(want.score) +
-              ", the replayed one in pass " + std::to_string(got.pass) + " with score " + std::to_string(got.score);
+              ", the replayed one in pass " + std::to_string(got.pass) + " with score " +
+              std::to_string(got.score);
       }
     }
     std::fprintf(stderr, "zenvalo-sim: %s: does not match: %s\n", path, why.c_str());
@@ -319,7 +321,8 @@ int main(int argc, char** argv) {
           return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
         break;
       case OptionIdFps:
-        if (!parseInteger(value, 1, opt.fps)) return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
+        if (!parseInteger(value, 1, opt.fps))
+          return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
         break;
       case OptionIdTrace:
         opt.trace = value;
@@ -346,13 +349,15 @@ int main(int argc, char** argv) {
   }
   if (optind < argc) return fail("unknown argument '" + std::string(argv[optind]) + "'\n" + Usage);
 
-  if (opt.verify && (opt.input || opt.bot || opt.record)) return fail("--verify excludes --input, --bot and --record");
+  if (opt.verify && (opt.input || opt.bot || opt.record))
+    return fail("--verify excludes --input, --bot and --record");
   if (opt.verify) opt.input = opt.verify;
   if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
   if (opt.input) {
     std::string text, error;
-    if (!readAll(opt.input, text)) return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
+    if (!readAll(opt.input, text))
+      return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
     if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
     if (!replayFitsThisBuild(run.script.replay, error)) return fail(std::string(opt.input) + ": " + error);
     const ReplayHeader& header = run.script.replay.header;
@@ -365,11 +370,13 @@ int main(int argc, char** argv) {
   std::FILE* callsFile = nullptr;
   if (opt.calls) {
     callsFile = openOutput(opt.calls);
-    if (callsFile == nullptr) return fail(std::string("cannot write calls file '") + opt.calls + "': " + std::strerror(errno));
+    if (callsFile == nullptr)
+      return fail(std::string("cannot write calls file '") + opt.calls + "': " + std::strerror(errno));
   }
   if (opt.trace) {
     run.trace = openOutput(opt.trace);
-    if (run.trace == nullptr) return fail(std::string("cannot write trace file '") + opt.trace + "': " + std::strerror(errno));
+    if (run.trace == nullptr)
+      return fail(std::string("cannot write trace file '") + opt.trace + "': " + std::strerror(errno));
   }
 
   if (opt.record) {

@@ -31,11 +31,16 @@ const char* spriteName(const Game& g, const SpriteImage* s) {
     const char* name;
   };
   static const Named names[] = {
-      {&Game::playerSprite, "player"},         {&Game::enemySprite, "enemy"},
-      {&Game::bulletSprite, "bullet"},         {&Game::bounceBulletSprite, "bounceBullet"},
-      {&Game::homingBulletSprite, "homingBullet"}, {&Game::popup100Sprite, "popup100"},
-      {&Game::popup200Sprite, "popup200"},     {&Game::popup300Sprite, "popup300"},
-      {&Game::popup500Sprite, "popup500"},     {&Game::popup1000Sprite, "popup1000"},
+      {&Game::playerSprite, "player"},
+      {&Game::enemySprite, "enemy"},
+      {&Game::bulletSprite, "bullet"},
+      {&Game::bounceBulletSprite, "bounceBullet"},
+      {&Game::homingBulletSprite, "homingBullet"},
+      {&Game::popup100Sprite, "popup100"},
+      {&Game::popup200Sprite, "popup200"},
+      {&Game::popup300Sprite, "popup300"},
+      {&Game::popup500Sprite, "popup500"},
+      {&Game::popup1000Sprite, "popup1000"},
       {&Game::titleSprite, "title"},
   };
   for (const Named& n : names) {
@@ -95,8 +100,8 @@ void appendTraceLine(const Game& g, int frameNumber, std::string& out) {
       out += ',';
       appendFloat(out, f);
     }
-    const long long ints1[] = {o->life, o->dead, o->collides, o->grazable, o->grazed, o->clampToScreen,
-                               o->fireTimer, o->fireInterval};
+    const long long ints1[] = {o->life,   o->dead,          o->collides,  o->grazable,
+                               o->grazed, o->clampToScreen, o->fireTimer, o->fireInterval};
     for (long long v : ints1) {
       out += ',';
       appendInt(out, v);
