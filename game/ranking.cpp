@@ -30,6 +30,7 @@
 #include "game/game.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
+#include "kit/kit_file.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ const char* const TemporaryPrefix = ".data.dat.";
 constexpr std::size_t TemporarySuffixLength = 6;
 
 SaveFailureHandler saveFailureHandler = nullptr;
-
-const char* kindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory, not a regular file";
-  if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
-  if (S_ISCHR(mode)) return "is a character device, not a regular file";
-  if (S_ISBLK(mode)) return "is a block device, not a regular file";
-  if (S_ISSOCK(mode)) return "is a socket, not a regular file";
-  return "is not a regular file";
-}
 
 void reportLoadFailure(const std::string& path, const std::string& reason) {
   std::fprintf(stderr, "zenvalo: cannot read the ranking from %s: %s\n", path.c_str(), reason.c_str());
@@ -98,17 +90,6 @@ int resolveSaveTarget(const std::string& path, std::string& target) {
   return ELOOP;
 }
 
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Overwrites the existing file, never emptying it first, so an interrupted
 // write still leaves 40 bytes behind. Returns 0 or the errno value.
 int saveInPlace(const std::string& target, const unsigned char* bytes) {
@@ -120,7 +101,7 @@ int saveInPlace(const std::string& target, const unsigned char* bytes) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
     error = EINVAL;
-  } else if (errno = 0, !writeAll(fd, bytes, SaveFileSize) ||
+  } else if (errno = 0, !kitWriteAll(fd, bytes, SaveFileSize) ||
                             ftruncate(fd, static_cast<off_t>(SaveFileSize)) != 0 || fsync(fd) != 0) {
     error = errno != 0 ? errno : EIO;
   }
@@ -225,7 +206,7 @@ int Game::loadRanking(int (&table)[RankingSize]) {
     return 0;
   }
   if (!S_ISREG(st.st_mode)) {
-    reportLoadFailure(path, kindOf(st.st_mode));
+    reportLoadFailure(path, kitNotRegularReason(st.st_mode));
     return 0;
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -281,7 +262,7 @@ int Game::saveRanking(RankingTable table) {
   struct stat st;
   if (lstat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
-      reportSaveFailure(shown, kindOf(st.st_mode));
+      reportSaveFailure(shown, kitNotRegularReason(st.st_mode));
       return 0;
     }
     if (access(target.c_str(), W_OK) != 0) {
@@ -318,13 +299,13 @@ int Game::saveRanking(RankingTable table) {
 
   int error = 0;
   errno = 0;
-  if (fchmod(fd, mode) != 0 || !writeAll(fd, bytes, SaveFileSize) || fsync(fd) != 0)
+  if (fchmod(fd, mode) != 0 || !kitWriteAll(fd, bytes, SaveFileSize) || fsync(fd) != 0)
     error = errno != 0 ? errno : EIO;
   // The target may have been swapped for something else meanwhile.
   if (error == 0 && lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     close(fd);
     if (!temp.empty()) unlink(temp.c_str());
-    reportSaveFailure(shown, kindOf(st.st_mode));
+    reportSaveFailure(shown, kitNotRegularReason(st.st_mode));
     return 0;
   }
   // A nameless file gets its name only now, and loses it again at once in

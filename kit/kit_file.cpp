@@ -19,18 +19,30 @@ const char* kindOf(mode_t mode) {
   return "is not a regular file";
 }
 
-std::string notRegular(mode_t mode) {
-  std::string r = kindOf(mode);
-  if (r != "is not a regular file") r += ", not a regular file";
-  return r;
-}
-
 std::string tooLarge(std::size_t limit) {
   if (limit % (1024u * 1024u) == 0) return "is larger than " + std::to_string(limit / (1024u * 1024u)) + " MiB";
   return "is larger than " + std::to_string(limit) + " bytes";
 }
 
 }  // namespace
+
+std::string kitNotRegularReason(unsigned mode) {
+  std::string r = kindOf(static_cast<mode_t>(mode));
+  if (r != "is not a regular file") r += ", not a regular file";
+  return r;
+}
+
+bool kitWriteAll(int fd, const void* data, std::size_t size) {
+  const unsigned char* at = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 bool kitReadRegularFile(const char* path, std::size_t sizeLimit, std::size_t readLimit,
                         std::vector<unsigned char>& bytes, std::string& reason) {
@@ -46,7 +58,7 @@ bool kitReadRegularFile(const char* path, std::size_t sizeLimit, std::size_t rea
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    reason = notRegular(st.st_mode);
+    reason = kitNotRegularReason(st.st_mode);
     return false;
   }
   // The name may have been swapped since; what counts is what was opened,
@@ -63,7 +75,7 @@ bool kitReadRegularFile(const char* path, std::size_t sizeLimit, std::size_t rea
   if (!ok) {
     reason = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
-    reason = notRegular(st.st_mode);
+    reason = kitNotRegularReason(st.st_mode);
     ok = false;
   } else if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > sizeLimit) {
     reason = tooLarge(sizeLimit);

@@ -28,6 +28,14 @@ constexpr std::size_t KitReadWhole = SIZE_MAX;
 bool kitReadRegularFile(const char* path, std::size_t sizeLimit, std::size_t readLimit,
                         std::vector<unsigned char>& bytes, std::string& reason);
 
+// Why the file of mode `mode` (from stat) is not read or replaced: "is a
+// directory, not a regular file", "is a FIFO, not a regular file", ...
+std::string kitNotRegularReason(unsigned mode);
+
+// Writes all `size` bytes to `fd`, going on after interruptions; false at
+// the first failed or empty write (errno says why when the write failed).
+bool kitWriteAll(int fd, const void* data, std::size_t size);
+
 // True when the file is missing (the one failure a kit may stay quiet about).
 bool kitFileMissing(const std::string& reason);
 

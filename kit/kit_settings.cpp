@@ -2,6 +2,8 @@
 // and atomically whenever a value changes.
 #include "kit/kit_settings.h"
 
+#include "kit/kit_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,19 +39,6 @@ bool makeFolders(const std::string& folder, std::string& error) {
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = folder + ": not a folder";
     return false;
-  }
-  return true;
-}
-
-bool writeAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -164,7 +153,7 @@ bool KitSettings::save(std::string& error) const {
     error = folder + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+  bool ok = fchmod(fd, 0600) == 0 && kitWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
   int saved = errno;
   if (close(fd) != 0 && ok) {
     ok = false;

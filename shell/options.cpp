@@ -12,12 +12,6 @@
 #ifndef VELSORA_VERSION
 #define VELSORA_VERSION "0.0.0"
 #endif
-#ifndef VELSORA_DATA_BESIDE_PROGRAM
-#define VELSORA_DATA_BESIDE_PROGRAM "../share/games/velsora"
-#endif
-#ifndef VELSORA_INSTALLED_DATA_DIR
-#define VELSORA_INSTALLED_DATA_DIR "/usr/local/share/games/velsora"
-#endif
 
 namespace {
 
