@@ -105,4 +105,12 @@ inline bool quietInHeadless(const AssetCase& c) {
   return c.reason != nullptr && std::string(c.reason) == "No such file or directory";
 }
 
+// Whether `err` holds the kit's refusal of the asset at `path`: the usual
+// "cannot load" line naming the file, and the case's reason.
+inline bool refusalNamed(const std::string& err, const AssetCase& c, const std::string& path) {
+  const std::string line =
+      std::string("kit: cannot ") + (c.picture ? "load picture " : "read sound ") + path + ": ";
+  return err.find(line) != std::string::npos && err.find(c.reason) != std::string::npos;
+}
+
 }  // namespace asset_files

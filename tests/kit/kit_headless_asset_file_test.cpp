@@ -43,10 +43,7 @@ TEST_P(HeadlessAssetFileTest, LoadsOnlyFromARegularFileOfASaneSize) {
   if (c.loads || asset_files::quietInHeadless(c)) {
     EXPECT_EQ(err, "");
   } else {
-    EXPECT_NE(err.find(std::string("kit: cannot ") + (c.picture ? "load picture " : "read sound ") + path + ": "),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_TRUE(asset_files::refusalNamed(err, c, path)) << err;
   }
   if (c.kind == file_kinds::FileKindDeviceLink) {
     EXPECT_TRUE(file_kinds::deviceUntouched(path));

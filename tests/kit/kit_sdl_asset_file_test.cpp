@@ -34,10 +34,7 @@ TEST_P(KitSdlAssetFileTest, LoadsOnlyFromARegularFileOfASaneSize) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(handle >= 0, c.loads) << handle << " " << err;
   if (!c.loads) {
-    EXPECT_NE(err.find(std::string("kit: cannot ") + (c.picture ? "load picture " : "read sound ") + path + ": "),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_TRUE(asset_files::refusalNamed(err, c, path)) << err;
   }
   if (c.kind == file_kinds::FileKindDeviceLink) {
     EXPECT_TRUE(file_kinds::deviceUntouched(path));

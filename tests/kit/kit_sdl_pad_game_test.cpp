@@ -8,6 +8,7 @@
 #include "kit/kit.h"
 #include "kit/kit_sdl_testing.h"
 #include "shell/frame_loop.h"
+#include "tests/kit/virtual_pad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,22 +38,6 @@ void axis(SDL_Joystick* pad, SDL_GameControllerAxis which, int value) {
   SDL_JoystickSetVirtualAxis(pad, which, static_cast<Sint16>(value));
 }
 
-SDL_Joystick* plugPad() {
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.name = "Velsora test pad";
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-  if (pad != nullptr) {
-    axis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-    axis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-  }
-  return pad;
-}
-
 // A press after a short wait on the page: down for a few passes, then up;
 // true once it is over (the step then starts again if the page stays).
 bool pressed(Driver& d, SDL_GameControllerButton which) {
@@ -64,7 +49,7 @@ bool pressed(Driver& d, SDL_GameControllerButton which) {
 void observe(const Game& game, int, void* context) {
   Driver& d = *static_cast<Driver*>(context);
   if (d.pad == nullptr) {
-    d.pad = plugPad();
+    d.pad = attachVirtualPad();
     return;
   }
   if (d.scenes.empty() || d.scenes.back() != game.scene) d.scenes.push_back(game.scene);

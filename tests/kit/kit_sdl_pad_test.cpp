@@ -4,6 +4,7 @@
 // is read back from the mixer and from what SDL's disk audio driver wrote.
 #include "kit/kit_shell.h"
 #include "tests/kit/kit_sdl_fixture.h"
+#include "tests/kit/virtual_pad.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,21 +34,7 @@ constexpr int keyPause = 0xC5;
 // controller (SDL maps its buttons and axes in SDL's own order).
 class VirtualPad {
  public:
-  VirtualPad() {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Velsora test pad";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-    EXPECT_NE(joystick, nullptr) << SDL_GetError();
-    // Triggers rest at the low end of the joystick axis they come from.
-    axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
-    axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
-  }
+  VirtualPad() : joystick(attachVirtualPad()) { EXPECT_NE(joystick, nullptr) << SDL_GetError(); }
   ~VirtualPad() { unplug(); }
   VirtualPad(const VirtualPad&) = delete;
   VirtualPad& operator=(const VirtualPad&) = delete;
