@@ -403,6 +403,11 @@ bool Game::waitForWindow(double seconds) {
   if (windowId == 0) return false;
   // Without a window manager nobody else hands out the focus; the game only
   // runs while its window is the active one.
+  return focus(end - now());
+}
+
+bool Game::focus(double seconds) const {
+  const double end = now() + seconds;
   const std::string id = std::to_string(windowId);
   while (now() < end) {
     runCommand({"xdotool", "windowfocus", id});

@@ -135,6 +135,9 @@ class Game {
   // Waits for the game's window and gives it the keyboard; false on timeout.
   bool waitForWindow(double seconds = 10.0);
   unsigned long window() const { return windowId; }
+  // Gives the game's window the keyboard focus (a window manager that is
+  // still settling may have handed it elsewhere); false if it never takes it.
+  bool focus(double seconds = 5.0) const;
   pid_t pid() const { return child; }
 
   Shot capture() const;

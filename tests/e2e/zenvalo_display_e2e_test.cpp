@@ -248,11 +248,15 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
     const char* name;
   } chords[] = {{{"F11"}, "f11"}, {{"alt+Return"}, "alt-enter"}};
   for (const auto& chord : chords) {
+    // Keys go to the focused window; under load openbox may still be
+    // settling the focus it gave the new window.
+    ASSERT_TRUE(game.focus()) << "the game's window never took the focus";
     runCommand({"xdotool", "key", chord.keys[0]});
     const Shot full = waitForTitle(game, std::string(chord.name) + "-fullscreen", ScreenWidth, ScreenHeight);
     EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << chord.name << ": factor 3, centred";
     EXPECT_EQ(nonBlackOutside(full, Box{320, 80, 2240, 1520}), 0) << chord.name << ": black bars";
     EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos) << chord.name;
+    ASSERT_TRUE(game.focus()) << "the game's window never took the focus";
     runCommand({"xdotool", "key", chord.keys[0]});
     const Shot back = waitForTitle(game, std::string(chord.name) + "-window-again", 1280, 960);
     EXPECT_EQ(differences(pictureAt(back, 0, 0, 2), one), 0) << chord.name << ": still the title page";
@@ -260,6 +264,7 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
   }
 
   // Alt held, Enter pressed and released: fullscreen, and no game started.
+  ASSERT_TRUE(game.focus()) << "the game's window never took the focus";
   game.keyDown({"alt"});
   game.press("Return");
   game.keyUp({"alt"});
