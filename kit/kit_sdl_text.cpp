@@ -2,8 +2,6 @@
 // cache of rendered strings (least recently drawn evicted first).
 #include "kit/kit_sdl_text.h"
 
-#include "kit/kit_shell.h"
-
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -125,7 +123,6 @@ bool KitSdlText::open() {
     // package brings the rest.
     fallbackNotice = "no Japanese font: install fonts-ipafont-gothic (texts drawn with " + family + ")";
     std::fprintf(stderr, "kit: %s\n", fallbackNotice.c_str());
-    KitShowNotice(fallbackNotice.c_str());
   }
   font = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
   if (font == nullptr) {

@@ -11,6 +11,7 @@
 #include "kit/kit_sdl_overlay.h"
 #include "kit/kit_sdl_pad.h"
 #include "kit/kit_sdl_sound.h"
+#include "kit/kit_shell.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -451,7 +452,16 @@ int KitInit() {
   // is opened on a thread of its own while SDL starts video and the window:
   // on the way to the first frame neither waits for the other. Joined
   // before KitInit returns; without a thread it is opened here.
-  SDL_Thread* fontOpening = SDL_CreateThread(openFont, "kit-font", nullptr);
+  //
+  // Not where no session bus is named (a bare X session, a test's Xvfb):
+  // there libdbus starts one from inside SDL's video start by forking
+  // dbus-launch, and its child allocates before the exec. A fork taken while
+  // the font thread holds the allocator's lock (as a sanitizer build's
+  // allocator can) leaves that child stuck, and SDL waits for it for ever
+  // without a window.
+  const char* sessionBus = SDL_getenv("DBUS_SESSION_BUS_ADDRESS");
+  SDL_Thread* fontOpening =
+      sessionBus != nullptr && sessionBus[0] != '\0' ? SDL_CreateThread(openFont, "kit-font", nullptr) : nullptr;
   const auto fontReady = [&fontOpening] {
     if (fontOpening != nullptr) {
       SDL_WaitThread(fontOpening, nullptr);
@@ -513,6 +523,10 @@ int KitInit() {
   IMG_Init(IMG_INIT_PNG);
   kitSdlOverlayStart();
   fontReady();
+  // Posted here, on this thread: the notices are not the font thread's to touch.
+  if (!kitSdl->text.fallbackNotice.empty()) {
+    KitShowNotice(kitSdl->text.fallbackNotice.c_str());
+  }
   kitSdlSoundStart();
   kitSdlPadStart();
   kitSdl->pacer.begin(kitSdl->vsyncClaimed, kitSdl->refreshHz, kitSdlNow());
