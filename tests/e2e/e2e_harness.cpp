@@ -400,10 +400,43 @@ bool Game::waitForWindow(double seconds) {
     }
     sleepFor(0.05);
   }
-  if (windowId == 0) return false;
+  if (windowId == 0) {
+    std::fprintf(stderr, "e2e: no window of pid %s after %.1f s\n%s", pid.c_str(), seconds, stallReport().c_str());
+    return false;
+  }
   // Without a window manager nobody else hands out the focus; the game only
   // runs while its window is the active one.
-  return focus(end - now());
+  if (!focus(end - now())) {
+    std::fprintf(stderr, "e2e: window %lu of pid %s never took the focus\n", windowId, pid.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Where a copy that shows nothing is stuck: each thread's state, kernel wait
+// and system call from /proc, and the stacks where gdb is installed.
+std::string Game::stallReport() {
+  if (!running()) return "the game has exited\n";
+  std::string report;
+  const std::string proc = "/proc/" + std::to_string(child);
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", ec)) {
+    std::string stat;
+    std::string wchan;
+    std::string syscall;
+    readFile(task.path().string() + "/stat", stat);
+    readFile(task.path().string() + "/wchan", wchan);
+    readFile(task.path().string() + "/syscall", syscall);
+    report += "  thread " + task.path().filename().string() + ": " +
+              stat.substr(0, stat.find(' ', stat.find(')') + 2)) + " wchan " + wchan + " syscall " +
+              syscall.substr(0, syscall.find(' ')) + "\n";
+  }
+  std::string stacks;
+  if (runCommand({"gdb", "-batch", "-nx", "-p", std::to_string(child), "-ex", "thread apply all bt 30"},
+                 &stacks) == 0) {
+    report += stacks;
+  }
+  return report;
 }
 
 bool Game::focus(double seconds) const {

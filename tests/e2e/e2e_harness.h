@@ -158,6 +158,8 @@ class Game {
   std::string description;
 
  private:
+  std::string stallReport();
+
   pid_t child = -1;
   int status = -1;
   bool exited = false;

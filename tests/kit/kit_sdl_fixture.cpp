@@ -4,6 +4,8 @@
 #include "kit/kit_shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +166,9 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
+// Generous: a sanitizer build on a busy two-core machine starts in seconds.
+constexpr double probeSeconds = 60.0;
+
 ProbeResult runProbe(const std::vector<std::string>& args, const std::vector<std::string>& env) {
   TempDir output;
   const std::string outPath = output.file("out");
@@ -186,11 +191,23 @@ ProbeResult runProbe(const std::vector<std::string>& args, const std::vector<std
   close(errFd);
   ProbeResult result;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+  // A probe that hangs (a window system that never answers) fails its test
+  // instead of holding up the whole run.
+  const auto begin = std::chrono::steady_clock::now();
+  pid_t reaped = 0;
+  while (pid > 0 && (reaped = waitpid(pid, &status, WNOHANG)) == 0 && secondsSince(begin) < probeSeconds) {
+    usleep(10000);
+  }
+  if (pid > 0 && reaped == 0) {
+    kill(pid, SIGKILL);
+    reaped = waitpid(pid, &status, 0);
+    result.err = "probe killed after " + std::to_string(probeSeconds) + " s\n";
+  }
+  if (reaped == pid && WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
   }
   result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  result.err += slurp(errPath);
   return result;
 }
 
@@ -210,8 +227,14 @@ int startProbeAndWaitForLine(const std::vector<std::string>& args, std::string& 
   }
   close(pipeFds[1]);
   line.clear();
+  const auto begin = std::chrono::steady_clock::now();
   char c = 0;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') {
+  for (;;) {
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    const int waitMs = static_cast<int>((probeSeconds - secondsSince(begin)) * 1000);
+    if (waitMs <= 0 || poll(&ready, 1, waitMs) <= 0 || read(pipeFds[0], &c, 1) != 1 || c == '\n') {
+      break;
+    }
     line.push_back(c);
   }
   close(pipeFds[0]);

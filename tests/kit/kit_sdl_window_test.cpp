@@ -78,8 +78,11 @@ TEST_F(KitSdlTest, AKilledCopyLeavesNothingThatBlocksTheNextStart) {
   std::string line;
   const int pid = startProbeAndWaitForLine({"hold", held}, line);
   ASSERT_GT(pid, 0);
-  ASSERT_EQ(line, "ready");
-  EXPECT_EQ(runProbe({"init", held}, {"DISPLAY"}).exitCode, 3);
+  if (line == "ready") {
+    EXPECT_EQ(runProbe({"init", held}, {"DISPLAY"}).exitCode, 3);
+  } else {
+    ADD_FAILURE() << "the holding copy never said it was ready";
+  }
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
