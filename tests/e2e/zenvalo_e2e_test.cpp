@@ -2,7 +2,9 @@
 // on its own Xvfb display, presses real keys and reads the pages back from
 // screenshots, which are kept under the build folder as artefacts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -701,6 +703,54 @@ TEST_F(E2e, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
 
   game.press("Pause");
   waitAndKeep(game, showsPause, "paused-again", 5.0);
+  quitWithEscape(game);
+}
+
+// Under a window manager, another program's window taking the focus halts
+// the game with the same marker; the game goes on once its window has the
+// focus again.
+TEST_F(E2e, ALostFocusHaltsWithTheMarkerUntilTheWindowIsBack) {
+  display.reset();
+  display = std::make_unique<Display>("1024x768x24", true);
+  ASSERT_TRUE(display->ok()) << "could not start Xvfb";
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title");
+  game.press("Return");
+  waitAndKeep(game, isPlay, "play");
+
+  const pid_t other = fork();
+  if (other == 0) {
+    execlp("xlogo", "xlogo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(other, 0);
+  std::string id;
+  for (int tries = 0; tries < 200 && id.empty(); ++tries) {
+    runCommand({"xdotool", "search", "--onlyvisible", "--class", "xlogo"}, &id);
+    if (id.empty()) sleepFor(0.05);
+  }
+  if (!id.empty()) {
+    id = id.substr(0, id.find('\n'));
+    runCommand({"xdotool", "windowactivate", id});
+    runCommand({"xdotool", "windowfocus", id});
+  }
+  EXPECT_FALSE(id.empty()) << "xlogo showed no window";
+  const Shot halted = waitAndKeep(game, showsPause, "focus-lost", 10.0);
+  sleepFor(1.0);
+  const Shot later = keep(game.capture(), "focus-lost-later");
+  EXPECT_TRUE(sameBox(halted, later, Box{0, 0, 640, 480})) << "the game must stand still without the focus";
+  EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker";
+  kill(other, SIGTERM);
+  int status = 0;
+  waitpid(other, &status, 0);
+
+  EXPECT_TRUE(game.focus(10.0)) << "the game's window did not take the focus back";
+  const Shot back = waitAndKeep(
+      game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "focus-back", 10.0);
+  const Shot moving = game.waitForShot([&](const Shot& s) { return !sameBox(s, back, Box{0, 0, 640, 480}); }, 3.0);
+  EXPECT_FALSE(sameBox(moving, back, Box{0, 0, 640, 480})) << "the game must run again";
   quitWithEscape(game);
 }
 
