@@ -32,10 +32,11 @@ test_packages=(
   dpkg-dev file lintian
 )
 # The benchmarks: Google Benchmark, the simulator's and generator's
-# library, a virtual display, hyperfine and GNU time.
+# library, a virtual display, a session bus to start the game in, hyperfine
+# and GNU time.
 bench_packages=(
   libbenchmark-dev libpng-dev libmp3lame-dev zlib1g-dev libxtst-dev
-  xvfb xauth openbox
+  xvfb xauth openbox dbus-daemon
   hyperfine time
 )
 # The Debian package: shared-library dependencies, the ELF check, lintian.

@@ -92,16 +92,25 @@ if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
   median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
   echo "bench: zenvalo start-up and memory ..." >&2
+  # Started inside a session bus of their own, as from a desktop menu: without
+  # one SDL first has libdbus try to launch a bus (a fork and a failed exec),
+  # which no player's desktop start pays.
+  session=()
+  if command -v dbus-run-session >/dev/null; then
+    session=(dbus-run-session --)
+  fi
   : >"$work/start.txt"; : >"$work/start-gl.txt"; : >"$work/start-min.txt"
   for _ in $(seq 1 "$sdlRuns"); do
-    (cd "$work" && "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) >>"$work/start.txt" || true
-    (cd "$work" && SDL_RENDER_DRIVER=opengl "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) >>"$work/start-gl.txt" || true
-    (cd "$work" && "$watch" --hold 3 -- "$build/bench/minimal_sdl" title "$font" software 2>/dev/null) >>"$work/start-min.txt" || true
+    (cd "$work" && "${session[@]}" "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) >>"$work/start.txt" || true
+    (cd "$work" && SDL_RENDER_DRIVER=opengl "${session[@]}" "$watch" --hold 3 -- "$zenvalo" 2>/dev/null) \
+      >>"$work/start-gl.txt" || true
+    (cd "$work" && "${session[@]}" "$watch" --hold 3 -- "$build/bench/minimal_sdl" title "$font" software 2>/dev/null) \
+      >>"$work/start-min.txt" || true
   done
   firstOf() { while read -r line; do key "$1" <<<"$line"; done <"$2" | median; }
   row "zenvalo start-up: exec to first title frame on screen (Xvfb)" \
     "$(printf '%.0f ms' "$(firstOf first_frame_ms "$work/start.txt")")" \
-    "median of $sdlRuns; an X client starts it and watches the window's centre pixel; includes the 3 empty flips before the title is drawn (shown without waiting for their frame slot); target 150 ms. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
+    "median of $sdlRuns, ${session[*]:-no session bus}; an X client starts it and watches the window's centre pixel; includes the 3 empty flips before the title is drawn (shown without waiting for their frame slot); target 150 ms. OpenGL forced (SDL_RENDER_DRIVER=opengl, llvmpipe): $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-gl.txt")") ms; minimal SDL2 program's first title frame: $(printf '%.0f' "$(firstOf first_frame_ms "$work/start-min.txt")") ms"
   row "zenvalo peak memory (max RSS), title page ~3 s then SIGTERM" \
     "$(awk -v k="$(firstOf max_rss_kib "$work/start.txt")" 'BEGIN { printf "%.1f MiB", k / 1024 }')" \
     "wait4 of the watcher; OpenGL forced: $(awk -v k="$(firstOf max_rss_kib "$work/start-gl.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB; minimal SDL2 program: $(awk -v k="$(firstOf max_rss_kib "$work/start-min.txt")" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
