@@ -675,32 +675,48 @@ bool linkAssetsExcept(const std::string& workDir, const std::vector<std::string>
   return symlink((std::string(VELSORA_SOURCE_DIR) + "/BGM").c_str(), (workDir + "/BGM").c_str()) == 0;
 }
 
+// The halts (pause, lost focus): a game brought to its play page, the
+// marker over a play page that stands still, and the game running again.
+class E2eHalt : public E2e {
+ protected:
+  Game& startPlaying() {
+    EXPECT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+    Game& game = start(launch());
+    waitAndKeep(game, isTitle, "title");
+    game.press("Return");
+    waitAndKeep(game, isPlay, "play");
+    return game;
+  }
+
+  void expectHalted(const Game& game, const std::string& name, double seconds) {
+    const Shot halted = waitAndKeep(game, showsPause, name, seconds);
+    sleepFor(1.0);
+    const Shot later = keep(game.capture(), name + "-later");
+    EXPECT_TRUE(sameBox(halted, later, Box{0, 0, 640, 480})) << "the game must stand still in '" << name << "'";
+    EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker in '" << name << "'";
+  }
+
+  void expectRunning(const Game& game, const std::string& name, double seconds) {
+    const Shot running = waitAndKeep(
+        game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, name, seconds);
+    const Shot moving = game.waitForShot(
+        [&](const Shot& s) {
+          return !sameBox(s, running, Box{0, 0, 640, 480});
+        },
+        3.0);
+    EXPECT_FALSE(sameBox(moving, running, Box{0, 0, 640, 480})) << "the game must run again in '" << name << "'";
+  }
+};
+
 // P halts the game with the marker shown and the picture standing still;
 // P again resumes it; Escape quits from the pause.
-TEST_F(E2e, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
-  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
-  Game& game = start(launch());
+TEST_F(E2eHalt, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
+  Game& game = startPlaying();
   ASSERT_NE(game.window(), 0u);
-  waitAndKeep(game, isTitle, "title");
-  game.press("Return");
-  waitAndKeep(game, isPlay, "play");
   game.press("p");
-  const Shot paused = waitAndKeep(game, showsPause, "paused", 5.0);
-  sleepFor(1.0);
-  const Shot later = keep(game.capture(), "paused-later");
-  EXPECT_TRUE(sameBox(paused, later, Box{0, 0, 640, 480})) << "the game must stand still while paused";
-  EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker";
-
+  expectHalted(game, "paused", 5.0);
   game.press("p");
-  const Shot resumed = waitAndKeep(
-      game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "resumed", 5.0);
-  const Shot moving = game.waitForShot(
-      [&](const Shot& s) {
-        return !sameBox(s, resumed, Box{0, 0, 640, 480});
-      },
-      3.0);
-  EXPECT_FALSE(sameBox(moving, resumed, Box{0, 0, 640, 480})) << "the game must run again";
-
+  expectRunning(game, "resumed", 5.0);
   game.press("Pause");
   waitAndKeep(game, showsPause, "paused-again", 5.0);
   quitWithEscape(game);
@@ -709,16 +725,12 @@ TEST_F(E2e, PauseShowsTheMarkerStandsStillAndEscapeQuits) {
 // Under a window manager, another program's window taking the focus halts
 // the game with the same marker; the game goes on once its window has the
 // focus again.
-TEST_F(E2e, ALostFocusHaltsWithTheMarkerUntilTheWindowIsBack) {
+TEST_F(E2eHalt, ALostFocusShowsTheMarkerUntilTheWindowIsBack) {
   display.reset();
   display = std::make_unique<Display>("1024x768x24", true);
   ASSERT_TRUE(display->ok()) << "could not start Xvfb";
-  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
-  Game& game = start(launch());
+  Game& game = startPlaying();
   ASSERT_NE(game.window(), 0u);
-  waitAndKeep(game, isTitle, "title");
-  game.press("Return");
-  waitAndKeep(game, isPlay, "play");
 
   const pid_t other = fork();
   if (other == 0) {
@@ -737,20 +749,13 @@ TEST_F(E2e, ALostFocusHaltsWithTheMarkerUntilTheWindowIsBack) {
     runCommand({"xdotool", "windowfocus", id});
   }
   EXPECT_FALSE(id.empty()) << "xlogo showed no window";
-  const Shot halted = waitAndKeep(game, showsPause, "focus-lost", 10.0);
-  sleepFor(1.0);
-  const Shot later = keep(game.capture(), "focus-lost-later");
-  EXPECT_TRUE(sameBox(halted, later, Box{0, 0, 640, 480})) << "the game must stand still without the focus";
-  EXPECT_TRUE(isPlay(later)) << "the play page stays under the marker";
+  expectHalted(game, "focus-lost", 10.0);
   kill(other, SIGTERM);
   int status = 0;
   waitpid(other, &status, 0);
 
   EXPECT_TRUE(game.focus(10.0)) << "the game's window did not take the focus back";
-  const Shot back = waitAndKeep(
-      game, [](const Shot& s) { return isPlay(s) && !showsPause(s); }, "focus-back", 10.0);
-  const Shot moving = game.waitForShot([&](const Shot& s) { return !sameBox(s, back, Box{0, 0, 640, 480}); }, 3.0);
-  EXPECT_FALSE(sameBox(moving, back, Box{0, 0, 640, 480})) << "the game must run again";
+  expectRunning(game, "focus-back", 10.0);
   quitWithEscape(game);
 }
 
