@@ -43,7 +43,8 @@ void KitSdlTest::SetUp() {
   setenv("XDG_CONFIG_HOME", (dir.path + "/config").c_str(), 1);
   // A session bus is named (one that does not answer), as on a desktop: the
   // kit then opens the font on a thread while video starts. The end-to-end
-  // runs name none, as a bare X session, where it is opened before.
+  // runs name none, as a bare X session, where the kit opens it itself once
+  // the window is up.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velsora-test-bus", 1);
   KitSetSoundOptions(-1, -1);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
