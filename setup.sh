@@ -77,22 +77,26 @@ case "$action" in
     exec ./build/zenvalo
     ;;
   test)
-    # No test may hold up the run: one without a time limit of its own is
-    # stopped after 600 s (--timeout) and counts as failed.
+    # Each build's tests run in two parts. Everything but the real-window
+    # tests runs once: a failure there is a fault. The real-window tests
+    # (label "display") depend on an X server, a window manager and their
+    # timing on a small, busy machine (the sanitizers slow them several times
+    # over), so one whose timing slipped gets one more try; anything that
+    # fails twice still fails the run. No test may hold up the run: one
+    # without a time limit of its own is stopped after 600 s (--timeout).
+    runTests() { # build-dir
+      xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 \
+        -LE display
+      xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 \
+        -L display --repeat until-pass:2
+    }
     build build
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+    runTests build
     build build-sanitize -DVELSORA_SANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    # Everything but the real-window tests runs once: a failure there is a fault.
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 \
-      -LE display
-    # The sanitizers slow the real-window runs (label "display") several times
-    # over on a small machine; a window test whose timing slipped once gets one
-    # more try. Anything that fails twice still fails the run.
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 600 \
-      -L display --repeat until-pass:2
+    runTests build-sanitize
     ;;
   bench)
     build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON

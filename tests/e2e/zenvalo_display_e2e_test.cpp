@@ -164,7 +164,16 @@ class DisplayE2e : public ::testing::Test {
     shot.savePng(artefactDir + "/" + prefix + name + ".png");
   }
 
+  // Keys go to the focused window; under load openbox may still be settling
+  // the focus it gave a new or resized window, so the game's window is given
+  // the focus before each press.
+  void pressOn(const Game& game, const std::string& key) {
+    EXPECT_TRUE(game.focus()) << "the game's window never took the focus";
+    runCommand({"xdotool", "key", key});
+  }
+
   void quit(Game& game) {
+    EXPECT_TRUE(game.focus()) << "the game's window never took the focus";
     game.keyDown({"Escape"});
     const int status = game.waitForExit(20.0);
     game.keyUp({"Escape"});
@@ -248,16 +257,12 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
     const char* name;
   } chords[] = {{{"F11"}, "f11"}, {{"alt+Return"}, "alt-enter"}};
   for (const auto& chord : chords) {
-    // Keys go to the focused window; under load openbox may still be
-    // settling the focus it gave the new window.
-    ASSERT_TRUE(game.focus()) << "the game's window never took the focus";
-    runCommand({"xdotool", "key", chord.keys[0]});
+    pressOn(game, chord.keys[0]);
     const Shot full = waitForTitle(game, std::string(chord.name) + "-fullscreen", ScreenWidth, ScreenHeight);
     EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << chord.name << ": factor 3, centred";
     EXPECT_EQ(nonBlackOutside(full, Box{320, 80, 2240, 1520}), 0) << chord.name << ": black bars";
     EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos) << chord.name;
-    ASSERT_TRUE(game.focus()) << "the game's window never took the focus";
-    runCommand({"xdotool", "key", chord.keys[0]});
+    pressOn(game, chord.keys[0]);
     const Shot back = waitForTitle(game, std::string(chord.name) + "-window-again", 1280, 960);
     EXPECT_EQ(differences(pictureAt(back, 0, 0, 2), one), 0) << chord.name << ": still the title page";
     EXPECT_NE(settingsText().find("fullscreen=0\n"), std::string::npos) << chord.name;
@@ -344,9 +349,9 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
   // this screen's largest factor, 3.
   waitForTitle(game, "title", 1920, 1440);
   // Switching fullscreen writes the settings (or tries to).
-  runCommand({"xdotool", "key", "F11"});
+  pressOn(game, "F11");
   waitForTitle(game, "title-fullscreen", ScreenWidth, ScreenHeight);
-  runCommand({"xdotool", "key", "F11"});
+  pressOn(game, "F11");
   waitForTitle(game, "title-window-again", 1920, 1440);
   quit(game);
   const std::string err = stderrText();
