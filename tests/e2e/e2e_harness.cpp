@@ -289,13 +289,28 @@ int runCommand(const std::vector<std::string>& argv, std::string* output) {
     close(fds[0]);
     return -1;
   }
+  // Read until the command has exited, not until the pipe's end: a process
+  // forked meanwhile by another thread of this program (SDL shows a message
+  // box from a forked child) may hold the writing end open as long as it lives.
   std::string out;
   char buf[65536];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-  close(fds[0]);
   int st = 0;
-  waitpid(pid, &st, 0);
+  bool exited = false;
+  for (;;) {
+    pollfd ready{fds[0], POLLIN, 0};
+    if (poll(&ready, 1, 20) > 0) {
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n > 0) {
+        out.append(buf, std::size_t(n));
+        continue;
+      }
+      if (n == 0) break;
+    }
+    if (exited) break;  // its last output was drained above
+    exited = waitpid(pid, &st, WNOHANG) == pid;
+  }
+  close(fds[0]);
+  if (!exited) waitpid(pid, &st, 0);
   if (output != nullptr) *output = out;
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
