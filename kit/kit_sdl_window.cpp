@@ -479,9 +479,12 @@ int KitInit() {
   kitSdl->settings.load();
   kitSdl->display = kitDisplayChoose(kitDisplayRequested, kitSdl->settings);
   kitSdl->window = createWindow(kitSdl->display, kitSdl->windowFactor);
+  // A fatal error's message box is shown from a forked child: the font
+  // thread is joined first, so that nothing else runs while SDL forks.
   if (kitSdl->window == nullptr) {
-    kitSdlFatal(windowTitle.c_str(), "kit: cannot open a window (%s)", SDL_GetError());
+    const std::string why = SDL_GetError();
     fontReady();
+    kitSdlFatal(windowTitle.c_str(), "kit: cannot open a window (%s)", why.c_str());
     releaseEverything();
     return -1;
   }
@@ -490,8 +493,9 @@ int KitInit() {
   kitSdlEventsStart();
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
-    kitSdlFatal(windowTitle.c_str(), "kit: cannot draw into the window (%s)", SDL_GetError());
+    const std::string why = SDL_GetError();
     fontReady();
+    kitSdlFatal(windowTitle.c_str(), "kit: cannot draw into the window (%s)", why.c_str());
     releaseEverything();
     return -1;
   }
