@@ -1,10 +1,10 @@
 // The update pass: homing steer, motion and enemy fire in one walk over the
 // sprite list, and the choice of each shot's bullet kind from the score.
 #include <cmath>
-#include <cstdlib>
 
 #include "game/game.h"
 #include "play/aim.h"
+#include "play/random.h"
 #include "play/wall_clock.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
@@ -79,7 +79,7 @@ void SpriteList::updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteIma
       if (o->homingTicks == 1) o->moveMode = MoveModeBounce;
       const SpriteObject* target = findKind(ObjectKindPlayer);
       Direction d = aimDirection(target->centreX() - o->centreX(), target->centreY() - o->centreY());
-      const int s = std::rand() % 2 + 1;
+      const int s = gameRandom() % 2 + 1;
       o->vx = d.cx * static_cast<float>(s);
       o->vy = d.cy * static_cast<float>(s);
     }
@@ -90,7 +90,7 @@ void SpriteList::updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteIma
       const SpriteObject* target = findKind(ObjectKindPlayer);
       const float dx = target->centreX() - o->centreX();
       const float dy = target->centreY() - o->centreY();
-      const int s = std::rand() % 4 + 2;  // drawn before the aim
+      const int s = gameRandom() % 4 + 2;  // drawn before the aim
       Direction d = aimDirection(dx, dy);
       const float bulletVx = d.cx * static_cast<float>(s);
       const float bulletVy = d.cy * static_cast<float>(s);
@@ -100,7 +100,7 @@ void SpriteList::updateAll(int frameNumber, SpriteImage* bulletSprite, SpriteIma
                            o->moveMode == MoveModeHoming ? HomingFrames : 0));
       seedFromWallClock();
       const FireRow& row = fireRow(difficulty);
-      o->fireTimer = o->fireInterval + std::rand() % row.drawRange - row.shift;
+      o->fireTimer = o->fireInterval + gameRandom() % row.drawRange - row.shift;
     }
   }
 }

@@ -1,7 +1,8 @@
 // The wall-clock seam and the generator seeding that uses it.
 #include "play/wall_clock.h"
 
-#include <cstdlib>
+#include "play/random.h"
+
 #include <ctime>
 
 namespace {
@@ -15,4 +16,4 @@ std::int64_t wallClockSeconds() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-void seedFromWallClock() { std::srand(static_cast<std::uint32_t>(wallClockSeconds())); }
+void seedFromWallClock() { seedGameRandom(static_cast<std::uint32_t>(wallClockSeconds())); }

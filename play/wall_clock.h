@@ -13,6 +13,6 @@ void setWallClockSource(WallClockSource source);
 // Whole seconds since the epoch.
 std::int64_t wallClockSeconds();
 
-// Seeds the C library's generator with the wall-clock seconds cut to an
+// Seeds the game's generator (play/random.h) with the wall-clock seconds cut to an
 // unsigned 32-bit value.
 void seedFromWallClock();

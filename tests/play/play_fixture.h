@@ -9,7 +9,8 @@
 #include <cstdlib>
 
 #include "game/game.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
+#include "play/random.h"
 #include "play/wall_clock.h"
 #include "shell/keys.h"
 #include "sprites/sprite_list.h"
@@ -27,9 +28,9 @@ inline std::int64_t fixedClock() { return clockNow(); }
 // Reproduces the game's generator state: seeded from the same second, the
 // n-th draw (1 for the first) after the seeding.
 inline int drawAfterSeed(std::int64_t second, int n) {
-  std::srand(static_cast<unsigned>(static_cast<std::uint32_t>(second)));
+  seedGameRandom(static_cast<std::uint32_t>(second));
   int r = 0;
-  for (int i = 0; i < n; ++i) r = std::rand();
+  for (int i = 0; i < n; ++i) r = gameRandom();
   return r;
 }
 
