@@ -4,7 +4,7 @@
 // report; asserts nothing.
 //   kit_sdl_measure [flips]
 #include "kit/kit.h"
-#include "kit/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_testing.h"
 
 #include <algorithm>
 #include <chrono>

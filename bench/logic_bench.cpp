@@ -15,7 +15,7 @@
 #include "bench/alloc_count.h"
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "shell/keys.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"

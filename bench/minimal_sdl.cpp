@@ -36,7 +36,7 @@
 #include "bench/play_field.h"
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

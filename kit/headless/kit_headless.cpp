@@ -1,7 +1,7 @@
 // The headless kit: the same operations as the SDL kit without a window, an
 // audio device or any waiting. It records each call in order so tests and the
 // simulator can see exactly what the game asked of the platform.
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "kit/kit.h"
 #include "kit/kit_file.h"
 #include "kit/kit_paths.h"
-#include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_overlay.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "kit/kit_display.h"
-#include "kit/kit_sdl_pacing.h"
-#include "kit/kit_sdl_text.h"
+#include "kit/sdl/kit_sdl_pacing.h"
+#include "kit/sdl/kit_sdl_text.h"
 #include "kit/kit_settings.h"
 
 #include <SDL.h>

@@ -1,7 +1,7 @@
 // The scancode table: every key of a full PC keyboard (with the Japanese and
 // media keys) and its DirectInput scan code. The keypad keeps codes of its own:
 // keypad Enter is not the main Enter and the keypad digits are not the arrows.
-#include "kit/kit_sdl_keys.h"
+#include "kit/sdl/kit_sdl_keys.h"
 
 #include <SDL.h>
 

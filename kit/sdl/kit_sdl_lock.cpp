@@ -1,5 +1,5 @@
 // One running copy per caption (see the header).
-#include "kit/kit_sdl_lock.h"
+#include "kit/sdl/kit_sdl_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,10 +3,10 @@
 // (again only when it or the scale changes) and drawn on an opaque box, so
 // drawing it twice over the same picture (a redraw while halted) looks the
 // same as drawing it once.
-#include "kit/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_overlay.h"
 
 #include "kit/kit_notices.h"
-#include "kit/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_internal.h"
 #include "kit/kit_shell.h"
 
 #include <SDL_ttf.h>

@@ -1,5 +1,5 @@
 // Frame schedule arithmetic (see the header for the two ways of pacing).
-#include "kit/kit_sdl_pacing.h"
+#include "kit/sdl/kit_sdl_pacing.h"
 
 void KitSdlFramePacer::begin(bool vsyncInForce, int refreshHz, std::int64_t now) {
   keepsSchedule = !(vsyncInForce && refreshHz > 0 && refreshHz <= 65);

@@ -2,10 +2,10 @@
 // reported and its latch (stick hysteresis, Back); after every pad event the
 // keys of all pads are worked out again, so a pad that goes, or one whose
 // stick returns, lets its keys go at once.
-#include "kit/kit_sdl_pad.h"
+#include "kit/sdl/kit_sdl_pad.h"
 
 #include "kit/kit_pad.h"
-#include "kit/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_internal.h"
 
 #include <cstdio>
 #include <vector>

@@ -10,15 +10,15 @@
 // KitInit starts it; it registers its pause and shutdown hooks in the kit's
 // state and uses the event service for the waiting play, so the window and
 // event code never depend on it.
-#include "kit/kit_sdl_sound.h"
+#include "kit/sdl/kit_sdl_sound.h"
 #include "kit/kit.h"
 #include "kit/kit_file.h"
 #include "kit/kit_paths.h"
-#include "kit/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_internal.h"
 
 #include "kit/kit_controls.h"
-#include "kit/kit_sdl_overlay.h"
-#include "kit/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_testing.h"
 #include "kit/kit_shell.h"
 
 #include <SDL_mixer.h>

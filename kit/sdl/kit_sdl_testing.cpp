@@ -1,10 +1,10 @@
 // The SDL kit's test-only look (kit_sdl_testing.h) into the running kit's
 // state. Kept apart so that nothing the game calls lives beside it; the
 // sound look is in kit_sdl_sound.cpp with the sound it reads.
-#include "kit/kit_sdl_testing.h"
-#include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_overlay.h"
-#include "kit/kit_sdl_pad.h"
+#include "kit/sdl/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_pad.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // Text drawing: fontconfig lookup of the Japanese face, formatting, and the
 // cache of rendered strings (least recently drawn evicted first).
-#include "kit/kit_sdl_text.h"
+#include "kit/sdl/kit_sdl_text.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

@@ -6,11 +6,11 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_paths.h"
-#include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_lock.h"
-#include "kit/kit_sdl_overlay.h"
-#include "kit/kit_sdl_pad.h"
-#include "kit/kit_sdl_sound.h"
+#include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_lock.h"
+#include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_pad.h"
+#include "kit/sdl/kit_sdl_sound.h"
 #include "kit/kit_shell.h"
 
 #include <SDL.h>

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kit/kit.h"
-#include "kit/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_testing.h"
 
 namespace {
 

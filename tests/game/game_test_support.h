@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/keys.h"
 

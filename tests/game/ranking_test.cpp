@@ -22,7 +22,7 @@
 #include "game/game.h"
 #include "game/save_failure.h"
 #include "game_test_support.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "tests/file_kinds.h"
 
 using namespace testing_support;

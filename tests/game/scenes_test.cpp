@@ -7,7 +7,7 @@
 
 #include "game/game.h"
 #include "game_test_support.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/keys.h"
 #include "sprites/sprite_image.h"

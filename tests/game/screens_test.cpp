@@ -11,7 +11,7 @@
 
 #include "game/game.h"
 #include "game_test_support.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "shell/keys.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"

@@ -9,7 +9,7 @@
 
 #include "game/game.h"
 #include "game_test_support.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit/kit.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "kit/kit_paths.h"
 #include "kit/kit_shell.h"
 #include "tests/game/game_test_support.h"

@@ -11,7 +11,7 @@
 
 #include "game/game.h"
 #include "game/save_folder.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "tests/game/game_test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kit/kit.h"
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "tests/kit/asset_file_cases.h"
 
 namespace {

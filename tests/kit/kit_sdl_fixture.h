@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kit/kit.h"
-#include "kit/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_testing.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The SDL kit's parts that need no display: the frame schedule arithmetic,
 // the scancode table, the lock file naming and the recognition of a software
 // OpenGL.
-#include "kit/kit_sdl_internal.h"
-#include "kit/kit_sdl_keys.h"
-#include "kit/kit_sdl_lock.h"
-#include "kit/kit_sdl_pacing.h"
+#include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_keys.h"
+#include "kit/sdl/kit_sdl_lock.h"
+#include "kit/sdl/kit_sdl_pacing.h"
 #include "tests/kit/kit_key_cases.h"
 
 #include <SDL.h>

@@ -6,7 +6,7 @@
 // step per page the game is on.
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/kit_sdl_testing.h"
+#include "kit/sdl/kit_sdl_testing.h"
 #include "shell/frame_loop.h"
 #include "tests/kit/virtual_pad.h"
 

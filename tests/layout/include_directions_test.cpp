@@ -52,7 +52,7 @@ struct SdlUser {
   const char* reason;
 };
 const SdlUser sdlUsers[] = {
-    {"kit/*_sdl*", "the SDL implementation of the kit"},
+    {"kit/sdl/*", "the SDL implementation of the kit"},
     {"tests/kit/*", "tests of the SDL kit reach below it"},
     {"bench/*", "benchmarks compare the kit with SDL used directly"},
     {"tools/assetgen/*", "the asset generator draws with SDL_ttf, apart from the game"},
@@ -92,7 +92,7 @@ std::string checkInclude(const std::string& file, const std::string& line) {
     for (const SdlUser& u : sdlUsers) {
       if (matches(u.pattern, file)) return "";
     }
-    return "includes SDL header " + name + "; only the SDL kit (kit/*_sdl*) and its tests, bench/ and " +
+    return "includes SDL header " + name + "; only the SDL kit (kit/sdl/) and its tests, bench/ and " +
            "tools/assetgen/ may";
   }
   if (!quoted) return "";
@@ -111,7 +111,7 @@ std::string checkInclude(const std::string& file, const std::string& line) {
 
   const int from = rankOf(file);
   if (from < 0) return "";  // not a folder of the layers
-  if (from == 0 && !matches("kit/*_sdl*", file) && matches("kit/*_sdl*", header)) {
+  if (from == 0 && !matches("kit/sdl/*", file) && matches("kit/sdl/*", header)) {
     return "includes " + header + "; only the SDL kit's own files use its internals";
   }
   const int to = rankOf(header);
@@ -142,12 +142,13 @@ const Case cases[] = {
     {"sprites/assets.cpp", "#include \"game/game.h\"", true},
     {"sprites/sprite_list.cpp", "#include \"game/game.h\"", false},
     {"sprites/sprite_list.cpp", "#include \"play/aim.h\"", false},
-    {"kit/kit_headless.cpp", "#include \"game/game.h\"", false},
-    {"kit/kit_sdl.cpp", "#include \"../shell/keys.h\"", false},
-    {"kit/kit_headless.cpp", "#include \"kit/kit_sdl_internal.h\"", false},
-    {"kit/kit_sdl_window.cpp", "#include \"kit/kit_sdl_internal.h\"", true},
+    {"kit/headless/kit_headless.cpp", "#include \"game/game.h\"", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include \"../../shell/keys.h\"", false},
+    {"kit/headless/kit_headless.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", false},
+    {"kit/kit_display.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", true},
     {"game/ranking.cpp", "#include \"tests/game/game_test_support.h\"", false},
-    {"kit/kit_sdl_window.cpp", "#include <SDL.h>", true},
+    {"kit/sdl/kit_sdl_window.cpp", "#include <SDL.h>", true},
     {"kit/kit_file.cpp", "#include <SDL.h>", false},
     {"game/game.cpp", "#include <SDL2/SDL_rect.h>", false},
     {"tools/sim/main.cpp", "#include <SDL.h>", false},

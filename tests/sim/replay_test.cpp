@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit_headless.h"
+#include "kit/headless/kit_headless.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
 #include "shell/replay_session.h"
