@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_targets.h"
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "kit/headless/kit_headless.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_session.h"
+#include "shell/replay/replay_session.h"
 #include "sim_test_support.h"
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
 
 using namespace sim_support;
 

@@ -11,7 +11,7 @@
 // --frames; --record writes the keys of every pass as an input script that
 // replays the same run without the bot.
 //
-// A replay (shell/replay_file.h) given to --input runs with its recorded
+// A replay (shell/replay/replay_file.h) given to --input runs with its recorded
 // clock, in a folder whose data.dat holds its starting table. --verify runs
 // it with a private copy of that table (the folder's data.dat is left
 // alone), prints the final score of each game and checks them against the
@@ -40,9 +40,9 @@
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 #include "tools/sim/bot.h"
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
 #include "tools/sim/trace.h"
 
 namespace {

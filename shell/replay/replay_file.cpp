@@ -1,5 +1,5 @@
 // Replay files: the header and '@' lines, and the writer (see the header).
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
 
 #ifndef VELSORA_VERSION
 #define VELSORA_VERSION "0.0.0"

@@ -2,7 +2,7 @@
 // key-read hook sees every key read and counts the passes; the wall-clock
 // seam gives the game one clock value per pass; the pass observer sees
 // games start and end.
-#include "shell/replay_session.h"
+#include "shell/replay/replay_session.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +20,8 @@
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_file.h"
-#include "tools/sim/input_script.h"
+#include "shell/replay/replay_file.h"
+#include "shell/replay/input_script.h"
 
 namespace {
 
