@@ -11,7 +11,7 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
-#include "shell/replay_session.h"
+#include "shell/replay/replay_session.h"
 
 namespace {
 

@@ -40,9 +40,6 @@ const Exception exceptions[] = {
     // The play rules (spawn schedule, update pass, hit and graze) are member
     // functions of Game, declared with it.
     {"play/*.cpp", "game/game.h", "play rules are members of Game"},
-    // A replay is an input script with a header: the program reads and
-    // writes it with the simulator's reader and key names.
-    {"shell/replay_*.cpp", "tools/sim/input_script.h", "replays are input scripts"},
 };
 
 // Files that may include SDL headers: the SDL kit, and programs that work on
@@ -158,6 +155,9 @@ const Case cases[] = {
     {"tests/game/scenes_test.cpp", "#include \"game_test_support.h\"", true},
     {"tools/assetgen/main.cpp", "#include \"game/game.h\"", false},
     {"game/game.cpp", "// #include is mentioned in a comment", true},
+    {"shell/replay/replay_session.cpp", "#include \"shell/replay/input_script.h\"", true},
+    {"shell/replay/replay_file.cpp", "#include \"tools/sim/trace.h\"", false},
+    {"tools/sim/main.cpp", "#include \"shell/replay/input_script.h\"", true},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {

@@ -1,11 +1,11 @@
-// Input-script parsing for the simulator.
-#include "tools/sim/input_script.h"
+// Input-script parsing: the simulator's scripts and the replays of both programs.
+#include "shell/replay/input_script.h"
 
 #include <climits>
 #include <cstdio>
 
 #include "shell/keys.h"
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 
 namespace {
 
