@@ -28,15 +28,3 @@ int kitMixerVolume(int volume, bool muted) {
   const int level = volume > kitVolumeMax ? kitVolumeMax : volume;
   return (level * mixerMax + kitVolumeMax / 2) / kitVolumeMax;
 }
-
-KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute, int rememberedVolume) {
-  KitSoundChoice choice;
-  choice.muted = optionMute >= 0 ? optionMute != 0 : rememberedMute > 0;
-  if (optionVolume >= 0) {
-    choice.volume = optionVolume > kitVolumeMax ? kitVolumeMax : optionVolume;
-    choice.rememberVolume = true;
-  } else if (rememberedVolume >= 0) {
-    choice.volume = rememberedVolume > kitVolumeMax ? kitVolumeMax : rememberedVolume;
-  }
-  return choice;
-}

@@ -194,26 +194,6 @@ TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
   }
 }
 
-TEST(SoundLevel, CommandLineWinsOverTheRememberedChoice) {
-  struct Case {
-    int optionMute, optionVolume, rememberedMute, rememberedVolume;
-    bool muted;
-    int volume;
-    bool remember;
-  };
-  const Case cases[] = {
-      {-1, -1, -1, -1, false, 100, false}, {-1, -1, 1, 30, true, 30, false}, {0, -1, 1, 30, false, 30, false},
-      {1, 70, 0, 30, true, 70, true},      {-1, 0, -1, -1, false, 0, true},
-  };
-  for (const Case& c : cases) {
-    const KitSoundChoice choice =
-        kitSoundChoice(c.optionMute, c.optionVolume, c.rememberedMute, c.rememberedVolume);
-    EXPECT_EQ(choice.muted, c.muted);
-    EXPECT_EQ(choice.volume, c.volume);
-    EXPECT_EQ(choice.rememberVolume, c.remember);
-  }
-}
-
 TEST(Notices, MissingFilesAreCountedAndNamedWhileTheyFit) {
   EXPECT_EQ(kitMissingFilesNotice({}), "");
   EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png"}), "1 file missing: resource/chara.png");
