@@ -16,8 +16,8 @@
 #include "bench/play_field.h"
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/sdl/kit_sdl_testing.h"
 #include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_testing.h"
 #include "sprites/sprite_list.h"
 
 int main(int argc, char** argv) {

@@ -1,20 +1,19 @@
 #include "kit/kit_controls.h"
 
+#include "kit/kit_keys.h"
+
 namespace {
 
-constexpr int codeP = 0x19;
-constexpr int codeM = 0x32;
-constexpr int codePause = 0xC5;
 constexpr int mixerMax = 128;
 
 }  // namespace
 
 KitOwnKey kitOwnKey(int directInputCode) {
   switch (directInputCode) {
-    case codeP:
-    case codePause:
+    case KitKeyP:
+    case KitKeyPause:
       return KitOwnKeyPause;
-    case codeM:
+    case KitKeyM:
       return KitOwnKeyMute;
     default:
       return KitOwnKeyNone;

@@ -50,8 +50,10 @@ KitPictureRect kitDisplayPictureRect(int drawableWidth, int drawableHeight, bool
 
 KitPresentation kitPresentationClamped(const KitPresentation& presentation) {
   KitPresentation clamped = presentation;
-  clamped.scale = presentation.scale < 0 ? 0 : (presentation.scale > kitLargestScale ? kitLargestScale : presentation.scale);
-  clamped.volume = presentation.volume < 0 ? 0 : (presentation.volume > kitVolumeMax ? kitVolumeMax : presentation.volume);
+  clamped.scale =
+      presentation.scale < 0 ? 0 : (presentation.scale > kitLargestScale ? kitLargestScale : presentation.scale);
+  clamped.volume =
+      presentation.volume < 0 ? 0 : (presentation.volume > kitVolumeMax ? kitVolumeMax : presentation.volume);
   return clamped;
 }
 

@@ -49,7 +49,8 @@ const OptionRow optionTable[] = {
     {"data-dir", required_argument, OptionIdDataDir, "DIR",
      "read pictures, sounds and music from DIR/resource and DIR/BGM"},
     {"save-dir", required_argument, OptionIdSaveDir, "DIR", "keep data.dat and last-game.replay in DIR"},
-    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)", SettingIdScale},
+    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)",
+     SettingIdScale},
     {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling", SettingIdSmooth, 1},
     {"sharp", no_argument, OptionIdSharp, nullptr, "whole-number scaling with sharp pixels (the default)",
      SettingIdSmooth, 0},
@@ -170,8 +171,8 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
             chosen = row.settingValue;
           } else if (!parseWhole(value, setting.min, setting.max, chosen)) {
             return invalid(err, std::string("--") + row.name + " needs a whole number from " +
-                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) + ", got '" +
-                                    value + "'");
+                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) +
+                                    ", got '" + value + "'");
           }
         }
         break;

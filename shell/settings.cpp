@@ -48,7 +48,8 @@ bool makeFolders(const std::string& folder, std::string& error) {
 const SettingRow settingTable[SettingIdCount] = {
     {SettingIdScale, "scale", SettingTypeWhole, 1, 16, 0,
      "the window's size as a whole multiple of the picture; 0: the largest that fits"},
-    {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0, "1: filtered scaling filling the window; 0: sharp pixels"},
+    {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0,
+     "1: filtered scaling filling the window; 0: sharp pixels"},
     {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, "1: fullscreen; 0: a window"},
     {SettingIdVolume, "volume", SettingTypeWhole, 0, 100, 100, "sound level of music and effects"},
     {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, "1: music and effects muted"},
@@ -193,7 +194,8 @@ KitPresentation Settings::choose(const SettingChoices& options) {
   KitPresentation presentation;
   presentation.scale = chosen[SettingIdScale];
   const SettingRow& scale = settingTable[SettingIdScale];
-  presentation.scaleAsked = options.value[SettingIdScale] >= scale.min && options.value[SettingIdScale] <= scale.max;
+  presentation.scaleAsked =
+      options.value[SettingIdScale] >= scale.min && options.value[SettingIdScale] <= scale.max;
   presentation.smooth = chosen[SettingIdSmooth] != 0;
   presentation.fullscreen = chosen[SettingIdFullscreen] != 0;
   presentation.volume = chosen[SettingIdVolume];

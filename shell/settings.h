@@ -45,8 +45,12 @@ struct SettingRow {
 };
 
 // The range the file accepts: min..max widened to hold the default.
-inline int settingFileMin(const SettingRow& row) { return row.defaultValue < row.min ? row.defaultValue : row.min; }
-inline int settingFileMax(const SettingRow& row) { return row.defaultValue > row.max ? row.defaultValue : row.max; }
+inline int settingFileMin(const SettingRow& row) {
+  return row.defaultValue < row.min ? row.defaultValue : row.min;
+}
+inline int settingFileMax(const SettingRow& row) {
+  return row.defaultValue > row.max ? row.defaultValue : row.max;
+}
 
 // Every setting, in SettingId order.
 extern const SettingRow settingTable[SettingIdCount];

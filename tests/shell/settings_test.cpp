@@ -181,17 +181,37 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
   const std::string volume0 = std::string(header) + "volume=0\n";
   const Case cases[] = {
       {"defaults", {}, "", {0, false, false, 100, false}, false, nullptr},
-      {"remembered", {}, "scale=3\nsmooth=1\nfullscreen=1\nmute=1\nvolume=30\n", {3, true, true, 30, true}, false,
+      {"remembered",
+       {},
+       "scale=3\nsmooth=1\nfullscreen=1\nmute=1\nvolume=30\n",
+       {3, true, true, 30, true},
+       false,
        nullptr},
-      {"command line wins", {{2, 0, 0, -1, 0}}, "scale=3\nsmooth=1\nfullscreen=1\nmute=1\n",
-       {2, false, false, 100, false}, false, nullptr},
+      {"command line wins",
+       {{2, 0, 0, -1, 0}},
+       "scale=3\nsmooth=1\nfullscreen=1\nmute=1\n",
+       {2, false, false, 100, false},
+       false,
+       nullptr},
       {"command line on", {{5, 1, 1, -1, 1}}, "", {5, true, true, 100, true}, false, nullptr},
-      {"scale 0 is automatic", {}, "scale=0\nsmooth=0\nfullscreen=0\n", {0, false, false, 100, false}, false,
+      {"scale 0 is automatic",
+       {},
+       "scale=0\nsmooth=0\nfullscreen=0\n",
+       {0, false, false, 100, false},
+       false,
        nullptr},
       {"scale too large", {}, "scale=17\n", {0, false, false, 100, false}, true, nullptr},
-      {"garbage", {}, "scale=x\nsmooth=yes\nfullscreen=2\nvolume=101\n", {0, false, false, 100, false}, true,
+      {"garbage",
+       {},
+       "scale=x\nsmooth=yes\nfullscreen=2\nvolume=101\n",
+       {0, false, false, 100, false},
+       true,
        nullptr},
-      {"a volume given is kept", {{-1, -1, -1, 70, 1}}, "mute=0\nvolume=30\n", {0, false, false, 70, true}, false,
+      {"a volume given is kept",
+       {{-1, -1, -1, 70, 1}},
+       "mute=0\nvolume=30\n",
+       {0, false, false, 70, true},
+       false,
        volume70.c_str()},
       {"volume 0 is a volume", {{-1, -1, -1, 0, -1}}, "", {0, false, false, 0, false}, false, volume0.c_str()},
   };
@@ -256,7 +276,8 @@ OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std
   argv.push_back(nullptr);
   std::FILE* out = std::tmpfile();
   std::FILE* errFile = std::tmpfile();
-  const OptionsResult result = parseProgramOptions(static_cast<int>(words.size()), argv.data(), options, out, errFile);
+  const OptionsResult result =
+      parseProgramOptions(static_cast<int>(words.size()), argv.data(), options, out, errFile);
   std::rewind(errFile);
   err.clear();
   for (int c; (c = std::fgetc(errFile)) != EOF;) err += static_cast<char>(c);
@@ -329,8 +350,8 @@ TEST_F(SettingsFolder, OptionsAndTheFileAgreeOnEveryRowOfTheTable) {
     const KitPresentation a = empty.choose(byOption);
     ::testing::internal::GetCapturedStderr();
     const KitPresentation b = byFile.choose(SettingChoices{});
-    EXPECT_TRUE(a.scale == b.scale && a.smooth == b.smooth && a.fullscreen == b.fullscreen && a.volume == b.volume &&
-                a.muted == b.muted);
+    EXPECT_TRUE(a.scale == b.scale && a.smooth == b.smooth && a.fullscreen == b.fullscreen &&
+                a.volume == b.volume && a.muted == b.muted);
   }
 }
 
