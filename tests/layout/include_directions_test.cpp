@@ -129,7 +129,8 @@ struct Case {
 // Planted lines, so the check is known to catch what it is for.
 const Case cases[] = {
     {"shell/main.cpp", "#include \"kit/kit.h\"", true},
-    {"shell/options.cpp", "#include \"kit/kit_settings.h\"", true},
+    {"shell/keys.h", "#include \"kit/kit_keys.h\"", true},
+    {"kit/kit_pad.cpp", "#include \"shell/settings.h\"", false},
     {"shell/frame_loop.cpp", "#include \"sprites/numbers.h\"", true},
     {"game/draw.cpp", "#include \"shell/keys.h\"", true},
     {"game/draw.cpp", "#include \"shell/frame_loop.h\"", false},
