@@ -2,7 +2,8 @@
 // code is layered in: shell -> game -> play -> sprites -> kit. A file may
 // include headers of its own folder and of the folders after it, never of the
 // ones before it; SDL is included only where the platform is implemented or
-// tested. A failure names the file, the line and the rule it breaks.
+// tested, and the operating system's own headers only in the OS seam's
+// implementation. A failure names the file, the line and the rule it breaks.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,13 @@ const SdlUser sdlUsers[] = {
     {"tests/e2e/*", "end-to-end harness decodes screenshots"},
 };
 
+// The operating system's own headers (POSIX here; <windows.h> and the like
+// later): in the game and the kit only the OS seam's implementation for that
+// system includes them, so that another system needs only its own file
+// beside it. Programs, tests and benchmarks may use them.
+const char* const systemHeaders[] = {"unistd.h", "fcntl.h", "sys/*", "dirent.h", "pwd.h", "dlfcn.h", "fnmatch.h"};
+const char* const systemHeaderUser = "kit/os/os_*.cpp";
+
 bool matches(const char* pattern, const std::string& path) { return fnmatch(pattern, path.c_str(), 0) == 0; }
 
 int rankOf(const std::string& path) {
@@ -95,7 +103,14 @@ std::string checkInclude(const std::string& file, const std::string& line) {
     return "includes SDL header " + name + "; only the SDL kit (kit/sdl/) and its tests, bench/ and " +
            "tools/assetgen/ may";
   }
-  if (!quoted) return "";
+  if (!quoted) {
+    for (const char* h : systemHeaders) {
+      if (rankOf(file) >= 0 && matches(h, name) && !matches(systemHeaderUser, file)) {
+        return "includes system header " + name + "; only the OS seam (kit/os/os_*.cpp) may";
+      }
+    }
+    return "";
+  }
 
   // Quoted names are from the root, or from the file's own folder when they
   // have no folder of their own.
@@ -158,6 +173,16 @@ const Case cases[] = {
     {"tests/game/scenes_test.cpp", "#include \"game_test_support.h\"", true},
     {"tools/assetgen/main.cpp", "#include \"game/game.h\"", false},
     {"game/game.cpp", "// #include is mentioned in a comment", true},
+    {"game/ranking.cpp", "#include <unistd.h>", false},
+    {"game/save_folder.cpp", "#include <sys/stat.h>", false},
+    {"shell/folders.cpp", "#include <pwd.h>", false},
+    {"kit/kit_file.cpp", "#include <fcntl.h>", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include <dirent.h>", false},
+    {"kit/os/os.h", "#include <sys/types.h>", false},
+    {"kit/os/os_posix.cpp", "#include <sys/stat.h>", true},
+    {"game/ranking.cpp", "#include <cstdio>", true},
+    {"tools/sim/main.cpp", "#include <unistd.h>", true},
+    {"tests/game/ranking_test.cpp", "#include <sys/wait.h>", true},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
