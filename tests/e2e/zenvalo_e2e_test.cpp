@@ -878,7 +878,11 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   EXPECT_EQ(runSimulator(workDir, {"--verify", "session.replay"}, out), 0) << out;
   EXPECT_NE(out.find(gameLine(1, scores[0])), std::string::npos) << out;
   EXPECT_NE(out.find(gameLine(2, scores[1])), std::string::npos) << out;
-  const std::string sessionRanking = out.substr(out.find("ranking: "));
+  // The ranking line alone: the checkpoint count that follows differs between
+  // the whole session and its last game.
+  const std::size_t rankingAt = out.find("ranking: ");
+  ASSERT_NE(rankingAt, std::string::npos) << out;
+  const std::string sessionRanking = out.substr(rankingAt, out.find('\n', rankingAt) - rankingAt);
 
   // Replayed from the same starting file, the simulator writes the same data.dat.
   const std::string simDir = makeTempDir("velsora-e2e-sim");
