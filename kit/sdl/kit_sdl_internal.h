@@ -5,9 +5,9 @@
 #pragma once
 
 #include "kit/kit_display.h"
+#include "kit/kit_settings.h"
 #include "kit/sdl/kit_sdl_pacing.h"
 #include "kit/sdl/kit_sdl_text.h"
-#include "kit/kit_settings.h"
 
 #include <SDL.h>
 
@@ -115,12 +115,22 @@ bool kitSdlServiceEvents();
 // halts here too (it waits until the pause ends or a close request).
 bool kitSdlServiceEventsAtFlip();
 
+// The present path's start (kit_sdl_present.cpp), once the renderer is
+// there: the first layout, where drawing goes and a black first picture.
+void kitSdlPresentStart();
+// Turns drawing to the back screen: the texture, or the window's own image
+// while that serves as the back screen.
+void kitSdlUseBackScreen();
+// Sets the window's icon (kit_sdl_window.cpp); the present calls it once
+// the first picture is on screen.
+void kitSdlSetWindowIcon();
+
 // Puts the drawn frame on screen: the back screen copied to the window, the
 // present, drawing turned back to the back screen. Paced (a flip), it waits
 // for the frame's due time before the present and tells the pacer after.
 void kitSdlPresent(bool paced);
 
-// The display (kit_sdl_window.cpp): the window in or out of desktop
+// The window's state (kit_sdl_window.cpp): the window in or out of desktop
 // fullscreen (remembered in the settings), the cursor shown or hidden by its
 // timer, and a window size the player made remembered as its factor.
 void kitSdlToggleFullscreen();

@@ -1,17 +1,16 @@
-// The SDL kit's window: video start, the choice of renderer (software or
-// OpenGL), the window and its back screen, KitInit and KitEnd, the window
-// settings and KitFlip with its pacing. Kept apart from event handling and
-// drawing because this is the part that owns the kit's lifetime and the
-// path of a finished frame to the screen (kitSdlPresent).
+// The SDL kit's window and its lifetime: video start, the choice of renderer
+// (software or OpenGL), the window, its icon and title, KitInit and KitEnd,
+// and the window's state the player changes (fullscreen, size, cursor).
+// The path of a finished frame to the screen is kit_sdl_present.cpp.
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_paths.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_sound.h"
-#include "kit/kit_shell.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -19,11 +18,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 KitSdlState* kitSdl = nullptr;
@@ -32,133 +29,9 @@ namespace {
 
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
-// Empty frames at the start shown without waiting for their slot.
-constexpr int emptyStartFramesUnpaced = 4;
 
 std::string windowTitle;
 KitSdlInstanceLock instanceLock;
-
-void sleepUntil(std::int64_t deadline) {
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
-  when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);
-  // An absolute deadline: a wake-up by a signal retries the same instant
-  // instead of adding up sleeps, so the schedule cannot drift.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
-
-// Turns drawing to the back screen: the texture, or the window's own image
-// while that serves as the back screen.
-void useBackScreen() {
-  SDL_SetRenderTarget(kitSdl->renderer, kitSdl->drawsToWindow ? nullptr : kitSdl->backScreen);
-}
-
-// The 640x480 texture the picture is drawn into when it is scaled, made on
-// first need and kept (nearest or linear scaling as the run chose).
-bool haveBackScreen() {
-  if (kitSdl->backScreen == nullptr) {
-    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                           screenWidth, screenHeight);
-    if (kitSdl->backScreen == nullptr) {
-      return false;
-    }
-    SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(kitSdl->backScreen,
-                            kitSdl->display.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  }
-  return true;
-}
-
-// Works out where the picture goes whenever the drawable changed size (a
-// resize, fullscreen, another display's pixel density). The window must be
-// the render target: the software renderer reports the target's size.
-void updateLayout() {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(kitSdl->renderer, &width, &height) != 0 ||
-      (width == kitSdl->drawableWidth && height == kitSdl->drawableHeight)) {
-    return;
-  }
-  kitSdl->drawableWidth = width;
-  kitSdl->drawableHeight = height;
-  const KitPictureRect rect = kitDisplayPictureRect(width, height, kitSdl->display.smooth);
-  kitSdl->picture = SDL_Rect{rect.x, rect.y, rect.w, rect.h};
-  kitSdl->barsStale = true;
-}
-
-// Whether the frame can stay in the window's own image: it keeps its pixels
-// (the software renderer), the picture fills the drawable 1:1 and nothing is
-// drawn over it.
-bool frameStaysInWindow() {
-  const bool overlayShowing = kitSdl->overlayShowing != nullptr && kitSdl->overlayShowing();
-  return kitSdl->windowKeepsFrame && !overlayShowing && kitSdl->drawableWidth == screenWidth &&
-         kitSdl->drawableHeight == screenHeight;
-}
-
-// The frame drawn so far in the window's image moves into the back screen,
-// where the next presents scale it (a rare step: a resize, fullscreen, an
-// overlay). What a resize left of the frame is what moves; the game draws
-// every frame anew.
-void moveFrameToBackScreen() {
-  if (!haveBackScreen()) {
-    return;
-  }
-  SDL_SetRenderTarget(kitSdl->renderer, nullptr);
-  const SDL_Rect all{0, 0, screenWidth, screenHeight};
-  if (kitSdl->drawableWidth >= screenWidth && kitSdl->drawableHeight >= screenHeight) {
-    kitSdl->moved.resize(static_cast<std::size_t>(screenWidth) * screenHeight);
-    if (SDL_RenderReadPixels(kitSdl->renderer, &all, SDL_PIXELFORMAT_ARGB8888, kitSdl->moved.data(),
-                             screenWidth * 4) == 0) {
-      SDL_UpdateTexture(kitSdl->backScreen, nullptr, kitSdl->moved.data(), screenWidth * 4);
-    }
-  }
-  kitSdl->drawsToWindow = false;
-}
-
-// Black around the picture. The software renderer's window image keeps
-// them, so there they are painted once per layout; other renderers may hand
-// out any buffer at each present.
-void paintBars() {
-  if (!kitSdl->barsStale && kitSdl->windowKeepsFrame) {
-    return;
-  }
-  const SDL_Rect& p = kitSdl->picture;
-  const int width = kitSdl->drawableWidth;
-  const int height = kitSdl->drawableHeight;
-  SDL_Rect bars[4];
-  int count = 0;
-  if (p.y > 0) bars[count++] = SDL_Rect{0, 0, width, p.y};
-  if (p.y + p.h < height) bars[count++] = SDL_Rect{0, p.y + p.h, width, height - p.y - p.h};
-  if (p.x > 0) bars[count++] = SDL_Rect{0, p.y, p.x, p.h};
-  if (p.x + p.w < width) bars[count++] = SDL_Rect{p.x + p.w, p.y, width - p.x - p.w, p.h};
-  if (count > 0) {
-    SDL_SetRenderDrawBlendMode(kitSdl->renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
-    SDL_RenderFillRects(kitSdl->renderer, bars, count);
-  }
-  kitSdl->barsStale = false;
-}
-
-// The window's icon: the player's craft, the first 32x32 cell of the
-// character sheet. Set once the first picture is on screen, since nothing
-// before it needs it. A missing sheet leaves the window manager's default.
-void setWindowIcon() {
-  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
-  if (sheet == nullptr) {
-    return;
-  }
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (icon != nullptr) {
-    SDL_Rect cell{0, 0, 32, 32};
-    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
-    if (SDL_BlitSurface(sheet, &cell, icon, nullptr) == 0) {
-      SDL_SetWindowIcon(kitSdl->window, icon);
-    }
-    SDL_FreeSurface(icon);
-  }
-  SDL_FreeSurface(sheet);
-}
 
 // Whether a window manager runs on the window's X display (it announces
 // itself with _NET_SUPPORTING_WM_CHECK on the root window). Other video
@@ -369,12 +242,6 @@ bool kitSdlSoftwareGl(const char* glRenderer) {
   return false;
 }
 
-std::int64_t kitSdlNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * KitSdlFramePacer::nanosPerSecond + now.tv_nsec;
-}
-
 namespace {
 
 int SDLCALL openFont(void*) {
@@ -422,6 +289,26 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
 }
 
 }  // namespace
+
+// The window's icon: the player's craft, the first 32x32 cell of the
+// character sheet. Set once the first picture is on screen, since nothing
+// before it needs it. A missing sheet leaves the window manager's default.
+void kitSdlSetWindowIcon() {
+  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
+  if (sheet == nullptr) {
+    return;
+  }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon != nullptr) {
+    SDL_Rect cell{0, 0, 32, 32};
+    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+    if (SDL_BlitSurface(sheet, &cell, icon, nullptr) == 0) {
+      SDL_SetWindowIcon(kitSdl->window, icon);
+    }
+    SDL_FreeSurface(icon);
+  }
+  SDL_FreeSurface(sheet);
+}
 
 int ChangeWindowMode(int windowed) { return windowed == 1 ? 0 : -1; }
 
@@ -515,13 +402,9 @@ int KitInit() {
   // the same renderer.)
   kitSdl->windowKeepsFrame =
       kitSdl->softwareRenderer || (info.name != nullptr && std::strcmp(info.name, "software") == 0);
-  updateLayout();
-  kitSdl->drawsToWindow = frameStaysInWindow() || !haveBackScreen();
+  kitSdlPresentStart();
   kitSdl->cursor.fullscreen = kitSdl->display.fullscreen;
   kitSdl->cursor.moved(kitSdlNow());
-  useBackScreen();
-  SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(kitSdl->renderer);
   // Keys are read as keys; no input method should open over the game.
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
@@ -535,55 +418,6 @@ int KitInit() {
   kitSdlPadStart();
   kitSdl->pacer.begin(kitSdl->vsyncClaimed, kitSdl->refreshHz, kitSdlNow());
   return 0;
-}
-
-int KitSetDrawTarget(int target) { return kitSdl != nullptr && target == KitBackScreen ? 0 : -1; }
-
-void kitSdlPresent(bool paced) {
-  SDL_Renderer* renderer = kitSdl->renderer;
-  SDL_SetRenderTarget(renderer, nullptr);
-  updateLayout();
-  const bool staysInWindow = frameStaysInWindow();
-  if (kitSdl->drawsToWindow && !staysInWindow) {
-    moveFrameToBackScreen();
-  }
-  if (!kitSdl->drawsToWindow) {
-    paintBars();
-    SDL_RenderCopy(renderer, kitSdl->backScreen, nullptr, &kitSdl->picture);
-  }
-  if (kitSdl->overlay != nullptr) {
-    kitSdl->overlay(renderer, kitSdl->picture);
-  }
-  SDL_RenderPresent(renderer);
-  kitSdlOverlayRestore(renderer);
-  // Shown 1:1 with nothing over it, the window's image now holds the frame
-  // and can be drawn into directly again.
-  if (staysInWindow) {
-    kitSdl->drawsToWindow = true;
-  }
-  if (paced) {
-    // The wait comes after the present: the game reads the keys and draws
-    // right after it and its frame is shown as soon as it is flipped, so a
-    // key reaches the screen within one frame plus the drawing time. Until
-    // the game first draws, its first frames are empty and nothing waits
-    // for them (the game's start-up passes: flip, load, new game).
-    KitSdlFramePacer& pacer = kitSdl->pacer;
-    const bool keptSchedule = pacer.keepsSchedule;
-    pacer.presented(kitSdlNow());
-    if (!keptSchedule && pacer.keepsSchedule) {
-      std::fprintf(stderr,
-                   "kit: the display does not wait for the vertical blank; keeping 60 frames per "
-                   "second by the clock\n");
-    }
-    if (kitSdl->pictureDrawn || ++kitSdl->emptyStartFrames > emptyStartFramesUnpaced) {
-      if (!kitSdl->iconSet) {
-        kitSdl->iconSet = true;
-        setWindowIcon();
-      }
-      sleepUntil(pacer.presentTime(kitSdlNow()));
-    }
-  }
-  useBackScreen();
 }
 
 void kitSdlToggleFullscreen() {
@@ -612,7 +446,7 @@ void kitSdlWindowResized(int width, int height) {
   // texture as target, so setting the same target again does nothing):
   // the rest of the frame would land 1:1 in the window. Set it afresh.
   SDL_SetRenderTarget(kitSdl->renderer, nullptr);
-  useBackScreen();
+  kitSdlUseBackScreen();
   // Only a window the player sized counts; fullscreen and a maximised
   // window say nothing about the size wanted next time.
   if ((SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
@@ -624,14 +458,6 @@ void kitSdlWindowResized(int width, int height) {
     kitSdl->windowFactor = factor;
     kitSdl->settings.setInt(kitSettingScale, factor);
   }
-}
-
-int KitFlip() {
-  if (kitSdl == nullptr || !kitSdlServiceEventsAtFlip()) {
-    return -1;
-  }
-  kitSdlPresent(true);
-  return 0;
 }
 
 int KitEnd() {
