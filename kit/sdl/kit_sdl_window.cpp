@@ -310,6 +310,42 @@ void kitSdlSetWindowIcon() {
   SDL_FreeSurface(sheet);
 }
 
+namespace {
+
+// Fullscreen where no window manager runs. SDL asks for it the way a window
+// manager understands (_NET_WM_STATE) and takes the display's size as the
+// window's at once; with nobody to act on the request the window keeps its
+// size while SDL, its renderer and the picture's layout believe otherwise,
+// and the picture is cut. Without a window manager a program places its
+// window itself, so the kit covers the display with the window and later
+// puts it back at its factor, centred; the window system then reports the
+// real sizes as it does for any resize.
+bool coverDisplay(bool on) {
+  SDL_Window* window = kitSdl->window;
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 &&
+      SDL_SetWindowFullscreen(window, 0) != 0) {  // opened so: SDL's own state
+    return false;
+  }
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds{0, 0, screenWidth, screenHeight};
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+    return false;
+  }
+  SDL_SetWindowBordered(window, on ? SDL_FALSE : SDL_TRUE);
+  if (on) {
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  } else {
+    const int width = screenWidth * kitSdl->windowFactor;
+    const int height = screenHeight * kitSdl->windowFactor;
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2);
+  }
+  return true;
+}
+
+}  // namespace
+
 int ChangeWindowMode(int windowed) { return windowed == 1 ? 0 : -1; }
 
 int KitSetWindowTitle(const char* title) {
@@ -377,6 +413,9 @@ int KitInit() {
   }
   kitSdl->windowId = SDL_GetWindowID(kitSdl->window);
   kitSdl->windowManager = windowManagerRuns(kitSdl->window);
+  if (kitSdl->display.fullscreen && !kitSdl->windowManager) {
+    coverDisplay(true);
+  }
   kitSdlEventsStart();
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
@@ -421,12 +460,17 @@ int KitInit() {
 }
 
 void kitSdlToggleFullscreen() {
-  const bool on = (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0;
-  if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  const bool on = !kitSdl->display.fullscreen;
+  // Set first: the size changes this brings are not the player's sizing.
+  kitSdl->display.fullscreen = on;
+  const bool switched = kitSdl->windowManager
+                            ? SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0
+                            : coverDisplay(on);
+  if (!switched) {
+    kitSdl->display.fullscreen = !on;
     std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());
     return;
   }
-  kitSdl->display.fullscreen = on;
   kitSdl->cursor.fullscreen = on;
   kitSdl->settings.setInt(kitSettingFullscreen, on ? 1 : 0);
   kitSdlUpdateCursor(kitSdlNow());
@@ -449,7 +493,8 @@ void kitSdlWindowResized(int width, int height) {
   kitSdlUseBackScreen();
   // Only a window the player sized counts; fullscreen and a maximised
   // window say nothing about the size wanted next time.
-  if ((SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+  if (kitSdl->display.fullscreen ||
+      (SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
     return;
   }
   int factor = width / screenWidth < height / screenHeight ? width / screenWidth : height / screenHeight;

@@ -295,6 +295,36 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
       << "command-line values are for the run only";
 }
 
+// Without a window manager (a kiosk session, a bare X server) nobody acts on
+// a fullscreen request: the game covers the screen with its window itself,
+// and the picture is laid out for the size the window really has, never cut.
+// Started in fullscreen, the same; back in a window, the factor it had.
+TEST_F(DisplayE2e, WithoutAWindowManagerFullscreenCoversTheScreenAndNothingIsCut) {
+  startDisplay(false);
+  Game& game = start(launch({"--scale", "2"}));
+  const Shot window = waitForTitle(game, "window", 1280, 960);
+  const Shot one = pictureAt(window, 0, 0, 2);
+  for (const char* key : {"F11", "alt+Return"}) {
+    pressOn(game, key);
+    const Shot full = waitForTitle(game, std::string(key) + "-fullscreen", ScreenWidth, ScreenHeight);
+    EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << key << ": factor 3, centred, whole";
+    pressOn(game, key);
+    const Shot back = waitForTitle(game, std::string(key) + "-window-again", 1280, 960);
+    EXPECT_EQ(differences(pictureAt(back, 0, 0, 2), one), 0) << key;
+  }
+  quit(game);
+  EXPECT_EQ(settingsText().find("scale="), std::string::npos)
+      << "covering the screen is not the player's sizing:\n"
+      << settingsText();
+
+  Game& started = start(launch({"--fullscreen", "--scale", "2"}));
+  const Shot full = waitForTitle(started, "started-fullscreen", ScreenWidth, ScreenHeight);
+  EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0);
+  pressOn(started, "F11");
+  waitForTitle(started, "started-fullscreen-window", 1280, 960);
+  quit(started);
+}
+
 TEST_F(DisplayE2e, BadScaleIsRefusedBeforeAnyWindow) {
   startDisplay(false);
   for (const char* value : {"0", "17", "x", "-1", "2x"}) {
