@@ -268,13 +268,10 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   }
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayUsableBounds(display, &usable);
-  const int fits = kitDisplayFitFactor(usable.w, usable.h);
-  // A factor asked for on the command line is taken as it is; a remembered
-  // one (a window sized on a larger display) no larger than what fits.
-  factor = choice.scale < 1 ? fits : choice.scale;
-  if (kitDisplayRequested.scale < 1 && factor > fits) {
-    factor = fits;
-  }
+  // A window larger than the usable area would put its title bar off the
+  // screen: a factor asked for on the command line or remembered from a
+  // larger display gives way to the largest that fits, with a notice.
+  factor = kitDisplayOpenFactor(choice.scale, kitDisplayFitFactor(usable.w, usable.h));
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (choice.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -448,6 +445,11 @@ int KitInit() {
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
   kitSdlOverlayStart();
+  const std::string tooLarge = kitDisplayTooLargeNotice(kitSdl->display.scale, kitSdl->windowFactor);
+  if (!tooLarge.empty()) {
+    std::fprintf(stderr, "kit: %s\n", tooLarge.c_str());
+    KitShowNotice(tooLarge.c_str());
+  }
   fontReady();
   // Posted here, on this thread: the notices are not the font thread's to touch.
   if (!kitSdl->text.fallbackNotice.empty()) {

@@ -22,6 +22,7 @@ namespace {
 
 const Rgb Magenta{255, 0, 255};
 const Rgb White{255, 255, 255};
+const Rgb NoticeRed{150, 20, 20};  // the band of a notice
 const Box TitleHint{240, 100, 380, 116};
 const Box ScoreHud{500, 0, 640, 16};
 const char* const BigScreen = "2560x1600x24";
@@ -113,8 +114,8 @@ class DisplayE2e : public ::testing::Test {
     removeTree(runtimeDir);
   }
 
-  void startDisplay(bool windowManager) {
-    display = std::make_unique<Display>(BigScreen, windowManager);
+  void startDisplay(bool windowManager, const char* screen = BigScreen) {
+    display = std::make_unique<Display>(screen, windowManager);
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
   }
 
@@ -323,6 +324,49 @@ TEST_F(DisplayE2e, WithoutAWindowManagerFullscreenCoversTheScreenAndNothingIsCut
   pressOn(started, "F11");
   waitForTitle(started, "started-fullscreen-window", 1280, 960);
   quit(started);
+}
+
+// A window never larger than the screen: on 1920x1080 factor 3 (1920x1440)
+// would put the title bar off the screen. Asked for on the command line or
+// remembered from a larger monitor, the window opens at the largest factor
+// that fits, 2, and a notice says so (red band across the top, one line on
+// stderr); the remembered value is left as it is for the larger monitor.
+TEST_F(DisplayE2e, AScaleLargerThanTheScreenOpensAtTheLargestThatFitsWithANotice) {
+  startDisplay(false, "1920x1080x24");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* settings;
+    int asked;
+  } cases[] = {
+      {"option-3", {"--scale", "3"}, nullptr, 3},
+      {"option-16", {"--scale", "16"}, nullptr, 16},
+      {"remembered-4", {}, "scale=4\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.settings != nullptr) {
+      mkdir((configDir + "/velsora").c_str(), 0700);
+      ASSERT_TRUE(writeFile(configDir + "/velsora/settings", c.settings));
+    }
+    Game& game = start(launch(c.args));
+    const Shot shot = game.waitForShot(
+        [](const Shot& s) {
+          return s.width == 1280 && s.countExact(Box{0, 0, 1280, 16}, NoticeRed) > 1000;
+        },
+        20.0);
+    keep(shot, c.name);
+    EXPECT_EQ(shot.width, 1280);
+    EXPECT_EQ(shot.height, 960);
+    EXPECT_GT(shot.countExact(Box{0, 0, 1280, 16}, NoticeRed), 1000) << "the notice band";
+    quit(game);
+    const std::string expected =
+        "kit: scale " + std::to_string(c.asked) + " is larger than this screen: the window opens at scale 2\n";
+    EXPECT_NE(stderrText().find(expected), std::string::npos) << stderrText();
+    if (c.settings != nullptr) {
+      EXPECT_NE(settingsText().find(c.settings), std::string::npos) << settingsText();
+    }
+  }
 }
 
 TEST_F(DisplayE2e, BadScaleIsRefusedBeforeAnyWindow) {
