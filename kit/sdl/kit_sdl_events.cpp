@@ -5,10 +5,10 @@
 #include "kit/kit.h"
 #include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
 #include "kit/sdl/kit_sdl_pad.h"
-#include "kit/kit_shell.h"
 
 #include <SDL.h>
 

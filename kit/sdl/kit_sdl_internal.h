@@ -46,11 +46,11 @@ struct KitSdlState {
   bool barsStale = true;
   // Drawn after the game's picture is placed on screen and before the
   // present, over `picture` (the pause marker, notices); the overlay module
-  // sets it at KitInit. While `overlayShowing` says it has something to
-  // draw, the picture goes through the back-screen texture so that what the
-  // hook draws never lands in the game's next frame. Null: none.
+  // sets it at KitInit. Where the window's image holds the game's frame
+  // (drawsToWindow), the hook keeps what it covers and puts it back after
+  // the present, so nothing it draws lands in the game's next frame. Null:
+  // none.
   void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
-  bool (*overlayShowing)() = nullptr;
   // The run's display choices and the player's settings file.
   KitDisplayChoice display;
   KitSettings settings;

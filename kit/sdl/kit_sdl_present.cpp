@@ -19,6 +19,8 @@ constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
 // Empty frames at the start shown without waiting for their slot.
 constexpr int emptyStartFramesUnpaced = 4;
+// The frame around the picture: dim enough not to draw the eye.
+constexpr Uint8 frameGrey = 72;
 
 void sleepUntil(std::int64_t deadline) {
   timespec when{};
@@ -64,11 +66,11 @@ void updateLayout() {
 }
 
 // Whether the frame can stay in the window's own image: it keeps its pixels
-// (the software renderer), the picture fills the drawable 1:1 and nothing is
-// drawn over it.
+// (the software renderer) and the picture fills the drawable 1:1. What the
+// overlay draws there is put back after the present (only its boxes), so a
+// notice costs no copy of the whole frame.
 bool frameStaysInWindow() {
-  const bool overlayShowing = kitSdl->overlayShowing != nullptr && kitSdl->overlayShowing();
-  return kitSdl->windowKeepsFrame && !overlayShowing && kitSdl->drawableWidth == screenWidth &&
+  return kitSdl->windowKeepsFrame && kitSdl->drawableWidth == screenWidth &&
          kitSdl->drawableHeight == screenHeight;
 }
 
@@ -92,7 +94,9 @@ void moveFrameToBackScreen() {
   kitSdl->drawsToWindow = false;
 }
 
-// Black around the picture. The software renderer's window image keeps
+// Black around the picture, and a thin grey frame just outside it so that
+// the edges of the black field stay visible on black bars (the picture
+// itself is never drawn on). The software renderer's window image keeps
 // them, so there they are painted once per layout; other renderers may hand
 // out any buffer at each present.
 void paintBars() {
@@ -112,6 +116,17 @@ void paintBars() {
     SDL_SetRenderDrawBlendMode(kitSdl->renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
     SDL_RenderFillRects(kitSdl->renderer, bars, count);
+    // One pixel per factor of the picture, drawn only where there is room
+    // (clipped to the drawable).
+    const int thickness = p.h >= screenHeight ? p.h / screenHeight : 1;
+    const SDL_Rect frame[4] = {
+        {p.x - thickness, p.y - thickness, p.w + 2 * thickness, thickness},
+        {p.x - thickness, p.y + p.h, p.w + 2 * thickness, thickness},
+        {p.x - thickness, p.y, thickness, p.h},
+        {p.x + p.w, p.y, thickness, p.h},
+    };
+    SDL_SetRenderDrawColor(kitSdl->renderer, frameGrey, frameGrey, frameGrey, 255);
+    SDL_RenderFillRects(kitSdl->renderer, frame, 4);
   }
   kitSdl->barsStale = false;
 }

@@ -17,9 +17,9 @@
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include "kit/kit_controls.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
-#include "kit/kit_shell.h"
 
 #include <SDL_mixer.h>
 

@@ -71,13 +71,24 @@ int differences(const Shot& a, const Shot& b) {
   return n;
 }
 
-// Non-black pixels of the shot outside the box.
-int nonBlackOutside(const Shot& s, const Box& inside) {
+// Pixels of the shot outside the picture's box that are not as they must
+// be: a thin grey frame hugging the box (one pixel per factor, where the
+// window has room for it) and black bars beyond it.
+int wrongOutsidePicture(const Shot& s, const Box& inside) {
+  const int height = inside.bottom - inside.top;
+  const int t = height >= 480 ? height / 480 : 1;
+  const Box ring{inside.left - t, inside.top - t, inside.right + t, inside.bottom + t};
   int n = 0;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-      if (!in && !s.isBlack(x, y)) ++n;
+      const bool frame = !in && x >= ring.left && x < ring.right && y >= ring.top && y < ring.bottom;
+      const Rgb p = s.at(x, y);
+      if (frame) {
+        n += p.red == 72 && p.green == 72 && p.blue == 72 ? 0 : 1;
+      } else if (!in && !s.isBlack(x, y)) {
+        ++n;
+      }
     }
   }
   return n;
@@ -147,11 +158,12 @@ class DisplayE2e : public ::testing::Test {
       const int left = (s.width - 640 * factor) / 2;
       const int top = (s.height - 480 * factor) / 2;
       return isTitle(centredPicture(s)) &&
-             nonBlackOutside(s, Box{left, top, left + 640 * factor, top + 480 * factor}) == 0;
+             wrongOutsidePicture(s, Box{left, top, left + 640 * factor, top + 480 * factor}) == 0;
     };
     Shot shot = game.waitForShot(centredTitle, 20.0);
     keep(shot, name);
-    EXPECT_TRUE(centredTitle(shot)) << "no title page centred with bars in '" << name << "'; see " << artefactDir;
+    EXPECT_TRUE(centredTitle(shot)) << "no title page centred with its frame and bars in '" << name << "'; see "
+                                    << artefactDir;
     if (width != 0) {
       EXPECT_EQ(shot.width, width) << name;
       EXPECT_EQ(shot.height, height) << name;
@@ -214,11 +226,11 @@ TEST_F(DisplayE2e, FactorTwoSampledEqualsFactorOneAndAResizeIsShownCentredWithBa
   runCommand({"xdotool", "windowsize", std::to_string(first.window()), "1000", "700"});
   const Shot wide = waitForTitle(first, "title-resized-1000x700", 1000, 700);
   EXPECT_EQ(differences(pictureAt(wide, 180, 110, 1), one), 0) << "factor 1, centred";
-  EXPECT_EQ(nonBlackOutside(wide, Box{180, 110, 820, 590}), 0) << "black bars";
+  EXPECT_EQ(wrongOutsidePicture(wide, Box{180, 110, 820, 590}), 0) << "black bars and the frame";
   runCommand({"xdotool", "windowsize", std::to_string(first.window()), "1400", "1000"});
   const Shot larger = waitForTitle(first, "title-resized-1400x1000", 1400, 1000);
   EXPECT_EQ(differences(pictureAt(larger, 60, 20, 2), one), 0) << "factor 2, centred";
-  EXPECT_EQ(nonBlackOutside(larger, Box{60, 20, 1340, 980}), 0) << "black bars";
+  EXPECT_EQ(wrongOutsidePicture(larger, Box{60, 20, 1340, 980}), 0) << "black bars and the frame";
   quit(first);
   EXPECT_NE(settingsText().find("scale=2\n"), std::string::npos) << "the size the player made is kept:\n"
                                                                  << settingsText();
@@ -261,7 +273,8 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
     pressOn(game, chord.keys[0]);
     const Shot full = waitForTitle(game, std::string(chord.name) + "-fullscreen", ScreenWidth, ScreenHeight);
     EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << chord.name << ": factor 3, centred";
-    EXPECT_EQ(nonBlackOutside(full, Box{320, 80, 2240, 1520}), 0) << chord.name << ": black bars";
+    EXPECT_EQ(wrongOutsidePicture(full, Box{320, 80, 2240, 1520}), 0)
+        << chord.name << ": black bars and the frame";
     EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos) << chord.name;
     pressOn(game, chord.keys[0]);
     const Shot back = waitForTitle(game, std::string(chord.name) + "-window-again", 1280, 960);

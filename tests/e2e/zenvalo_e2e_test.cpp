@@ -75,14 +75,15 @@ bool isGameOver(const Shot& s) {
 }
 bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
 
-// What the kit shows over the picture: the PAUSE marker on a blue box in
-// the middle, notices on red bands across the top.
+// What the kit shows over the picture: the PAUSE marker on a half
+// see-through blue box in the upper quarter (the field shows through it),
+// notices on red bands across the top.
 const Rgb MarkerBlue{20, 40, 150};
 const Rgb NoticeRed{150, 20, 20};
-const Box MarkerArea{220, 200, 420, 280};
+const Box MarkerArea{220, 80, 420, 160};
 const Box NoticeBand{0, 0, 640, 20};
 
-bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
+bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
 bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
 
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
