@@ -322,6 +322,17 @@ void KitShowNotice(const char* text) {
   overlay.board.post(text, text, kitSdlNow());
 }
 
+void kitSdlShowNotice(const char* key, const std::string& text) {
+  overlay.board.post(key, text, kitSdlNow(), true);
+}
+
+void kitSdlFatalPlain(const char* title, const char* plain, const char* details) {
+  std::fprintf(stderr, "%s\n", details);
+  if (displayForBox()) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, plain, nullptr);
+  }
+}
+
 void kitSdlFatal(const char* title, const char* format, ...) {
   char message[1024];
   va_list args;

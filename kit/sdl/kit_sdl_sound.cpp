@@ -17,6 +17,7 @@
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include "kit/kit_controls.h"
+#include "kit/kit_notices.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
@@ -131,6 +132,7 @@ void toggleMute() {
   soundSystem->muted = !soundSystem->muted;
   applyLevel();
   kitSdl->settings.setInt("mute", soundSystem->muted ? 1 : 0);
+  kitSdlShowNotice("mute", kitMuteNotice(soundSystem->muted));
 }
 
 // This run's level and mute: the command line's, else the remembered ones.
@@ -167,8 +169,13 @@ bool kitSdlSoundStart() {
   kitSdl->shutdownHook = soundEnd;
   kitSdl->muteHook = toggleMute;
   chooseLevel();
+  // A start with the remembered mute must not look like an unmuted one.
+  if (soundSystem->muted) {
+    kitSdlShowNotice("mute", kitMuteNotice(true));
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
+    KitShowNotice(kitNoSoundNotice);
     return false;
   }
   if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
@@ -176,6 +183,7 @@ bool kitSdlSoundStart() {
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n", Mix_GetError());
+    KitShowNotice(kitNoSoundNotice);
     Mix_Quit();
     // The audio subsystem is left up until KitEnd's SDL_Quit: taking it
     // down now waits for SDL's device-watch thread to wake (up to 100 ms),

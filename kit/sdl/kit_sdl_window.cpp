@@ -363,8 +363,9 @@ int KitInit() {
     return -1;
   }
   if (instanceLock.acquire(windowTitle) == 0) {
-    kitSdlFatal(windowTitle.c_str(), "kit: \"%s\" is already running (lock %s)", windowTitle.c_str(),
-                instanceLock.path.c_str());
+    const std::string details = "kit: \"" + windowTitle + "\" is already running (lock " + instanceLock.path + ")";
+    const std::string plain = windowTitle + " is already running.\n\nSwitch to its window, or close it first.";
+    kitSdlFatalPlain(windowTitle.c_str(), plain.c_str(), details.c_str());
     return -1;
   }
   kitSdl = new KitSdlState();

@@ -437,13 +437,44 @@ TEST_F(E2e, NoAudioDeviceRunsSilently) {
   l.audioDriver = "nonexistent";
   Game& game = start(l);
   ASSERT_NE(game.window(), 0u);
-  waitAndKeep(game, isTitle, "title");
+  // Said in the window, not only on stderr.
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-no-sound-notice");
   game.press("Right");
   waitAndKeep(game, showsNormal, "title-normal", 3.0);
+  // Once, for its five seconds (it would hide the score of a game started now).
+  waitAndKeep(
+      game, [](const Shot& s) { return showsNormal(s) && !showsNotice(s); }, "notice-gone", 10.0);
   game.press("Return");
   waitAndKeep(game, isPlay, "play");
   runIntoEnemy(game, "game-over");
   quitWithEscape(game);
+}
+
+// M says what it did, and a start with the remembered mute says so too: a
+// muted game never looks exactly like one with sound.
+TEST_F(E2e, MuteIsShownInANoticeAndAtAStartWhenRemembered) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-with-sound");
+  game.press("m");
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "muted-notice", 5.0);
+  game.press("m");
+  const Shot on = waitAndKeep(game, showsNotice, "sound-on-notice", 5.0);
+  game.press("m");
+  const Shot off = waitAndKeep(
+      game, [&on](const Shot& s) { return showsNotice(s) && !sameBox(s, on, NoticeBand); }, "muted-again", 5.0);
+  quitWithEscape(game);
+
+  Game& again = start(launch());
+  ASSERT_NE(again.window(), 0u);
+  const Shot start = waitAndKeep(
+      again, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "start-muted-notice", 10.0);
+  EXPECT_TRUE(sameBox(start, off, NoticeBand)) << "the same words as the mute notice";
+  quitWithEscape(again);
 }
 
 TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
@@ -452,8 +483,8 @@ TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_NE(first.window(), 0u);
   waitAndKeep(first, isTitle, "first-title");
 
-  // The second copy says why in a message box with the text of its stderr
-  // line; the test reads the box back and dismisses it.
+  // The second copy says why in a message box in plain words, the details
+  // (the lock's path) on stderr; the test reads the box back and dismisses it.
   Launch secondLaunch = launch();
   secondLaunch.stderrFile = workDir + "/second-stderr.txt";
   Game second(secondLaunch);
@@ -464,12 +495,13 @@ TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_TRUE(readFile(secondLaunch.stderrFile, err));
   ASSERT_FALSE(err.empty());
   const std::string line = err.substr(0, err.find('\n'));
-  EXPECT_NE(line.find("already running"), std::string::npos) << line;
-  const Shot reference = keep(referenceMessageBox(line, first.window(), box.id), "reference-box");
+  EXPECT_NE(line.find("already running (lock "), std::string::npos) << line;
+  const std::string plain = "Velsora is already running.\n\nSwitch to its window, or close it first.";
+  const Shot reference = keep(referenceMessageBox(plain, first.window(), box.id), "reference-box");
   ASSERT_TRUE(reference.valid());
   EXPECT_TRUE(reference.width == boxShot.width && reference.height == boxShot.height &&
               sameBox(reference, boxShot, Box{0, 0, boxShot.width, boxShot.height}))
-      << "the box must show the stderr line: " << line;
+      << "the box must say: " << plain;
   dismissMessageBox(box);
   EXPECT_EQ(second.waitForExit(30.0), 255) << "a second copy must refuse to start; " << second.description;
   EXPECT_TRUE(first.running()) << "the first copy must go on";
