@@ -34,11 +34,20 @@ std::string windowTitle;
 KitSdlInstanceLock instanceLock;
 
 // Whether a window manager runs on the window's X display (it announces
-// itself with _NET_SUPPORTING_WM_CHECK on the root window). Other video
-// systems always have a compositor that hands the focus around. libX11 is
-// reached through SDL's loader: SDL has it loaded already whenever the
-// window is on X, and the kit needs no link dependency of its own.
+// itself with _NET_SUPPORTING_WM_CHECK on the root window). SDL does not
+// say: without one it still reports focus and fullscreen as if they were
+// granted, and the kit must then place the window itself (fullscreen) and
+// not trust the X focus (see the focus-loss handling). So the check asks X
+// itself, through the libX11 SDL already has loaded for an X window (SDL's
+// loader, no link dependency of the kit's). Everywhere else (Wayland,
+// Windows, a browser, an SDL built without X11) a compositor or the system
+// hands the focus around and grants fullscreen: the answer is yes, as it is
+// when libX11 cannot be reached.
 bool windowManagerRuns(SDL_Window* window) {
+#if !defined(SDL_VIDEO_DRIVER_X11)
+  (void)window;
+  return true;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -79,6 +88,7 @@ bool windowManagerRuns(SDL_Window* window) {
   }
   SDL_UnloadObject(x11);
   return found;
+#endif
 }
 
 void releaseEverything() {
