@@ -137,6 +137,13 @@ void kitSdlToggleFullscreen();
 void kitSdlUpdateCursor(std::int64_t now);
 void kitSdlWindowResized(int width, int height);
 
+// A picture file of the game's (a name below the data folder) as ARGB
+// pixels, read only through the checked reader: a regular file of a sane
+// size whose PNG header gives sane sides (kit_sdl_draw.cpp). Null when it
+// cannot be had; `quiet` leaves the reason unsaid (a second reader of a file
+// the game already loaded). The caller frees it.
+SDL_Surface* kitSdlLoadPicture(const char* name, bool quiet);
+
 // Frees every loaded picture's textures (kit_sdl_draw.cpp); KitEnd's part.
 void kitSdlReleasePictures();
 

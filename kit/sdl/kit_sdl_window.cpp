@@ -4,7 +4,6 @@
 // The path of a finished frame to the screen is kit_sdl_present.cpp.
 #include "kit/kit.h"
 #include "kit/kit_display.h"
-#include "kit/kit_paths.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
@@ -301,7 +300,9 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
 // character sheet. Set once the first picture is on screen, since nothing
 // before it needs it. A missing sheet leaves the window manager's default.
 void kitSdlSetWindowIcon() {
-  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
+  // Through the kit's checked reader: a FIFO or a huge picture in its place
+  // must not block the window or take hundreds of megabytes.
+  SDL_Surface* sheet = kitSdlLoadPicture("resource/chara.png", true);
   if (sheet == nullptr) {
     return;
   }

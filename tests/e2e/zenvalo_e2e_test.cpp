@@ -412,11 +412,14 @@ TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
 TEST_F(E2e, AssetNamesThatAreNoFilesStillStart) {
   ASSERT_EQ(mkdir((workDir + "/resource").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((workDir + "/BGM").c_str(), 0755), 0);
-  for (const char* name : {"resource/chara.png", "resource/effects.png", "resource/se_sorunami_system44.mp3",
+  for (const char* name : {"resource/effects.png", "resource/se_sorunami_system44.mp3",
                            "resource/se_sorunami_system47.mp3", "BGM/main.mp3"}) {
     ASSERT_EQ(mkdir((workDir + "/" + name).c_str(), 0755), 0) << name;
   }
-  for (const char* name : {"resource/tama.png", "resource/title.png", "resource/se_sorunami_system46.mp3"}) {
+  // A FIFO at the character sheet, which the window's icon is cut from too:
+  // neither reader may wait on it (the window would never answer Escape).
+  for (const char* name :
+       {"resource/chara.png", "resource/tama.png", "resource/title.png", "resource/se_sorunami_system46.mp3"}) {
     ASSERT_EQ(mkfifo((workDir + "/" + name).c_str(), 0644), 0) << name;
   }
   Game& game = start(launch());
