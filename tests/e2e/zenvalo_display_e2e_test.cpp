@@ -123,6 +123,7 @@ class DisplayE2e : public ::testing::Test {
     display.reset();
     removeTree(workDir);
     removeTree(runtimeDir);
+    removeTree(shareDir);
   }
 
   void startDisplay(bool windowManager, const char* screen = BigScreen) {
@@ -210,6 +211,7 @@ class DisplayE2e : public ::testing::Test {
   std::string runtimeDir;
   std::string configDir;
   std::string artefactDir;
+  std::string shareDir;  // copies for a run as another user
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
 };
@@ -423,11 +425,13 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
       ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
       ASSERT_EQ(chmod(configDir.c_str(), 0755), 0);
       if (geteuid() == 0) {
-        // Permissions do not bind root: play as "nobody" instead.
-        l.runAsUid = 65534;
-        l.runAsGid = 65534;
-        ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chmod(workDir.c_str(), 0777), 0);
+        // Permissions do not bind root: play as "nobody" instead, from copies.
+        std::string why;
+        const bool ready = runAsNobody(l, why);
+        shareDir = l.sharedCopies;
+        if (!ready) {
+          GTEST_SKIP() << why << "; the unwritable settings folder cannot be tried as root";
+        }
       }
       break;
   }

@@ -593,31 +593,13 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   const std::string old = encodeRanking(NegativeTable);
   const bool asNobody = GetParam() == SaveBlock::ReadOnlyFolder && geteuid() == 0;
   if (asNobody) {
-    // Permissions do not bind root: play as "nobody" instead. That user may
-    // not reach the build or source folder (a clone in a home folder of mode
-    // 0700), so it plays a copy of the program and of the assets from
-    // world-readable temporary folders.
-    l.runAsUid = 65534;
-    l.runAsGid = 65534;
-    ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-    shareDir = makeTempDir("velsora-share");
-    ASSERT_FALSE(shareDir.empty());
-    ASSERT_EQ(chmod(shareDir.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(workDir.c_str(), 0755), 0);
-    l.program = copyForAll(l.program, shareDir);
-    ASSERT_FALSE(l.program.empty()) << "could not copy the program to " << shareDir;
+    // Permissions do not bind root: play as "nobody" instead, from copies.
     ASSERT_TRUE(copyAssets(workDir, VELSORA_SOURCE_DIR));
-#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
-    l.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, shareDir);
-    ASSERT_FALSE(l.lsanSuppressions.empty());
-#endif
-    std::vector<std::pair<std::string, bool>> needed = {
-        {l.program, true}, {workDir + "/resource/title.png", false}, {workDir + "/BGM/main.mp3", false}};
-    if (!l.lsanSuppressions.empty()) needed.push_back({l.lsanSuppressions, false});
-    if (!reachableBy(l.runAsUid, l.runAsGid, needed)) {
-      GTEST_SKIP() << "user nobody (65534) cannot read or run the copies in " << shareDir << " and " << workDir
-                   << " (is /tmp mounted noexec or closed to other users?); the read-only save folder "
-                      "cannot be tried as root";
+    std::string why;
+    const bool ready = runAsNobody(l, why);
+    shareDir = l.sharedCopies;
+    if (!ready) {
+      GTEST_SKIP() << why << "; the read-only save folder cannot be tried as root";
     }
   } else {
     ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
