@@ -32,7 +32,7 @@ struct KitSdlState {
   // when the renderer cannot draw into textures.
   SDL_Texture* backScreen = nullptr;
   // Draws go straight into the window's own image: the software renderer
-  // showing the picture 1:1 in a 640x480 drawable with no overlay, where
+  // showing the picture 1:1 in a 640x480 drawable, where
   // that image keeps its pixels through a present and serves as the back
   // screen (a texture in between would add a whole-screen copy per frame).
   bool drawsToWindow = false;

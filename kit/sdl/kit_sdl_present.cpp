@@ -173,8 +173,8 @@ void kitSdlPresent(bool paced) {
   }
   SDL_RenderPresent(renderer);
   kitSdlOverlayRestore(renderer);
-  // Shown 1:1 with nothing over it, the window's image now holds the frame
-  // and can be drawn into directly again.
+  // Shown 1:1, the window's image now holds the frame (the overlay's boxes
+  // put back) and can be drawn into directly again.
   if (staysInWindow) {
     kitSdl->drawsToWindow = true;
   }
