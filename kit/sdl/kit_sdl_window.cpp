@@ -474,7 +474,10 @@ int KitInit() {
 }
 
 void kitSdlToggleFullscreen() {
-  const bool on = !kitSdl->display.fullscreen;
+  // A window manager may end fullscreen by its own means: there SDL's flag
+  // says; without one the kit's own covering does.
+  const bool on = kitSdl->windowManager ? (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0
+                                        : !kitSdl->display.fullscreen;
   // Set first: the size changes this brings are not the player's sizing.
   kitSdl->display.fullscreen = on;
   const bool switched = kitSdl->windowManager
@@ -507,7 +510,7 @@ void kitSdlWindowResized(int width, int height) {
   kitSdlUseBackScreen();
   // Only a window the player sized counts; fullscreen and a maximised
   // window say nothing about the size wanted next time.
-  if (kitSdl->display.fullscreen ||
+  if ((!kitSdl->windowManager && kitSdl->display.fullscreen) ||
       (SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
     return;
   }
