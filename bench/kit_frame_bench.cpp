@@ -2,14 +2,16 @@
 // KitFlip's present on the steady 300-object field, CPU time per frame (the
 // pacing sleep costs no CPU). bench/minimal_sdl.cpp makes the same draws on
 // SDL2 directly; run.sh runs both and reports the ratio.
-//   kit_frame_bench [frames [SHOW]]     (run where resource/ and BGM/ are)
-// SHOW: 1 (default), a whole factor N, or fullscreen (as zenvalo's options).
+//   kit_frame_bench [frames [SHOW [notice]]]   (run where resource/ and BGM/ are)
+// SHOW: 1 (default), a whole factor N, or fullscreen (as zenvalo's options);
+// notice: a notice stays on screen throughout (a new one every 4 s).
 // Prints key=value lines: the renderer, CPU per frame, CPU of update + draw
 // alone, the frame rate and a hash of the last frame's picture.
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/frame_stats.h"
@@ -23,6 +25,7 @@
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
   const bool fullscreen = argc > 2 && std::strcmp(argv[2], "fullscreen") == 0;
+  const bool notice = argc > 3 && std::strcmp(argv[3], "notice") == 0;
   KitPresentation presentation;
   presentation.scale = argc > 2 && !fullscreen ? std::atoi(argv[2]) : 1;
   presentation.fullscreen = fullscreen;
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
   std::int64_t start = 0;
   for (int frame = 0; frame < warmUp + frames; ++frame) {
     if (frame == warmUp) start = monotonicNanos();
+    if (notice && frame % 240 == 0) {
+      // Posted outside the timed parts; a new text each time, so one is
+      // always in its five seconds.
+      const std::string text = "bench notice " + std::to_string(frame / 240) + ": score not saved";
+      KitShowNotice(text.c_str());
+    }
     const double t0 = processCpuMicros();
     game->update(frame);
     game->draw();

@@ -130,6 +130,19 @@ if [ -x "$zenvalo" ] && [ -x "$watch" ] && [ -n "${DISPLAY:-}" ]; then
     "$(awk -v k="$kitFrame" -v m="$minFrame" 'BEGIN { printf "%.2f ms vs %.2f ms CPU: %.2fx", k / 1000, m / 1000, k / m }')" \
     "update + draw + present, CPU per frame (process clock, sleep excluded), median frame of 600, median of $sdlRuns runs each, alternating; renderer $renderer; update + draw calls alone $(awk -v d="$kitDraw" 'BEGIN { printf "%.0f", d }') µs; $same"
 
+  echo "bench: play frame with a notice on screen ..." >&2
+  : >"$work/kit-notice.txt"; : >"$work/kit-plain.txt"
+  for _ in $(seq 1 "$sdlRuns"); do
+    (cd "$work" && "$build/bench/kit_frame_bench" 600 1 2>/dev/null) >>"$work/kit-plain.txt"
+    (cd "$work" && "$build/bench/kit_frame_bench" 600 1 notice 2>/dev/null) >>"$work/kit-notice.txt"
+  done
+  plainFrame=$(grep -o ' frame_cpu_median_us=[0-9.]*' "$work/kit-plain.txt" | cut -d= -f2 | median)
+  noticeFrame=$(grep -o ' frame_cpu_median_us=[0-9.]*' "$work/kit-notice.txt" | cut -d= -f2 | median)
+  same=$([ "$(grep -o 'picture=.*' "$work/kit-plain.txt" | sort -u)" = "$(grep -o 'picture=.*' "$work/kit-notice.txt" | sort -u)" ] && echo "the game's picture the same (pixel hash): the notice never enters it" || echo "DIFFERENT pictures")
+  row "Play frame with a notice on screen vs without (640x480)" \
+    "$(awk -v n="$noticeFrame" -v p="$plainFrame" 'BEGIN { printf "%.2f ms vs %.2f ms CPU: %.2fx", n / 1000, p / 1000, n / p }')" \
+    "the notice is drawn last into the presented frame and only its band is put back; median frame of 600, median of $sdlRuns runs each, alternating; renderer $renderer; target 1.0x within noise; $same"
+
   echo "bench: title-page CPU vs minimal SDL2 ..." >&2
   : >"$work/title.txt"; : >"$work/title-min.txt"
   for _ in $(seq 1 2); do

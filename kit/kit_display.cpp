@@ -13,6 +13,16 @@ int kitDisplayFitFactor(int usableWidth, int usableHeight) {
   return factor;
 }
 
+int kitDisplayOpenFactor(int chosen, int fits) { return chosen < 1 || chosen > fits ? fits : chosen; }
+
+std::string kitDisplayTooLargeNotice(int chosen, int used) {
+  if (chosen < 1 || chosen == used) {
+    return std::string();
+  }
+  return "scale " + std::to_string(chosen) + " is larger than this screen: the window opens at scale " +
+         std::to_string(used);
+}
+
 namespace {
 
 KitPictureRect centred(int drawableWidth, int drawableHeight, int width, int height) {

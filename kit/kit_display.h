@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kit/kit_shell.h"
 
@@ -33,6 +34,14 @@ struct KitPictureRect {
 // The largest whole factor whose window, with room for the decorations, fits
 // an area of usableWidth x usableHeight; at least 1, at most kitLargestScale.
 int kitDisplayFitFactor(int usableWidth, int usableHeight);
+
+// The factor a window opens at: the one chosen (a run's option or the
+// remembered one; 0: none), or the largest that fits when none was chosen
+// or the chosen one would make the window larger than the usable area.
+int kitDisplayOpenFactor(int chosen, int fits);
+// The notice for a chosen factor that did not fit and the one used instead;
+// empty when the chosen one was used.
+std::string kitDisplayTooLargeNotice(int chosen, int used);
 
 // Where the picture goes in a drawable of that size, centred:
 // - sharp: the largest whole-number factor that fits (black bars around it);

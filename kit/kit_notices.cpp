@@ -20,10 +20,10 @@ std::string kitMissingFilesNotice(const std::vector<std::string>& files, std::si
   return text;
 }
 
-void KitNoticeBoard::post(const std::string& key, const std::string& text, std::int64_t now) {
+void KitNoticeBoard::post(const std::string& key, const std::string& text, std::int64_t now, bool restart) {
   for (Notice& notice : notices) {
     if (notice.key == key) {
-      if (now - notice.shownAt >= shownFor) {
+      if (restart || now - notice.shownAt >= shownFor) {
         notice.shownAt = now;
       }
       if (notice.text != text) {
@@ -36,6 +36,10 @@ void KitNoticeBoard::post(const std::string& key, const std::string& text, std::
   notices.push_back(Notice{key, text, now});
   ++generation;
 }
+
+std::string kitMuteNotice(bool muted) { return muted ? "sound muted (M turns it back on)" : "sound on"; }
+
+const char* const kitNoSoundNotice = "no sound device: playing silently";
 
 std::vector<const KitNoticeBoard::Notice*> KitNoticeBoard::visible(std::int64_t now) const {
   std::vector<const Notice*> shown;

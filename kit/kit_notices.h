@@ -11,6 +11,11 @@
 // not fit in maxCharacters end in "and N more". Empty for no files.
 std::string kitMissingFilesNotice(const std::vector<std::string>& files, std::size_t maxCharacters = 78);
 
+// What M did: "sound muted (M turns it back on)" or "sound on".
+std::string kitMuteNotice(bool muted);
+// Said once where the sound device could not be opened.
+extern const char* const kitNoSoundNotice;
+
 class KitNoticeBoard {
  public:
   static constexpr std::int64_t shownFor = 5'000'000'000;  // ns
@@ -27,8 +32,9 @@ class KitNoticeBoard {
 
   // Shows `text` under `key` from `now` on. A notice of that key still on
   // screen takes the new text and keeps its time, so files found missing one
-  // after another share one notice and its five seconds.
-  void post(const std::string& key, const std::string& text, std::int64_t now);
+  // after another share one notice and its five seconds; with `restart` its
+  // time starts again (a state the player just changed, such as the mute).
+  void post(const std::string& key, const std::string& text, std::int64_t now, bool restart = false);
   // The notices on screen at `now`, oldest first.
   std::vector<const Notice*> visible(std::int64_t now) const;
   // Removes notices whose time is over (generation grows when one goes).

@@ -45,13 +45,15 @@ void rewriteAlpha(SDL_Surface* surface, bool blackToTransparent) {
   SDL_UnlockSurface(surface);
 }
 
+}  // namespace
+
 // Reads a picture file into a 32-bit ARGB surface whose alpha says which
 // pixels are transparent. Null, with the reason on stderr, when the file
 // cannot be read or decoded. Every picture the kit shows comes through here.
 // Only a regular file of a sane size is read, and its PNG header is checked
 // before decoding: a picture of huge sides would take seconds and gigabytes
 // to decode before the window could answer again.
-SDL_Surface* loadPictureFile(const char* name) {
+SDL_Surface* kitSdlLoadPicture(const char* name, bool quiet) {
   // The game's name, below the data folder when the entry set one.
   const std::string file = kitDataPath(name);
   const char* path = file.c_str();
@@ -61,13 +63,17 @@ SDL_Surface* loadPictureFile(const char* name) {
   int height = 0;
   if (!kitReadRegularFile(path, KitFileSizeLimit, KitReadWhole, bytes, reason) ||
       !kitPngSize(bytes, width, height, reason)) {
-    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, reason.c_str());
+    if (!quiet) {
+      std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, reason.c_str());
+    }
     return nullptr;
   }
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* loaded = source == nullptr ? nullptr : IMG_Load_RW(source, 1);
   if (loaded == nullptr) {
-    std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
+    if (!quiet) {
+      std::fprintf(stderr, "kit: cannot load picture %s: %s\n", path, IMG_GetError());
+    }
     return nullptr;
   }
   // A picture with an alpha channel (or a transparent palette entry) says
@@ -77,7 +83,9 @@ SDL_Surface* loadPictureFile(const char* name) {
   SDL_Surface* pixels = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
   if (pixels == nullptr) {
-    std::fprintf(stderr, "kit: cannot convert picture %s: %s\n", path, SDL_GetError());
+    if (!quiet) {
+      std::fprintf(stderr, "kit: cannot convert picture %s: %s\n", path, SDL_GetError());
+    }
     return nullptr;
   }
   if (!saysTransparency) {
@@ -85,8 +93,6 @@ SDL_Surface* loadPictureFile(const char* name) {
   }
   return pixels;
 }
-
-}  // namespace
 
 void kitSdlReleasePictures() {
   for (KitSdlImage& image : kitSdl->images) {
@@ -108,7 +114,7 @@ int KitLoadImage(const char* path, int) {
   if (kitSdl == nullptr || path == nullptr) {
     return -1;
   }
-  SDL_Surface* pixels = loadPictureFile(path);
+  SDL_Surface* pixels = kitSdlLoadPicture(path, false);
   if (pixels == nullptr) {
     kitSdlNoteMissingFile(path);
     return -1;

@@ -5,10 +5,10 @@
 #include "kit/kit.h"
 #include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
 #include "kit/sdl/kit_sdl_pad.h"
-#include "kit/kit_shell.h"
 
 #include <SDL.h>
 
@@ -19,6 +19,9 @@ namespace {
 // Set while this kit's thread has SDL read the window system's events.
 SDL_threadID kitThread = 0;
 bool readingWindowSystem = false;
+// In the halted wait, where the picture on screen is whole and shown again
+// only when something over it changes.
+bool halting = false;
 
 // Sees (and may replace) the keys each read gives the game; set by the entry
 // for replays, at any time.
@@ -53,6 +56,10 @@ bool handleOwnKey(const SDL_KeyboardEvent& key, int code) {
       togglePause();
     } else if (kitSdl->muteHook != nullptr) {
       kitSdl->muteHook();
+      // Halted, nothing presents by itself: show the mute's notice now.
+      if (halting) {
+        kitSdlPresent(false);
+      }
     }
   }
   return true;
@@ -226,10 +233,12 @@ void haltWhileInactive(bool pauseCounts) {
     kitSdl->pauseHook(true);
   }
   kitSdlPresent(false);
+  halting = true;
   while (halted()) {
     SDL_Delay(10);
     handlePendingEvents();
   }
+  halting = false;
   if (kitSdl->pauseHook != nullptr) {
     kitSdl->pauseHook(false);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kit/kit_display.h"
+#include "kit/kit_settings.h"
 #include "kit/sdl/kit_sdl_pacing.h"
 #include "kit/sdl/kit_sdl_text.h"
 
@@ -31,7 +32,7 @@ struct KitSdlState {
   // when the renderer cannot draw into textures.
   SDL_Texture* backScreen = nullptr;
   // Draws go straight into the window's own image: the software renderer
-  // showing the picture 1:1 in a 640x480 drawable with no overlay, where
+  // showing the picture 1:1 in a 640x480 drawable, where
   // that image keeps its pixels through a present and serves as the back
   // screen (a texture in between would add a whole-screen copy per frame).
   bool drawsToWindow = false;
@@ -45,11 +46,11 @@ struct KitSdlState {
   bool barsStale = true;
   // Drawn after the game's picture is placed on screen and before the
   // present, over `picture` (the pause marker, notices); the overlay module
-  // sets it at KitInit. While `overlayShowing` says it has something to
-  // draw, the picture goes through the back-screen texture so that what the
-  // hook draws never lands in the game's next frame. Null: none.
+  // sets it at KitInit. Where the window's image holds the game's frame
+  // (drawsToWindow), the hook keeps what it covers and puts it back after
+  // the present, so nothing it draws lands in the game's next frame. Null:
+  // none.
   void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
-  bool (*overlayShowing)() = nullptr;
   // The run's display choices (kitPresentation holds them all).
   KitDisplayChoice display;
   KitCursorTimer cursor;
@@ -116,6 +117,16 @@ bool kitSdlServiceEvents();
 // halts here too (it waits until the pause ends or a close request).
 bool kitSdlServiceEventsAtFlip();
 
+// The present path's start (kit_sdl_present.cpp), once the renderer is
+// there: the first layout, where drawing goes and a black first picture.
+void kitSdlPresentStart();
+// Turns drawing to the back screen: the texture, or the window's own image
+// while that serves as the back screen.
+void kitSdlUseBackScreen();
+// Sets the window's icon (kit_sdl_window.cpp); the present calls it once
+// the first picture is on screen.
+void kitSdlSetWindowIcon();
+
 // Puts the drawn frame on screen: the back screen copied to the window, the
 // present, drawing turned back to the back screen. Paced (a flip), it waits
 // for the frame's due time before the present and tells the pacer after.
@@ -130,6 +141,13 @@ void kitSdlToggleFullscreen();
 bool kitSdlSetFullscreen(bool on);
 void kitSdlUpdateCursor(std::int64_t now);
 void kitSdlWindowResized(int width, int height);
+
+// A picture file of the game's (a name below the data folder) as ARGB
+// pixels, read only through the checked reader: a regular file of a sane
+// size whose PNG header gives sane sides (kit_sdl_draw.cpp). Null when it
+// cannot be had; `quiet` leaves the reason unsaid (a second reader of a file
+// the game already loaded). The caller frees it.
+SDL_Surface* kitSdlLoadPicture(const char* name, bool quiet);
 
 // Frees every loaded picture's textures (kit_sdl_draw.cpp); KitEnd's part.
 void kitSdlReleasePictures();

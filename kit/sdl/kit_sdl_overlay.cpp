@@ -1,13 +1,13 @@
 // The overlay: PAUSE marker and notices drawn over the presented picture,
 // and the message box of a fatal start-up error. Every text is rendered once
-// (again only when it or the scale changes) and drawn on an opaque box, so
-// drawing it twice over the same picture (a redraw while halted) looks the
-// same as drawing it once.
+// (again only when it or the scale changes). Drawn into the frame's own
+// image (the software renderer at 1:1), what it covers is kept and put back
+// after the present, so a redraw while halted draws on the same picture.
 #include "kit/sdl/kit_sdl_overlay.h"
 
 #include "kit/kit_notices.h"
-#include "kit/sdl/kit_sdl_internal.h"
 #include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_internal.h"
 
 #include <SDL_ttf.h>
 
@@ -27,7 +27,8 @@ constexpr int markerPixels = 40;
 constexpr std::size_t mostNotices = 3;
 const SDL_Color textColour{255, 255, 255, 255};
 const SDL_Color noticeBox{150, 20, 20, 255};
-const SDL_Color markerBox{20, 40, 150, 255};
+// Half see-through: the field stays visible under the marker.
+const SDL_Color markerBox{20, 40, 150, 128};
 
 struct Rendered {
   SDL_Texture* texture = nullptr;
@@ -145,7 +146,7 @@ Rendered render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text,
 // Keeps what `area` holds now when the frame's image is the draw target
 // itself, so the restore after the present can put it back.
 void cover(SDL_Renderer* renderer, const SDL_Rect& area) {
-  if (kitSdl == nullptr || kitSdl->backScreen != nullptr) {
+  if (kitSdl == nullptr || !kitSdl->drawsToWindow) {
     return;
   }
   if (overlay.coveredCount == overlay.covered.size()) {
@@ -161,7 +162,7 @@ void cover(SDL_Renderer* renderer, const SDL_Rect& area) {
 
 void fillBox(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Color colour) {
   cover(renderer, area);
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawBlendMode(renderer, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, colour.r, colour.g, colour.b, colour.a);
   SDL_RenderFillRect(renderer, &area);
 }
@@ -207,7 +208,9 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   const int padY = 8 * scale;
   const int width = overlay.marker.width + 2 * padX;
   const int height = overlay.marker.height + 2 * padY;
-  const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2, width, height};
+  // In the upper quarter rather than the middle, where the craft starts
+  // and mostly stays.
+  const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + picture.h / 4 - height / 2, width, height};
   fillBox(renderer, box, markerBox);
   const SDL_Rect text{box.x + padX, box.y + padY, overlay.marker.width, overlay.marker.height};
   SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
@@ -227,32 +230,9 @@ bool displayForBox() {
 
 }  // namespace
 
-namespace {
-
-// Whether the next present has anything to draw over the picture: a notice
-// still in its time, or the marker of a halt.
-bool overlayShowing() {
-  if (kitSdl == nullptr) {
-    return false;
-  }
-  if (kitSdl->paused || !kitSdl->active) {
-    return true;
-  }
-  const std::int64_t now = kitSdlNow();
-  for (const KitNoticeBoard::Notice& notice : overlay.board.notices) {
-    if (now - notice.shownAt < KitNoticeBoard::shownFor) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void kitSdlOverlayStart() {
   if (kitSdl != nullptr) {
     kitSdl->overlay = kitSdlOverlayDraw;
-    kitSdl->overlayShowing = overlayShowing;
   }
 }
 
@@ -340,6 +320,17 @@ void KitShowNotice(const char* text) {
     return;
   }
   overlay.board.post(text, text, kitSdlNow());
+}
+
+void kitSdlShowNotice(const char* key, const std::string& text) {
+  overlay.board.post(key, text, kitSdlNow(), true);
+}
+
+void kitSdlFatalPlain(const char* title, const char* plain, const char* details) {
+  std::fprintf(stderr, "%s\n", details);
+  if (displayForBox()) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, plain, nullptr);
+  }
 }
 
 void kitSdlFatal(const char* title, const char* format, ...) {

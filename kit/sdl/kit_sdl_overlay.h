@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 // Hooks the overlay into the present path (KitInit, once the renderer is
 // there) and lets go of its textures and fonts (KitEnd, before SDL ends).
 void kitSdlOverlayStart();
@@ -24,10 +26,17 @@ void kitSdlOverlayRestore(SDL_Renderer* renderer);
 // read: named in the missing-files notice.
 void kitSdlNoteMissingFile(const char* path);
 
+// A notice under its own key: a later one of the same key replaces its text
+// and shows for the full time again.
+void kitSdlShowNotice(const char* key, const std::string& text);
+
 // A start-up error the program ends on: one line on stderr and, where a
 // display exists, the same text in a message box (which waits for the
 // player). `title` is the window's caption.
 void kitSdlFatal(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same where the player needs plain words: `plain` in the box, `details`
+// (paths, system errors) on stderr.
+void kitSdlFatalPlain(const char* title, const char* plain, const char* details);
 
 // What the overlay shows now, for tests: notices on screen and the marker.
 int kitSdlOverlayNoticeCount();

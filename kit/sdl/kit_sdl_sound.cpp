@@ -17,9 +17,10 @@
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include "kit/kit_controls.h"
+#include "kit/kit_notices.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
-#include "kit/kit_shell.h"
 
 #include <SDL_mixer.h>
 
@@ -129,6 +130,7 @@ void toggleMute() {
   applyLevel();
   kitPresentation.muted = soundSystem->muted;
   kitPresentationChanged(KitPresentationChangeMuted);
+  kitSdlShowNotice("mute", kitMuteNotice(soundSystem->muted));
 }
 
 // The level and mute the shell chose (at the start, and when it changes them).
@@ -159,8 +161,13 @@ bool kitSdlSoundStart() {
   kitSdl->muteHook = toggleMute;
   kitSdl->levelHook = chooseLevel;
   chooseLevel();
+  // A start with the remembered mute must not look like an unmuted one.
+  if (soundSystem->muted) {
+    kitSdlShowNotice("mute", kitMuteNotice(true));
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
+    KitShowNotice(kitNoSoundNotice);
     return false;
   }
   if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
@@ -168,6 +175,7 @@ bool kitSdlSoundStart() {
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n", Mix_GetError());
+    KitShowNotice(kitNoSoundNotice);
     Mix_Quit();
     // The audio subsystem is left up until KitEnd's SDL_Quit: taking it
     // down now waits for SDL's device-watch thread to wake (up to 100 ms),

@@ -1,29 +1,25 @@
-// The SDL kit's window: video start, the choice of renderer (software or
-// OpenGL), the window and its back screen, KitInit and KitEnd, the window
-// choices and KitFlip with its pacing. Kept apart from event handling and
-// drawing because this is the part that owns the kit's lifetime and the
-// path of a finished frame to the screen (kitSdlPresent).
+// The SDL kit's window and its lifetime: video start, the choice of renderer
+// (software or OpenGL), the window, its icon and title, KitInit and KitEnd,
+// and the window's state the player changes (fullscreen, size, cursor).
+// The path of a finished frame to the screen is kit_sdl_present.cpp.
 #include "kit/kit.h"
 #include "kit/kit_display.h"
-#include "kit/kit_paths.h"
 #include "kit/kit_quote.h"
+#include "kit/kit_shell.h"
 #include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_sound.h"
-#include "kit/kit_shell.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_syswm.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 KitSdlState* kitSdl = nullptr;
@@ -32,140 +28,25 @@ namespace {
 
 constexpr int screenWidth = 640;
 constexpr int screenHeight = 480;
-// Empty frames at the start shown without waiting for their slot.
-constexpr int emptyStartFramesUnpaced = 4;
 
 std::string windowTitle;
 KitSdlInstanceLock instanceLock;
 
-void sleepUntil(std::int64_t deadline) {
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
-  when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);
-  // An absolute deadline: a wake-up by a signal retries the same instant
-  // instead of adding up sleeps, so the schedule cannot drift.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
-
-// Turns drawing to the back screen: the texture, or the window's own image
-// while that serves as the back screen.
-void useBackScreen() {
-  SDL_SetRenderTarget(kitSdl->renderer, kitSdl->drawsToWindow ? nullptr : kitSdl->backScreen);
-}
-
-// The 640x480 texture the picture is drawn into when it is scaled, made on
-// first need and kept (nearest or linear scaling as the run chose).
-bool haveBackScreen() {
-  if (kitSdl->backScreen == nullptr) {
-    kitSdl->backScreen = SDL_CreateTexture(kitSdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                           screenWidth, screenHeight);
-    if (kitSdl->backScreen == nullptr) {
-      return false;
-    }
-    SDL_SetTextureBlendMode(kitSdl->backScreen, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(kitSdl->backScreen,
-                            kitSdl->display.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  }
-  return true;
-}
-
-// Works out where the picture goes whenever the drawable changed size (a
-// resize, fullscreen, another display's pixel density). The window must be
-// the render target: the software renderer reports the target's size.
-void updateLayout() {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(kitSdl->renderer, &width, &height) != 0 ||
-      (width == kitSdl->drawableWidth && height == kitSdl->drawableHeight)) {
-    return;
-  }
-  kitSdl->drawableWidth = width;
-  kitSdl->drawableHeight = height;
-  const KitPictureRect rect = kitDisplayPictureRect(width, height, kitSdl->display.smooth);
-  kitSdl->picture = SDL_Rect{rect.x, rect.y, rect.w, rect.h};
-  kitSdl->barsStale = true;
-}
-
-// Whether the frame can stay in the window's own image: it keeps its pixels
-// (the software renderer), the picture fills the drawable 1:1 and nothing is
-// drawn over it.
-bool frameStaysInWindow() {
-  const bool overlayShowing = kitSdl->overlayShowing != nullptr && kitSdl->overlayShowing();
-  return kitSdl->windowKeepsFrame && !overlayShowing && kitSdl->drawableWidth == screenWidth &&
-         kitSdl->drawableHeight == screenHeight;
-}
-
-// The frame drawn so far in the window's image moves into the back screen,
-// where the next presents scale it (a rare step: a resize, fullscreen, an
-// overlay). What a resize left of the frame is what moves; the game draws
-// every frame anew.
-void moveFrameToBackScreen() {
-  if (!haveBackScreen()) {
-    return;
-  }
-  SDL_SetRenderTarget(kitSdl->renderer, nullptr);
-  const SDL_Rect all{0, 0, screenWidth, screenHeight};
-  if (kitSdl->drawableWidth >= screenWidth && kitSdl->drawableHeight >= screenHeight) {
-    kitSdl->moved.resize(static_cast<std::size_t>(screenWidth) * screenHeight);
-    if (SDL_RenderReadPixels(kitSdl->renderer, &all, SDL_PIXELFORMAT_ARGB8888, kitSdl->moved.data(),
-                             screenWidth * 4) == 0) {
-      SDL_UpdateTexture(kitSdl->backScreen, nullptr, kitSdl->moved.data(), screenWidth * 4);
-    }
-  }
-  kitSdl->drawsToWindow = false;
-}
-
-// Black around the picture. The software renderer's window image keeps
-// them, so there they are painted once per layout; other renderers may hand
-// out any buffer at each present.
-void paintBars() {
-  if (!kitSdl->barsStale && kitSdl->windowKeepsFrame) {
-    return;
-  }
-  const SDL_Rect& p = kitSdl->picture;
-  const int width = kitSdl->drawableWidth;
-  const int height = kitSdl->drawableHeight;
-  SDL_Rect bars[4];
-  int count = 0;
-  if (p.y > 0) bars[count++] = SDL_Rect{0, 0, width, p.y};
-  if (p.y + p.h < height) bars[count++] = SDL_Rect{0, p.y + p.h, width, height - p.y - p.h};
-  if (p.x > 0) bars[count++] = SDL_Rect{0, p.y, p.x, p.h};
-  if (p.x + p.w < width) bars[count++] = SDL_Rect{p.x + p.w, p.y, width - p.x - p.w, p.h};
-  if (count > 0) {
-    SDL_SetRenderDrawBlendMode(kitSdl->renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
-    SDL_RenderFillRects(kitSdl->renderer, bars, count);
-  }
-  kitSdl->barsStale = false;
-}
-
-// The window's icon: the player's craft, the first 32x32 cell of the
-// character sheet. Set once the first picture is on screen, since nothing
-// before it needs it. A missing sheet leaves the window manager's default.
-void setWindowIcon() {
-  SDL_Surface* sheet = IMG_Load(kitDataPath("resource/chara.png").c_str());
-  if (sheet == nullptr) {
-    return;
-  }
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (icon != nullptr) {
-    SDL_Rect cell{0, 0, 32, 32};
-    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
-    if (SDL_BlitSurface(sheet, &cell, icon, nullptr) == 0) {
-      SDL_SetWindowIcon(kitSdl->window, icon);
-    }
-    SDL_FreeSurface(icon);
-  }
-  SDL_FreeSurface(sheet);
-}
-
 // Whether a window manager runs on the window's X display (it announces
-// itself with _NET_SUPPORTING_WM_CHECK on the root window). Other video
-// systems always have a compositor that hands the focus around. libX11 is
-// reached through SDL's loader: SDL has it loaded already whenever the
-// window is on X, and the kit needs no link dependency of its own.
+// itself with _NET_SUPPORTING_WM_CHECK on the root window). SDL does not
+// say: without one it still reports focus and fullscreen as if they were
+// granted, and the kit must then place the window itself (fullscreen) and
+// not trust the X focus (see the focus-loss handling). So the check asks X
+// itself, through the libX11 SDL already has loaded for an X window (SDL's
+// loader, no link dependency of the kit's). Everywhere else (Wayland,
+// Windows, a browser, an SDL built without X11) a compositor or the system
+// hands the focus around and grants fullscreen: the answer is yes, as it is
+// when libX11 cannot be reached.
 bool windowManagerRuns(SDL_Window* window) {
+#if !defined(SDL_VIDEO_DRIVER_X11)
+  (void)window;
+  return true;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -206,6 +87,7 @@ bool windowManagerRuns(SDL_Window* window) {
   }
   SDL_UnloadObject(x11);
   return found;
+#endif
 }
 
 void releaseEverything() {
@@ -338,12 +220,6 @@ bool kitSdlSoftwareGl(const char* glRenderer) {
   return false;
 }
 
-std::int64_t kitSdlNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * KitSdlFramePacer::nanosPerSecond + now.tv_nsec;
-}
-
 namespace {
 
 int SDLCALL openFont(void*) {
@@ -370,13 +246,10 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   }
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
   SDL_GetDisplayUsableBounds(display, &usable);
-  const int fits = kitDisplayFitFactor(usable.w, usable.h);
-  // A factor asked for on the command line is taken as it is; a remembered
-  // one (a window sized on a larger display) no larger than what fits.
-  factor = choice.scale < 1 ? fits : choice.scale;
-  if (!kitPresentation.scaleAsked && factor > fits) {
-    factor = fits;
-  }
+  // A window larger than the usable area would put its title bar off the
+  // screen: a factor asked for on the command line or remembered from a
+  // larger display gives way to the largest that fits, with a notice.
+  factor = kitDisplayOpenFactor(choice.scale, kitDisplayFitFactor(usable.w, usable.h));
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (choice.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -388,6 +261,64 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
     SDL_SetWindowMinimumSize(window, screenWidth / 4, screenHeight / 4);
   }
   return window;
+}
+
+}  // namespace
+
+// The window's icon: the player's craft, the first 32x32 cell of the
+// character sheet. Set once the first picture is on screen, since nothing
+// before it needs it. A missing sheet leaves the window manager's default.
+void kitSdlSetWindowIcon() {
+  // Through the kit's checked reader: a FIFO or a huge picture in its place
+  // must not block the window or take hundreds of megabytes.
+  SDL_Surface* sheet = kitSdlLoadPicture("resource/chara.png", true);
+  if (sheet == nullptr) {
+    return;
+  }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (icon != nullptr) {
+    SDL_Rect cell{0, 0, 32, 32};
+    SDL_SetSurfaceBlendMode(sheet, SDL_BLENDMODE_NONE);
+    if (SDL_BlitSurface(sheet, &cell, icon, nullptr) == 0) {
+      SDL_SetWindowIcon(kitSdl->window, icon);
+    }
+    SDL_FreeSurface(icon);
+  }
+  SDL_FreeSurface(sheet);
+}
+
+namespace {
+
+// Fullscreen where no window manager runs. SDL asks for it the way a window
+// manager understands (_NET_WM_STATE) and takes the display's size as the
+// window's at once; with nobody to act on the request the window keeps its
+// size while SDL, its renderer and the picture's layout believe otherwise,
+// and the picture is cut. Without a window manager a program places its
+// window itself, so the kit covers the display with the window and later
+// puts it back at its factor, centred; the window system then reports the
+// real sizes as it does for any resize.
+bool coverDisplay(bool on) {
+  SDL_Window* window = kitSdl->window;
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 &&
+      SDL_SetWindowFullscreen(window, 0) != 0) {  // opened so: SDL's own state
+    return false;
+  }
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds{0, 0, screenWidth, screenHeight};
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+    return false;
+  }
+  SDL_SetWindowBordered(window, on ? SDL_FALSE : SDL_TRUE);
+  if (on) {
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  } else {
+    const int width = screenWidth * kitSdl->windowFactor;
+    const int height = screenHeight * kitSdl->windowFactor;
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, bounds.x + (bounds.w - width) / 2, bounds.y + (bounds.h - height) / 2);
+  }
+  return true;
 }
 
 }  // namespace
@@ -412,8 +343,9 @@ int KitInit() {
     return -1;
   }
   if (instanceLock.acquire(windowTitle) == 0) {
-    kitSdlFatal(windowTitle.c_str(), "kit: \"%s\" is already running (lock %s)", windowTitle.c_str(),
-                instanceLock.path.c_str());
+    const std::string details = "kit: \"" + windowTitle + "\" is already running (lock " + instanceLock.path + ")";
+    const std::string plain = windowTitle + " is already running.\n\nSwitch to its window, or close it first.";
+    kitSdlFatalPlain(windowTitle.c_str(), plain.c_str(), details.c_str());
     return -1;
   }
   kitSdl = new KitSdlState();
@@ -457,6 +389,9 @@ int KitInit() {
   }
   kitSdl->windowId = SDL_GetWindowID(kitSdl->window);
   kitSdl->windowManager = windowManagerRuns(kitSdl->window);
+  if (kitSdl->display.fullscreen && !kitSdl->windowManager) {
+    coverDisplay(true);
+  }
   kitSdlEventsStart();
   kitSdl->renderer = createRenderer(kitSdl->window, kitSdl->softwareRenderer);
   if (kitSdl->renderer == nullptr) {
@@ -482,17 +417,18 @@ int KitInit() {
   // the same renderer.)
   kitSdl->windowKeepsFrame =
       kitSdl->softwareRenderer || (info.name != nullptr && std::strcmp(info.name, "software") == 0);
-  updateLayout();
-  kitSdl->drawsToWindow = frameStaysInWindow() || !haveBackScreen();
+  kitSdlPresentStart();
   kitSdl->cursor.fullscreen = kitSdl->display.fullscreen;
   kitSdl->cursor.moved(kitSdlNow());
-  useBackScreen();
-  SDL_SetRenderDrawColor(kitSdl->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(kitSdl->renderer);
   // Keys are read as keys; no input method should open over the game.
   SDL_StopTextInput();
   IMG_Init(IMG_INIT_PNG);
   kitSdlOverlayStart();
+  const std::string tooLarge = kitDisplayTooLargeNotice(kitSdl->display.scale, kitSdl->windowFactor);
+  if (!tooLarge.empty()) {
+    std::fprintf(stderr, "kit: %s\n", tooLarge.c_str());
+    KitShowNotice(tooLarge.c_str());
+  }
   fontReady();
   // Posted here, on this thread: the notices are not the font thread's to touch.
   if (!kitSdl->text.fallbackNotice.empty()) {
@@ -504,61 +440,18 @@ int KitInit() {
   return 0;
 }
 
-int KitSetDrawTarget(int target) { return kitSdl != nullptr && target == KitBackScreen ? 0 : -1; }
-
-void kitSdlPresent(bool paced) {
-  SDL_Renderer* renderer = kitSdl->renderer;
-  SDL_SetRenderTarget(renderer, nullptr);
-  updateLayout();
-  const bool staysInWindow = frameStaysInWindow();
-  if (kitSdl->drawsToWindow && !staysInWindow) {
-    moveFrameToBackScreen();
-  }
-  if (!kitSdl->drawsToWindow) {
-    paintBars();
-    SDL_RenderCopy(renderer, kitSdl->backScreen, nullptr, &kitSdl->picture);
-  }
-  if (kitSdl->overlay != nullptr) {
-    kitSdl->overlay(renderer, kitSdl->picture);
-  }
-  SDL_RenderPresent(renderer);
-  kitSdlOverlayRestore(renderer);
-  // Shown 1:1 with nothing over it, the window's image now holds the frame
-  // and can be drawn into directly again.
-  if (staysInWindow) {
-    kitSdl->drawsToWindow = true;
-  }
-  if (paced) {
-    // The wait comes after the present: the game reads the keys and draws
-    // right after it and its frame is shown as soon as it is flipped, so a
-    // key reaches the screen within one frame plus the drawing time. Until
-    // the game first draws, its first frames are empty and nothing waits
-    // for them (the game's start-up passes: flip, load, new game).
-    KitSdlFramePacer& pacer = kitSdl->pacer;
-    const bool keptSchedule = pacer.keepsSchedule;
-    pacer.presented(kitSdlNow());
-    if (!keptSchedule && pacer.keepsSchedule) {
-      std::fprintf(stderr,
-                   "kit: the display does not wait for the vertical blank; keeping 60 frames per "
-                   "second by the clock\n");
-    }
-    if (kitSdl->pictureDrawn || ++kitSdl->emptyStartFrames > emptyStartFramesUnpaced) {
-      if (!kitSdl->iconSet) {
-        kitSdl->iconSet = true;
-        setWindowIcon();
-      }
-      sleepUntil(pacer.presentTime(kitSdlNow()));
-    }
-  }
-  useBackScreen();
-}
-
 bool kitSdlSetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+  // Set first: the size changes this brings are not the player's sizing.
+  const bool was = kitSdl->display.fullscreen;
+  kitSdl->display.fullscreen = on;
+  const bool switched = kitSdl->windowManager
+                            ? SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0
+                            : coverDisplay(on);
+  if (!switched) {
+    kitSdl->display.fullscreen = was;
     std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());
     return false;
   }
-  kitSdl->display.fullscreen = on;
   kitSdl->cursor.fullscreen = on;
   kitPresentation.fullscreen = on;
   kitSdlUpdateCursor(kitSdlNow());
@@ -566,7 +459,10 @@ bool kitSdlSetFullscreen(bool on) {
 }
 
 void kitSdlToggleFullscreen() {
-  const bool on = (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0;
+  // A window manager may end fullscreen by its own means: there SDL's flag
+  // says; without one the kit's own covering does.
+  const bool on = kitSdl->windowManager ? (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0
+                                        : !kitSdl->display.fullscreen;
   if (kitSdlSetFullscreen(on)) {
     kitPresentationChanged(KitPresentationChangeFullscreen);
   }
@@ -586,10 +482,11 @@ void kitSdlWindowResized(int width, int height) {
   // texture as target, so setting the same target again does nothing):
   // the rest of the frame would land 1:1 in the window. Set it afresh.
   SDL_SetRenderTarget(kitSdl->renderer, nullptr);
-  useBackScreen();
+  kitSdlUseBackScreen();
   // Only a window the player sized counts; fullscreen and a maximised
   // window say nothing about the size wanted next time.
-  if ((SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
+  if ((!kitSdl->windowManager && kitSdl->display.fullscreen) ||
+      (SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) {
     return;
   }
   int factor = width / screenWidth < height / screenHeight ? width / screenWidth : height / screenHeight;
@@ -599,14 +496,6 @@ void kitSdlWindowResized(int width, int height) {
     kitPresentation.scale = factor;
     kitPresentationChanged(KitPresentationChangeScale);
   }
-}
-
-int KitFlip() {
-  if (kitSdl == nullptr || !kitSdlServiceEventsAtFlip()) {
-    return -1;
-  }
-  kitSdlPresent(true);
-  return 0;
 }
 
 int KitEnd() {

@@ -323,6 +323,13 @@ Game::Game(const Launch& launch) {
       (launch.lsanSuppressions.empty() ? std::string(E2E_CHILD_LSAN_SUPPRESSIONS) : launch.lsanSuppressions) +
       ":print_suppressions=0";
 #endif
+  if (launch.runAsUid != 0 && launch.sharedCopies.empty()) {
+    // A program run as another user from the build folder fails wherever
+    // that folder is private: only runAsNobody's copies are run so.
+    description = "a run as another user must be prepared by runAsNobody";
+    std::fprintf(stderr, "e2e: %s\n", description.c_str());
+    return;
+  }
   child = fork();
   if (child == 0) {
     if (chdir(launch.workDir.c_str()) != 0) _exit(126);
@@ -604,6 +611,59 @@ std::string copyForAll(const std::string& file, const std::string& folder) {
   const bool runnable = access(file.c_str(), X_OK) == 0;
   fs::permissions(to, runnable ? fs::perms(0755) : fs::perms(0644), ec);
   return ec ? std::string() : to.string();
+}
+
+bool runAsNobody(Launch& launch, std::string& why) {
+  namespace fs = std::filesystem;
+  constexpr uid_t nobody = 65534;
+  launch.sharedCopies = makeTempDir("velsora-share");
+  if (launch.sharedCopies.empty() || chmod(launch.sharedCopies.c_str(), 0755) != 0) {
+    why = "cannot make a shared folder for the copies";
+    return false;
+  }
+  launch.program = copyForAll(launch.program, launch.sharedCopies);
+#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
+  launch.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, launch.sharedCopies);
+  if (launch.lsanSuppressions.empty()) {
+    why = "cannot copy the sanitizer's suppression list";
+    return false;
+  }
+#endif
+  if (launch.program.empty()) {
+    why = "cannot copy the program to " + launch.sharedCopies;
+    return false;
+  }
+  // Links into the source tree give way to copies of the assets.
+  std::error_code ec;
+  bool linked = false;
+  for (const char* sub : {"resource", "BGM"}) {
+    const fs::path path = fs::path(launch.workDir) / sub;
+    if (fs::is_symlink(path, ec)) {
+      fs::remove(path, ec);
+      linked = true;
+    }
+  }
+  if (linked && !copyAssets(launch.workDir, VELSORA_SOURCE_DIR)) {
+    why = "cannot copy the assets into " + launch.workDir;
+    return false;
+  }
+  if (chmod(launch.workDir.c_str(), 0777) != 0 || chown(launch.runtimeDir.c_str(), nobody, nobody) != 0) {
+    why = "cannot open the work and runtime folders to nobody";
+    return false;
+  }
+  launch.runAsUid = nobody;
+  launch.runAsGid = nobody;
+  std::vector<std::pair<std::string, bool>> needed = {{launch.program, true}, {launch.workDir, true}};
+  for (const char* asset : {"resource/title.png", "BGM/main.mp3"}) {
+    if (fs::exists(fs::path(launch.workDir) / asset, ec)) needed.push_back({launch.workDir + "/" + asset, false});
+  }
+  if (!launch.lsanSuppressions.empty()) needed.push_back({launch.lsanSuppressions, false});
+  if (!reachableBy(nobody, nobody, needed)) {
+    why = "user nobody (65534) cannot read or run the copies in " + launch.sharedCopies + " and " +
+          launch.workDir + " (is /tmp mounted noexec or closed to other users?)";
+    return false;
+  }
+  return true;
 }
 
 bool reachableBy(uid_t uid, gid_t gid, const std::vector<std::pair<std::string, bool>>& paths) {

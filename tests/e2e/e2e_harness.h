@@ -104,8 +104,11 @@ struct Launch {
   // Empty: as the test runs.
   std::string home;
   std::string audioDriver = "dummy";  // SDL_AUDIODRIVER
-  uid_t runAsUid = 0;                 // 0: as the test runs
+  // Another user to run as: set only by runAsNobody, which also makes what
+  // that user needs reachable (a Game refuses to start otherwise).
+  uid_t runAsUid = 0;  // 0: as the test runs
   gid_t runAsGid = 0;
+  std::string sharedCopies;            // runAsNobody's world-readable folder
   std::string lsanSuppressions;        // sanitizer builds; empty: the build folder's
   std::vector<std::string> arguments;  // after the program's name
   std::vector<std::string> env;        // NAME=value set for the game
@@ -188,6 +191,16 @@ bool copyAssets(const std::string& workDir, const std::string& sourceDir);
 // Copies a file into a folder under the same name, readable (and, when
 // executable, runnable) by every user; gives the copy's path, empty on failure.
 std::string copyForAll(const std::string& file, const std::string& folder);
+// Makes `launch` run as "nobody" (65534), the one way a test plays as
+// another user (permissions do not bind root). That user may not reach the
+// build or the source tree (a clone in a 0700 home folder), so it always
+// runs copies: the program and the sanitizer's suppression list in a fresh
+// world-readable folder (launch.sharedCopies, for the test to remove), the
+// assets copied into the work folder in place of links, the work and
+// runtime folders opened to it. False, with `why` for a skip, when that
+// user still cannot read or run what it needs (/tmp noexec or closed).
+bool runAsNobody(Launch& launch, std::string& why);
+
 // True when that user and group could read every path (and run it, when
 // `run` is true for that path): checked by a child that becomes that user.
 bool reachableBy(uid_t uid, gid_t gid, const std::vector<std::pair<std::string, bool>>& paths);

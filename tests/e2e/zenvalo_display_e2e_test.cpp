@@ -22,6 +22,7 @@ namespace {
 
 const Rgb Magenta{255, 0, 255};
 const Rgb White{255, 255, 255};
+const Rgb NoticeRed{150, 20, 20};  // the band of a notice
 const Box TitleHint{240, 100, 380, 116};
 const Box ScoreHud{500, 0, 640, 16};
 const char* const BigScreen = "2560x1600x24";
@@ -70,13 +71,24 @@ int differences(const Shot& a, const Shot& b) {
   return n;
 }
 
-// Non-black pixels of the shot outside the box.
-int nonBlackOutside(const Shot& s, const Box& inside) {
+// Pixels of the shot outside the picture's box that are not as they must
+// be: a thin grey frame hugging the box (one pixel per factor, where the
+// window has room for it) and black bars beyond it.
+int wrongOutsidePicture(const Shot& s, const Box& inside) {
+  const int height = inside.bottom - inside.top;
+  const int t = height >= 480 ? height / 480 : 1;
+  const Box ring{inside.left - t, inside.top - t, inside.right + t, inside.bottom + t};
   int n = 0;
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
-      if (!in && !s.isBlack(x, y)) ++n;
+      const bool frame = !in && x >= ring.left && x < ring.right && y >= ring.top && y < ring.bottom;
+      const Rgb p = s.at(x, y);
+      if (frame) {
+        n += p.red == 72 && p.green == 72 && p.blue == 72 ? 0 : 1;
+      } else if (!in && !s.isBlack(x, y)) {
+        ++n;
+      }
     }
   }
   return n;
@@ -111,10 +123,11 @@ class DisplayE2e : public ::testing::Test {
     display.reset();
     removeTree(workDir);
     removeTree(runtimeDir);
+    removeTree(shareDir);
   }
 
-  void startDisplay(bool windowManager) {
-    display = std::make_unique<Display>(BigScreen, windowManager);
+  void startDisplay(bool windowManager, const char* screen = BigScreen) {
+    display = std::make_unique<Display>(screen, windowManager);
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
   }
 
@@ -146,11 +159,12 @@ class DisplayE2e : public ::testing::Test {
       const int left = (s.width - 640 * factor) / 2;
       const int top = (s.height - 480 * factor) / 2;
       return isTitle(centredPicture(s)) &&
-             nonBlackOutside(s, Box{left, top, left + 640 * factor, top + 480 * factor}) == 0;
+             wrongOutsidePicture(s, Box{left, top, left + 640 * factor, top + 480 * factor}) == 0;
     };
     Shot shot = game.waitForShot(centredTitle, 20.0);
     keep(shot, name);
-    EXPECT_TRUE(centredTitle(shot)) << "no title page centred with bars in '" << name << "'; see " << artefactDir;
+    EXPECT_TRUE(centredTitle(shot)) << "no title page centred with its frame and bars in '" << name << "'; see "
+                                    << artefactDir;
     if (width != 0) {
       EXPECT_EQ(shot.width, width) << name;
       EXPECT_EQ(shot.height, height) << name;
@@ -197,6 +211,7 @@ class DisplayE2e : public ::testing::Test {
   std::string runtimeDir;
   std::string configDir;
   std::string artefactDir;
+  std::string shareDir;  // copies for a run as another user
   std::vector<std::unique_ptr<Game>> games;
   int shots = 0;
 };
@@ -213,11 +228,11 @@ TEST_F(DisplayE2e, FactorTwoSampledEqualsFactorOneAndAResizeIsShownCentredWithBa
   runCommand({"xdotool", "windowsize", std::to_string(first.window()), "1000", "700"});
   const Shot wide = waitForTitle(first, "title-resized-1000x700", 1000, 700);
   EXPECT_EQ(differences(pictureAt(wide, 180, 110, 1), one), 0) << "factor 1, centred";
-  EXPECT_EQ(nonBlackOutside(wide, Box{180, 110, 820, 590}), 0) << "black bars";
+  EXPECT_EQ(wrongOutsidePicture(wide, Box{180, 110, 820, 590}), 0) << "black bars and the frame";
   runCommand({"xdotool", "windowsize", std::to_string(first.window()), "1400", "1000"});
   const Shot larger = waitForTitle(first, "title-resized-1400x1000", 1400, 1000);
   EXPECT_EQ(differences(pictureAt(larger, 60, 20, 2), one), 0) << "factor 2, centred";
-  EXPECT_EQ(nonBlackOutside(larger, Box{60, 20, 1340, 980}), 0) << "black bars";
+  EXPECT_EQ(wrongOutsidePicture(larger, Box{60, 20, 1340, 980}), 0) << "black bars and the frame";
   quit(first);
   EXPECT_NE(settingsText().find("scale=2\n"), std::string::npos) << "the size the player made is kept:\n"
                                                                  << settingsText();
@@ -260,7 +275,8 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
     pressOn(game, chord.keys[0]);
     const Shot full = waitForTitle(game, std::string(chord.name) + "-fullscreen", ScreenWidth, ScreenHeight);
     EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << chord.name << ": factor 3, centred";
-    EXPECT_EQ(nonBlackOutside(full, Box{320, 80, 2240, 1520}), 0) << chord.name << ": black bars";
+    EXPECT_EQ(wrongOutsidePicture(full, Box{320, 80, 2240, 1520}), 0)
+        << chord.name << ": black bars and the frame";
     EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos) << chord.name;
     pressOn(game, chord.keys[0]);
     const Shot back = waitForTitle(game, std::string(chord.name) + "-window-again", 1280, 960);
@@ -293,6 +309,79 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
   quit(windowed);
   EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos)
       << "command-line values are for the run only";
+}
+
+// Without a window manager (a kiosk session, a bare X server) nobody acts on
+// a fullscreen request: the game covers the screen with its window itself,
+// and the picture is laid out for the size the window really has, never cut.
+// Started in fullscreen, the same; back in a window, the factor it had.
+TEST_F(DisplayE2e, WithoutAWindowManagerFullscreenCoversTheScreenAndNothingIsCut) {
+  startDisplay(false);
+  Game& game = start(launch({"--scale", "2"}));
+  const Shot window = waitForTitle(game, "window", 1280, 960);
+  const Shot one = pictureAt(window, 0, 0, 2);
+  for (const char* key : {"F11", "alt+Return"}) {
+    pressOn(game, key);
+    const Shot full = waitForTitle(game, std::string(key) + "-fullscreen", ScreenWidth, ScreenHeight);
+    EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0) << key << ": factor 3, centred, whole";
+    pressOn(game, key);
+    const Shot back = waitForTitle(game, std::string(key) + "-window-again", 1280, 960);
+    EXPECT_EQ(differences(pictureAt(back, 0, 0, 2), one), 0) << key;
+  }
+  quit(game);
+  EXPECT_EQ(settingsText().find("scale="), std::string::npos)
+      << "covering the screen is not the player's sizing:\n"
+      << settingsText();
+
+  Game& started = start(launch({"--fullscreen", "--scale", "2"}));
+  const Shot full = waitForTitle(started, "started-fullscreen", ScreenWidth, ScreenHeight);
+  EXPECT_EQ(differences(pictureAt(full, 320, 80, 3), one), 0);
+  pressOn(started, "F11");
+  waitForTitle(started, "started-fullscreen-window", 1280, 960);
+  quit(started);
+}
+
+// A window never larger than the screen: on 1920x1080 factor 3 (1920x1440)
+// would put the title bar off the screen. Asked for on the command line or
+// remembered from a larger monitor, the window opens at the largest factor
+// that fits, 2, and a notice says so (red band across the top, one line on
+// stderr); the remembered value is left as it is for the larger monitor.
+TEST_F(DisplayE2e, AScaleLargerThanTheScreenOpensAtTheLargestThatFitsWithANotice) {
+  startDisplay(false, "1920x1080x24");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* settings;
+    int asked;
+  } cases[] = {
+      {"option-3", {"--scale", "3"}, nullptr, 3},
+      {"option-16", {"--scale", "16"}, nullptr, 16},
+      {"remembered-4", {}, "scale=4\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.settings != nullptr) {
+      mkdir((configDir + "/velsora").c_str(), 0700);
+      ASSERT_TRUE(writeFile(configDir + "/velsora/settings", c.settings));
+    }
+    Game& game = start(launch(c.args));
+    const Shot shot = game.waitForShot(
+        [](const Shot& s) {
+          return s.width == 1280 && s.countExact(Box{0, 0, 1280, 16}, NoticeRed) > 1000;
+        },
+        20.0);
+    keep(shot, c.name);
+    EXPECT_EQ(shot.width, 1280);
+    EXPECT_EQ(shot.height, 960);
+    EXPECT_GT(shot.countExact(Box{0, 0, 1280, 16}, NoticeRed), 1000) << "the notice band";
+    quit(game);
+    const std::string expected =
+        "kit: scale " + std::to_string(c.asked) + " is larger than this screen: the window opens at scale 2\n";
+    EXPECT_NE(stderrText().find(expected), std::string::npos) << stderrText();
+    if (c.settings != nullptr) {
+      EXPECT_NE(settingsText().find(c.settings), std::string::npos) << settingsText();
+    }
+  }
 }
 
 TEST_F(DisplayE2e, BadScaleIsRefusedBeforeAnyWindow) {
@@ -336,11 +425,13 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
       ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
       ASSERT_EQ(chmod(configDir.c_str(), 0755), 0);
       if (geteuid() == 0) {
-        // Permissions do not bind root: play as "nobody" instead.
-        l.runAsUid = 65534;
-        l.runAsGid = 65534;
-        ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chmod(workDir.c_str(), 0777), 0);
+        // Permissions do not bind root: play as "nobody" instead, from copies.
+        std::string why;
+        const bool ready = runAsNobody(l, why);
+        shareDir = l.sharedCopies;
+        if (!ready) {
+          GTEST_SKIP() << why << "; the unwritable settings folder cannot be tried as root";
+        }
       }
       break;
   }

@@ -75,14 +75,15 @@ bool isGameOver(const Shot& s) {
 }
 bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
 
-// What the kit shows over the picture: the PAUSE marker on a blue box in
-// the middle, notices on red bands across the top.
+// What the kit shows over the picture: the PAUSE marker on a half
+// see-through blue box in the upper quarter (the field shows through it),
+// notices on red bands across the top.
 const Rgb MarkerBlue{20, 40, 150};
 const Rgb NoticeRed{150, 20, 20};
-const Box MarkerArea{220, 200, 420, 280};
+const Box MarkerArea{220, 80, 420, 160};
 const Box NoticeBand{0, 0, 640, 20};
 
-bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
+bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
 bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
 
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
@@ -411,11 +412,14 @@ TEST_F(E2e, MissingAssetsRunWithTextsOnly) {
 TEST_F(E2e, AssetNamesThatAreNoFilesStillStart) {
   ASSERT_EQ(mkdir((workDir + "/resource").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((workDir + "/BGM").c_str(), 0755), 0);
-  for (const char* name : {"resource/chara.png", "resource/effects.png", "resource/se_sorunami_system44.mp3",
+  for (const char* name : {"resource/effects.png", "resource/se_sorunami_system44.mp3",
                            "resource/se_sorunami_system47.mp3", "BGM/main.mp3"}) {
     ASSERT_EQ(mkdir((workDir + "/" + name).c_str(), 0755), 0) << name;
   }
-  for (const char* name : {"resource/tama.png", "resource/title.png", "resource/se_sorunami_system46.mp3"}) {
+  // A FIFO at the character sheet, which the window's icon is cut from too:
+  // neither reader may wait on it (the window would never answer Escape).
+  for (const char* name :
+       {"resource/chara.png", "resource/tama.png", "resource/title.png", "resource/se_sorunami_system46.mp3"}) {
     ASSERT_EQ(mkfifo((workDir + "/" + name).c_str(), 0644), 0) << name;
   }
   Game& game = start(launch());
@@ -436,13 +440,44 @@ TEST_F(E2e, NoAudioDeviceRunsSilently) {
   l.audioDriver = "nonexistent";
   Game& game = start(l);
   ASSERT_NE(game.window(), 0u);
-  waitAndKeep(game, isTitle, "title");
+  // Said in the window, not only on stderr.
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-no-sound-notice");
   game.press("Right");
   waitAndKeep(game, showsNormal, "title-normal", 3.0);
+  // Once, for its five seconds (it would hide the score of a game started now).
+  waitAndKeep(
+      game, [](const Shot& s) { return showsNormal(s) && !showsNotice(s); }, "notice-gone", 10.0);
   game.press("Return");
   waitAndKeep(game, isPlay, "play");
   runIntoEnemy(game, "game-over");
   quitWithEscape(game);
+}
+
+// M says what it did, and a start with the remembered mute says so too: a
+// muted game never looks exactly like one with sound.
+TEST_F(E2e, MuteIsShownInANoticeAndAtAStartWhenRemembered) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-with-sound");
+  game.press("m");
+  waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "muted-notice", 5.0);
+  game.press("m");
+  const Shot on = waitAndKeep(game, showsNotice, "sound-on-notice", 5.0);
+  game.press("m");
+  const Shot off = waitAndKeep(
+      game, [&on](const Shot& s) { return showsNotice(s) && !sameBox(s, on, NoticeBand); }, "muted-again", 5.0);
+  quitWithEscape(game);
+
+  Game& again = start(launch());
+  ASSERT_NE(again.window(), 0u);
+  const Shot start = waitAndKeep(
+      again, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "start-muted-notice", 10.0);
+  EXPECT_TRUE(sameBox(start, off, NoticeBand)) << "the same words as the mute notice";
+  quitWithEscape(again);
 }
 
 TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
@@ -451,8 +486,8 @@ TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_NE(first.window(), 0u);
   waitAndKeep(first, isTitle, "first-title");
 
-  // The second copy says why in a message box with the text of its stderr
-  // line; the test reads the box back and dismisses it.
+  // The second copy says why in a message box in plain words, the details
+  // (the lock's path) on stderr; the test reads the box back and dismisses it.
   Launch secondLaunch = launch();
   secondLaunch.stderrFile = workDir + "/second-stderr.txt";
   Game second(secondLaunch);
@@ -463,12 +498,13 @@ TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_TRUE(readFile(secondLaunch.stderrFile, err));
   ASSERT_FALSE(err.empty());
   const std::string line = err.substr(0, err.find('\n'));
-  EXPECT_NE(line.find("already running"), std::string::npos) << line;
-  const Shot reference = keep(referenceMessageBox(line, first.window(), box.id), "reference-box");
+  EXPECT_NE(line.find("already running (lock "), std::string::npos) << line;
+  const std::string plain = "Velsora is already running.\n\nSwitch to its window, or close it first.";
+  const Shot reference = keep(referenceMessageBox(plain, first.window(), box.id), "reference-box");
   ASSERT_TRUE(reference.valid());
   EXPECT_TRUE(reference.width == boxShot.width && reference.height == boxShot.height &&
               sameBox(reference, boxShot, Box{0, 0, boxShot.width, boxShot.height}))
-      << "the box must show the stderr line: " << line;
+      << "the box must say: " << plain;
   dismissMessageBox(box);
   EXPECT_EQ(second.waitForExit(30.0), 255) << "a second copy must refuse to start; " << second.description;
   EXPECT_TRUE(first.running()) << "the first copy must go on";
@@ -557,31 +593,13 @@ TEST_P(E2eSaveBlocked, GameGoesOnAndOldFileStays) {
   const std::string old = encodeRanking(NegativeTable);
   const bool asNobody = GetParam() == SaveBlock::ReadOnlyFolder && geteuid() == 0;
   if (asNobody) {
-    // Permissions do not bind root: play as "nobody" instead. That user may
-    // not reach the build or source folder (a clone in a home folder of mode
-    // 0700), so it plays a copy of the program and of the assets from
-    // world-readable temporary folders.
-    l.runAsUid = 65534;
-    l.runAsGid = 65534;
-    ASSERT_EQ(chown(runtimeDir.c_str(), 65534, 65534), 0);
-    shareDir = makeTempDir("velsora-share");
-    ASSERT_FALSE(shareDir.empty());
-    ASSERT_EQ(chmod(shareDir.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(workDir.c_str(), 0755), 0);
-    l.program = copyForAll(l.program, shareDir);
-    ASSERT_FALSE(l.program.empty()) << "could not copy the program to " << shareDir;
+    // Permissions do not bind root: play as "nobody" instead, from copies.
     ASSERT_TRUE(copyAssets(workDir, VELSORA_SOURCE_DIR));
-#ifdef E2E_CHILD_LSAN_SUPPRESSIONS
-    l.lsanSuppressions = copyForAll(E2E_CHILD_LSAN_SUPPRESSIONS, shareDir);
-    ASSERT_FALSE(l.lsanSuppressions.empty());
-#endif
-    std::vector<std::pair<std::string, bool>> needed = {
-        {l.program, true}, {workDir + "/resource/title.png", false}, {workDir + "/BGM/main.mp3", false}};
-    if (!l.lsanSuppressions.empty()) needed.push_back({l.lsanSuppressions, false});
-    if (!reachableBy(l.runAsUid, l.runAsGid, needed)) {
-      GTEST_SKIP() << "user nobody (65534) cannot read or run the copies in " << shareDir << " and " << workDir
-                   << " (is /tmp mounted noexec or closed to other users?); the read-only save folder "
-                      "cannot be tried as root";
+    std::string why;
+    const bool ready = runAsNobody(l, why);
+    shareDir = l.sharedCopies;
+    if (!ready) {
+      GTEST_SKIP() << why << "; the read-only save folder cannot be tried as root";
     }
   } else {
     ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));

@@ -36,6 +36,27 @@ TEST(KitDisplay, WindowFactorIsTheLargestThatFitsWithItsDecorations) {
   }
 }
 
+TEST(KitDisplay, AChosenFactorLargerThanWhatFitsGivesWayWithANotice) {
+  struct Case {
+    int chosen;
+    int fits;
+    int opens;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {0, 2, 2, ""},  // none chosen: the largest that fits, quietly
+      {1, 2, 1, ""},
+      {2, 2, 2, ""},
+      {3, 2, 2, "scale 3 is larger than this screen: the window opens at scale 2"},
+      {16, 1, 1, "scale 16 is larger than this screen: the window opens at scale 1"},
+  };
+  for (const Case& c : cases) {
+    const int opens = kitDisplayOpenFactor(c.chosen, c.fits);
+    EXPECT_EQ(opens, c.opens) << c.chosen << " on " << c.fits;
+    EXPECT_EQ(kitDisplayTooLargeNotice(c.chosen, opens), c.notice) << c.chosen << " on " << c.fits;
+  }
+}
+
 TEST(KitDisplay, PictureIsCentredAtTheLargestFactorOrTheLargest43Area) {
   struct Case {
     int width;
