@@ -35,3 +35,13 @@ void KitShowNotice(const char* text);
 // (the default): none. May be set at any time.
 using KitKeyReadHook = void (*)(int code, unsigned char* keys);
 void KitSetKeyReadHook(KitKeyReadHook hook);
+// Folder the screenshot key (F12) saves the game's picture to, made when
+// first needed; empty or null: there is none, and the key says so in a
+// notice. May be set at any time.
+void KitSetScreenshotFolder(const char* folder);
+// While a replay is watched, the pass it plays and its number of passes
+// (called at each pass; total 0: none is watched). The kit then shows
+// "REPLAY" with the progress over the picture, and its own keys set the
+// watching speed: Right faster (x2, x4), Left slower (x1/2, x1/4), and while
+// paused Space or Enter (a pad's South) steps one frame.
+void KitSetReplayProgress(long long pass, long long total);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/page_texts.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
 #include "kit/kit_shell.h"
@@ -12,6 +13,7 @@
 #include "shell/frame_loop.h"
 #include "shell/options.h"
 #include "shell/replay_session.h"
+#include "shell/screenshot_folder.h"
 
 namespace {
 
@@ -35,17 +37,21 @@ int main(int argc, char** argv) {
   // Without a data folder the game still starts, as it does with a missing
   // picture: the texts and the play work, the player is told why the rest
   // is missing.
-  const Folders folders = chooseFolders(currentFolderSources(options));
+  const FolderSources sources = currentFolderSources(options);
+  const Folders folders = chooseFolders(sources);
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
   setSaveFailureHandler(showSaveFailure);
+  KitSetScreenshotFolder(
+      chooseScreenshotFolder(folders, currentPictureSources(sources.home, sources.workingFolder)).c_str());
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
   KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
   KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
+  setPageTexts(options.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

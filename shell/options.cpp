@@ -29,6 +29,7 @@ enum OptionId {
   OptionIdVolume,
   OptionIdRecord,
   OptionIdReplay,
+  OptionIdLang,
 };
 
 struct OptionRow {
@@ -54,6 +55,7 @@ const OptionRow optionTable[] = {
     {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)"},
     {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
     {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
+    {"lang", required_argument, OptionIdLang, "LANG", "words on the pages: en (English) or ja (Japanese)"},
 };
 constexpr int optionCount = static_cast<int>(sizeof optionTable / sizeof optionTable[0]);
 
@@ -67,6 +69,7 @@ const char* const keysHelp =
     "  P, Pause        pause\n"
     "  M               mute\n"
     "  F11, Alt+Enter  fullscreen on/off\n"
+    "  F12             screenshot (saved in ~/Pictures/Velsora)\n"
     "  Escape          quit\n";
 
 const char* const filesHelp =
@@ -176,6 +179,12 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         break;
       case OptionIdReplay:
         options.replayFile = value;
+        break;
+      case OptionIdLang:
+        if (std::strcmp(value, "ja") != 0 && std::strcmp(value, "en") != 0) {
+          return invalid(err, std::string("--lang needs en or ja, got '") + value + "'");
+        }
+        options.language = std::strcmp(value, "en") == 0 ? LanguageEnglish : LanguageJapanese;
         break;
       case ':':
         // A value was missing: optopt holds the option's id.

@@ -395,3 +395,5 @@ int KitEnd() {
 void KitSetSoundOptions(int, int) {}
 
 void KitShowNotice(const char*) {}
+void KitSetScreenshotFolder(const char*) {}
+void KitSetReplayProgress(long long, long long) {}

@@ -5,10 +5,12 @@
 #include "kit/kit.h"
 #include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
 #include "kit/sdl/kit_sdl_pad.h"
-#include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_replay.h"
+#include "kit/sdl/kit_sdl_screenshot.h"
 
 #include <SDL.h>
 
@@ -161,7 +163,7 @@ void handleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      if (handleFullscreenKey(event.key)) {
+      if (handleFullscreenKey(event.key) || kitSdlScreenshotKey(event.key)) {
         break;
       }
       // The state is kept from the key events rather than read from SDL's
@@ -199,6 +201,7 @@ void handlePendingEvents() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handleEvent(event);
+    kitSdlReplayKeys();
   }
   kitSdlUpdateCursor(now);
 }
@@ -229,6 +232,10 @@ void haltWhileInactive(bool pauseCounts) {
   while (halted()) {
     SDL_Delay(10);
     handlePendingEvents();
+    // A picture asked for while halted is taken from the frame on screen.
+    if (kitSdlScreenshotPending()) kitSdlPresent(false);
+    // Watching a replay, one pass may run while paused.
+    if (pauseCounts && kitSdlReplayTakeStep()) break;
   }
   if (kitSdl->pauseHook != nullptr) {
     kitSdl->pauseHook(false);

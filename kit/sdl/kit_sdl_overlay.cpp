@@ -6,8 +6,9 @@
 #include "kit/sdl/kit_sdl_overlay.h"
 
 #include "kit/kit_notices.h"
-#include "kit/sdl/kit_sdl_internal.h"
 #include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_replay.h"
 
 #include <SDL_ttf.h>
 
@@ -52,6 +53,9 @@ struct Overlay {
   TTF_Font* noticeFont = nullptr;
   TTF_Font* markerFont = nullptr;
   Rendered marker;
+  // The replay's label, rendered for `replayText`.
+  Rendered replay;
+  std::string replayText;
   // The notices' texts rendered for `noticesGeneration` of the board.
   std::vector<Rendered> notices;
   bool noticesRendered = false;
@@ -74,6 +78,8 @@ void destroy(Rendered& rendered) {
 
 void dropRendered() {
   destroy(overlay.marker);
+  destroy(overlay.replay);
+  overlay.replayText.clear();
   for (Rendered& notice : overlay.notices) {
     destroy(notice);
   }
@@ -213,6 +219,26 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
 }
 
+// The replay's label in the picture's bottom-left corner, rendered again
+// only when its text changes (about once a second, or at a new speed).
+void drawReplay(SDL_Renderer* renderer, const SDL_Rect& picture, int scale, const std::string& label) {
+  if (overlay.replay.texture == nullptr || label != overlay.replayText) {
+    destroy(overlay.replay);
+    overlay.replay = render(renderer, overlay.noticeFont, label, 0);
+    overlay.replayText = label;
+    if (overlay.replay.texture == nullptr) {
+      return;
+    }
+  }
+  const int pad = 4 * scale;
+  const int width = overlay.replay.width + 2 * pad;
+  const int height = overlay.replay.height + 2 * pad;
+  const SDL_Rect box{picture.x + pad, picture.y + picture.h - height - pad, width, height};
+  fillBox(renderer, box, markerBox);
+  const SDL_Rect text{box.x + pad, box.y + pad, overlay.replay.width, overlay.replay.height};
+  SDL_RenderCopy(renderer, overlay.replay.texture, nullptr, &text);
+}
+
 // Whether the program runs where a message box can show: a display, and
 // not one of SDL's drivers that draw nowhere.
 bool displayForBox() {
@@ -235,7 +261,7 @@ bool overlayShowing() {
   if (kitSdl == nullptr) {
     return false;
   }
-  if (kitSdl->paused || !kitSdl->active) {
+  if (kitSdl->paused || !kitSdl->active || !kitSdlReplayLabel().empty()) {
     return true;
   }
   const std::int64_t now = kitSdlNow();
@@ -283,7 +309,8 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
     overlay.notices.clear();
     overlay.noticesRendered = false;
   }
-  if (!notices && !marker) {
+  const std::string replay = kitSdlReplayLabel();
+  if (!notices && !marker && replay.empty()) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
@@ -292,6 +319,9 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
   }
   if (notices) {
     drawNotices(renderer, picture, scale);
+  }
+  if (!replay.empty()) {
+    drawReplay(renderer, picture, scale, replay);
   }
   if (marker) {
     drawMarker(renderer, picture, scale);
