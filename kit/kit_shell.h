@@ -45,3 +45,20 @@ void KitSetScreenshotFolder(const char* folder);
 // watching speed: Right faster (x2, x4), Left slower (x1/2, x1/4), and while
 // paused Space or Enter (a pad's South) steps one frame.
 void KitSetReplayProgress(long long pass, long long total);
+// The player's choices the options page changes beyond how the picture
+// reaches the screen: the words on the pages (0 Japanese, 1 English), a
+// frame around the field in fullscreen, and the keyboard key pressing each
+// game key (DirectInput codes in the order of kit/kit_keymap.h's
+// KitGameKey; the game still reads its own codes). Set before KitInit or
+// at any time; the hook hears every change the player made on the page.
+struct KitPlayerChoices {
+  int language = 0;
+  bool frame = false;
+  int keys[8] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
+};
+void KitSetPlayerChoices(const KitPlayerChoices& choices);
+using KitPlayerChoicesHook = void (*)(const KitPlayerChoices& now);
+void KitSetPlayerChoicesHook(KitPlayerChoicesHook hook);
+// Whether the game shows its title page now, where O opens the options page
+// (it opens from the pause too). The frame loop says so at every pass.
+void KitSetOptionsReachable(int reachable);

@@ -21,6 +21,12 @@ namespace {
 // stderr: a player started from a desktop menu never sees stderr.
 void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
 
+// The options page's choices reach the game before its next pass: the
+// words on its pages.
+void playerChose(const KitPlayerChoices& now) {
+  setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +57,11 @@ int main(int argc, char** argv) {
   KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
   KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
-  setPageTexts(options.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
+  KitPlayerChoices choices;
+  choices.language = options.language == LanguageEnglish ? LanguageEnglish : LanguageJapanese;
+  KitSetPlayerChoices(choices);
+  KitSetPlayerChoicesHook(playerChose);
+  playerChose(choices);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -397,3 +397,6 @@ void KitSetSoundOptions(int, int) {}
 void KitShowNotice(const char*) {}
 void KitSetScreenshotFolder(const char*) {}
 void KitSetReplayProgress(long long, long long) {}
+void KitSetPlayerChoices(const KitPlayerChoices&) {}
+void KitSetPlayerChoicesHook(KitPlayerChoicesHook) {}
+void KitSetOptionsReachable(int) {}

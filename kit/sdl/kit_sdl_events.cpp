@@ -8,6 +8,7 @@
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_replay.h"
 #include "kit/sdl/kit_sdl_screenshot.h"
@@ -109,6 +110,9 @@ bool handlePadEvent(const SDL_Event& event) {
   if (!kitSdlPadEvent(event, pause)) {
     return false;
   }
+  if (kitSdlOptionsPad(pause)) {
+    return true;
+  }
   if (pause) {
     togglePause();
   }
@@ -169,8 +173,13 @@ void handleEvent(const SDL_Event& event) {
       // The state is kept from the key events rather than read from SDL's
       // own table so that it follows exactly the events this kit has seen.
       const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
-      if (code != 0 && !handleOwnKey(event.key, code)) {
-        kitSdl->keysDown[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1 : 0;
+      if (kitSdlOptionsKey(event.key, code)) {
+        break;
+      }
+      // The player's key map: the game reads its own code for the key.
+      const int gameCode = kitSdlGameKeyCode(code);
+      if (gameCode != 0 && !handleOwnKey(event.key, code)) {
+        kitSdl->keysDown[static_cast<std::size_t>(gameCode)] = event.type == SDL_KEYDOWN ? 1 : 0;
         escapeWhilePaused();
       }
       break;
@@ -221,7 +230,9 @@ namespace {
 // resumes where it was; sounds stand still meanwhile. The picture left on
 // screen is presented once more, so the overlay's PAUSE marker shows on it.
 void haltWhileInactive(bool pauseCounts) {
-  auto halted = [pauseCounts] { return !kitSdl->closed && (!kitSdl->active || (pauseCounts && kitSdl->paused)); };
+  auto halted = [pauseCounts] {
+    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && (kitSdl->paused || kitSdlOptionsOpen())));
+  };
   if (!halted()) {
     return;
   }
@@ -233,7 +244,7 @@ void haltWhileInactive(bool pauseCounts) {
     SDL_Delay(10);
     handlePendingEvents();
     // A picture asked for while halted is taken from the frame on screen.
-    if (kitSdlScreenshotPending()) kitSdlPresent(false);
+    if (kitSdlScreenshotPending() || kitSdlOptionsTakeRedraw()) kitSdlPresent(false);
     // Watching a replay, one pass may run while paused.
     if (pauseCounts && kitSdlReplayTakeStep()) break;
   }

@@ -8,6 +8,7 @@
 #include "kit/kit_notices.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_replay.h"
 
 #include <SDL_ttf.h>
@@ -261,7 +262,7 @@ bool overlayShowing() {
   if (kitSdl == nullptr) {
     return false;
   }
-  if (kitSdl->paused || !kitSdl->active || !kitSdlReplayLabel().empty()) {
+  if (kitSdl->paused || !kitSdl->active || kitSdlOptionsOpen() || !kitSdlReplayLabel().empty()) {
     return true;
   }
   const std::int64_t now = kitSdlNow();
@@ -310,21 +311,24 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
     overlay.noticesRendered = false;
   }
   const std::string replay = kitSdlReplayLabel();
-  if (!notices && !marker && replay.empty()) {
+  if (!notices && !marker && replay.empty() && !kitSdlOptionsOpen()) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
   if (!fontsFor(scale)) {
     return;
   }
-  if (notices) {
-    drawNotices(renderer, picture, scale);
-  }
   if (!replay.empty()) {
     drawReplay(renderer, picture, scale, replay);
   }
-  if (marker) {
+  // The options page stands over the marker it was opened from; notices
+  // stay readable above both.
+  if (marker && !kitSdlOptionsOpen()) {
     drawMarker(renderer, picture, scale);
+  }
+  kitSdlOptionsDraw(renderer, picture);
+  if (notices) {
+    drawNotices(renderer, picture, scale);
   }
 }
 

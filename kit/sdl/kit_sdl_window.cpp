@@ -9,6 +9,7 @@
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_replay.h"
@@ -211,6 +212,7 @@ bool windowManagerRuns(SDL_Window* window) {
 }
 
 void releaseEverything() {
+  kitSdlOptionsEnd();
   kitSdlOverlayEnd();
   kitSdlReleasePictures();
   kitSdl->text.close();
