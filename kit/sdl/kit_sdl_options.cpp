@@ -30,6 +30,7 @@ KitPlayerChoices choices;
 KitPlayerChoicesHook choicesHook = nullptr;
 bool reachable = false;
 bool redraw = false;
+SDL_Scancode closingKey = SDL_SCANCODE_UNKNOWN;
 // The pad's keys at the last look, to act on new presses only.
 unsigned char padWas[256] = {};
 
@@ -125,8 +126,9 @@ void apply(int changed) {
   }
 }
 
-void handle(const KitOptionsChange& change) {
+void handle(const KitOptionsChange& change, SDL_Scancode key = SDL_SCANCODE_UNKNOWN) {
   if (change.changed >= 0) apply(change.changed);
+  if (change.closed) closingKey = key;
   redraw = true;
 }
 
@@ -198,6 +200,12 @@ bool kitSdlOptionsTakeRedraw() {
 bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code) {
   if (kitSdl == nullptr) return false;
   const bool down = key.type == SDL_KEYDOWN;
+  // The key that closed the page is the page's until let go: its repeats
+  // must not quit a paused game (Escape) or start one (Enter).
+  if (key.keysym.scancode == closingKey) {
+    if (!down) closingKey = SDL_SCANCODE_UNKNOWN;
+    return true;
+  }
   if (!page.open) {
     if (code != codeO || !(reachable || kitSdl->paused)) return false;
     if (down && key.repeat == 0) openPage();
@@ -224,10 +232,10 @@ bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code) {
       break;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
-      handle(page.press(KitOptionsInputChoose));
+      handle(page.press(KitOptionsInputChoose), key.keysym.scancode);
       break;
     case SDL_SCANCODE_ESCAPE:
-      handle(page.press(KitOptionsInputLeave));
+      handle(page.press(KitOptionsInputLeave), key.keysym.scancode);
       break;
     default:
       break;
@@ -296,4 +304,5 @@ void kitSdlOptionsEnd() {
   page = KitOptionsPage();
   reachable = false;
   redraw = false;
+  closingKey = SDL_SCANCODE_UNKNOWN;
 }

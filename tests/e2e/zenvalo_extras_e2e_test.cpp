@@ -46,6 +46,9 @@ const Box EnglishOverTail{352, 100, 380, 116};
 const Box EnglishStartTail{364, 170, 370, 186};
 // The replay's label in the bottom-left corner.
 const Box ReplayCorner{0, 400, 400, 480};
+// Where the options page's entries stand, counted from the first.
+constexpr int KitVolumeEntry = 3;
+constexpr int KitLanguageEntry = 5;
 
 bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
 bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
@@ -60,6 +63,27 @@ bool isGameOver(const Shot& s) {
 bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
 bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
 bool showsReplay(const Shot& s) { return s.countExact(ReplayCorner, MarkerBlue) >= 500; }
+// The options page: a box edged in light blue in the middle of the picture.
+const Rgb PageEdge{120, 140, 220};
+bool showsOptions(const Shot& s) { return s.countExact(Box{0, 0, 640, 480}, PageEdge) >= 1000; }
+
+// The size of the game's window as the X server has it.
+WindowInfo windowOf(const Game& game) {
+  for (const WindowInfo& w : listWindows()) {
+    if (w.id == game.window()) return w;
+  }
+  return WindowInfo{};
+}
+
+// Whether the bytes the disk audio driver wrote from `from` on are all zero
+// (silence); false when there are none.
+bool silentFrom(const std::string& file, std::size_t from, std::size_t& size) {
+  std::string bytes;
+  if (!readFile(file, bytes)) return false;
+  size = bytes.size();
+  if (bytes.size() <= from) return false;
+  return bytes.find_first_not_of('\0', from) == std::string::npos;
+}
 
 // The right end of the replay label's box: its widest row of marker blue.
 int replayLabelRight(const Shot& s) {
@@ -336,6 +360,83 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   keep(picture, "replay-picture");
   EXPECT_EQ(picture.countExact(ReplayCorner, MarkerBlue), 0);
   EXPECT_FALSE(showsPause(picture));
+  quitWithEscape(game);
+}
+
+// The options page as a player meets it: opened with O on the title, each
+// entry's effect seen (window size, English pages, a key remapped and used
+// to start a game), opened again from the pause to set the volume, whose
+// effect is heard (silence) in the mixer's output.
+TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch l = launch();
+  l.audioDriver = "disk";
+  l.env = {"SDL_DISKAUDIOFILE=" + workDir + "/audio.raw"};
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title");
+  game.press("o");
+  waitAndKeep(game, showsOptions, "options-from-title");
+
+  // Window scale: 2x, then back to 1x.
+  game.press("Right");
+  for (int i = 0; i < 50 && windowOf(game).width != 1280; ++i) sleepFor(0.1);
+  EXPECT_EQ(windowOf(game).width, 1280);
+  EXPECT_EQ(windowOf(game).height, 960);
+  game.press("Left");
+  for (int i = 0; i < 50 && windowOf(game).width != 640; ++i) sleepFor(0.1);
+  EXPECT_EQ(windowOf(game).width, 640);
+
+  // Language: English, seen on the title once the page is left.
+  for (int i = 0; i < KitLanguageEntry; ++i) game.press("Down");
+  game.press("Right");
+  // Controls: Enter becomes A.
+  game.press("Down");
+  game.press("Down");
+  game.press("Return");
+  for (int i = 0; i < 4; ++i) game.press("Down");
+  game.press("Return");
+  game.press("a");
+  keep(game.capture(), "enter-is-a");
+  // A key used twice is refused with a word on the page.
+  game.press("Down");
+  game.press("Return");
+  game.press("a");
+  const Shot refused = keep(game.capture(), "space-refused");
+  EXPECT_GE(refused.countExact(Box{0, 300, 640, 480}, Rgb{255, 150, 150}), 50) << "no word on the page";
+  game.press("Escape");
+  game.press("Escape");
+  const Shot english = waitAndKeep(
+      game, [](const Shot& s) { return isTitle(s) && !showsOptions(s); }, "title-english");
+  EXPECT_GE(english.countShade(EnglishHintTail, Magenta), 20);
+  // The old Enter starts nothing; A does.
+  game.press("Return");
+  sleepFor(0.5);
+  EXPECT_TRUE(isTitle(keep(game.capture(), "return-does-nothing")));
+  game.press("a");
+  waitAndKeep(game, isPlay, "play-started-with-a");
+
+  // The music plays; from the pause, volume 0 silences it.
+  sleepFor(1.0);
+  std::size_t size = 0;
+  EXPECT_FALSE(silentFrom(workDir + "/audio.raw", 0, size)) << "no music was heard";
+  game.press("p");
+  waitAndKeep(game, showsPause, "paused");
+  game.press("o");
+  waitAndKeep(game, showsOptions, "options-from-pause");
+  for (int i = 0; i < KitVolumeEntry; ++i) game.press("Down");
+  for (int i = 0; i < 10; ++i) game.press("Left");
+  keep(game.capture(), "volume-0");
+  game.press("Escape");
+  waitAndKeep(
+      game, [](const Shot& s) { return showsPause(s) && !showsOptions(s); }, "back-to-pause");
+  game.press("p");
+  sleepFor(1.0);
+  std::size_t from = 0;
+  silentFrom(workDir + "/audio.raw", 0, from);
+  sleepFor(1.0);
+  EXPECT_TRUE(silentFrom(workDir + "/audio.raw", from, size)) << "music still heard at volume 0";
+  EXPECT_GT(size, from) << "no sound output after the pause";
   quitWithEscape(game);
 }
 
