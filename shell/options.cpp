@@ -68,9 +68,11 @@ const char* const keysHelp =
     "  Z / C (hold)    fast / slow\n"
     "  P, Pause        pause\n"
     "  M               mute\n"
+    "  O               options page (title page, or while paused)\n"
     "  F11, Alt+Enter  fullscreen on/off\n"
     "  F12             screenshot (saved in ~/Pictures/Velsora)\n"
-    "  Escape          quit\n";
+    "  Escape          quit\n"
+    "  Right/Left      watching a replay: faster / slower; Space: one frame while paused\n";
 
 const char* const filesHelp =
     "Files:\n"
