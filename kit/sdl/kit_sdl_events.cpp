@@ -110,7 +110,7 @@ bool handlePadEvent(const SDL_Event& event) {
   if (!kitSdlPadEvent(event, pause)) {
     return false;
   }
-  if (kitSdlOptionsPad(pause)) {
+  if (kitSdlOptionsPad(event, pause)) {
     return true;
   }
   if (pause) {
@@ -283,6 +283,9 @@ int KitGetKeyStates(unsigned char* keys) {
   const auto& pads = kitSdlPadKeys();
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
+  }
+  if (kitSdlOptionsHoldsPadEnter()) {
+    keys[KitPadKeyEnter] = kitSdl->keysDown[KitPadKeyEnter];
   }
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;

@@ -31,6 +31,7 @@ KitPlayerChoicesHook choicesHook = nullptr;
 bool reachable = false;
 bool redraw = false;
 SDL_Scancode closingKey = SDL_SCANCODE_UNKNOWN;
+bool startOpened = false;
 // The pad's keys at the last look, to act on new presses only.
 unsigned char padWas[256] = {};
 
@@ -243,7 +244,20 @@ bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code) {
   return true;
 }
 
-bool kitSdlOptionsPad(bool back) {
+bool kitSdlOptionsHoldsPadEnter() { return startOpened; }
+
+bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
+  if (event.type == SDL_CONTROLLERBUTTONUP && event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+    startOpened = false;
+  }
+  if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
+      !page.open && reachable && !kitSdl->paused && kitSdlPadKeys()[KitPadKeyEscape] == 0) {
+    openPage();
+    startOpened = true;
+    // Start's Enter is down already: it must not count as a press on the page.
+    padWas[KitPadKeyEnter] = 1;
+    return true;
+  }
   const auto& pads = kitSdlPadKeys();
   const bool open = page.open;
   struct PadMove {
@@ -305,4 +319,5 @@ void kitSdlOptionsEnd() {
   reachable = false;
   redraw = false;
   closingKey = SDL_SCANCODE_UNKNOWN;
+  startOpened = false;
 }

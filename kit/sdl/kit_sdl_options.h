@@ -9,8 +9,11 @@
 // where it opens the page. True when the event was the page's.
 bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code);
 // After a pad's event: its new presses move on the page; `back` (the pad's
-// Back let go) leaves it. True when the page is open and took them.
-bool kitSdlOptionsPad(bool back);
+// Back let go) leaves it. Start pressed on the title page opens the page.
+// True when the page is open and took them.
+bool kitSdlOptionsPad(const SDL_Event& event, bool back);
+// While the Start that opened the page is held, its Enter is not the game's.
+bool kitSdlOptionsHoldsPadEnter();
 bool kitSdlOptionsOpen();
 // True once after the page changed, so a halted kit presents it again.
 bool kitSdlOptionsTakeRedraw();

@@ -438,6 +438,24 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   EXPECT_TRUE(silentFrom(workDir + "/audio.raw", from, size)) << "music still heard at volume 0";
   EXPECT_GT(size, from) << "no sound output after the pause";
   quitWithEscape(game);
+
+  // Kept in the settings file and in force after a restart: English pages,
+  // A as Enter, volume 0.
+  std::string settings;
+  ASSERT_TRUE(readFile(runtimeDir + "/config/velsora/settings", settings) ||
+              readFile(homeDir + "/.config/velsora/settings", settings));
+  for (const char* line : {"language=en\n", "key-enter=A\n", "volume=0\n"}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line << " not in:\n" << settings;
+  }
+  Game& again = start(l);
+  const Shot restarted = waitAndKeep(again, isTitle, "title-after-restart");
+  EXPECT_GE(restarted.countShade(EnglishHintTail, Magenta), 20);
+  again.press("a");
+  waitAndKeep(again, isPlay, "play-with-a-after-restart");
+  sleepFor(1.5);
+  std::size_t restartSize = 0;
+  EXPECT_TRUE(silentFrom(workDir + "/audio.raw", 0, restartSize)) << "volume 0 is kept";
+  quitWithEscape(again);
 }
 
 }  // namespace
