@@ -25,10 +25,10 @@ extern const int kitGameKeyCode[KitGameKeyCount];
 extern const char* const kitGameKeySetting[KitGameKeyCount];
 extern const char* const kitGameKeyLabel[KitGameKeyCount];
 
-// The name of a key code ("Up", "Enter", "A", "Keypad8", "F5"); empty for a
-// code without one. kitKeyCodeNamed: the code for a name (any case), 0 for
-// an unknown name.
-std::string kitKeyName(int code);
+// The name of a key code in the one key table (kit/kit_keys.h: "Up",
+// "Enter", "A", "Keypad 8"); empty for a code without one. kitKeyCodeNamed:
+// the code for a name (any case), 0 for an unknown name.
+std::string kitKeyNameText(int code);
 int kitKeyCodeNamed(const std::string& name);
 
 // Keys the program keeps for itself (Escape, P, Pause, M, O, F11, F12):

@@ -139,7 +139,8 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
   if (controls) {
     for (int g = 0; g < KitGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
-      out.push_back({kitGameKeyLabel[g], waiting ? "..." : kitKeyName(values.keys.key[g]), controlsCursor == g});
+      out.push_back(
+          {kitGameKeyLabel[g], waiting ? "..." : kitKeyNameText(values.keys.key[g]), controlsCursor == g});
     }
     out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
     out.push_back({"Back", "", controlsCursor == controlsBack});

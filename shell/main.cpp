@@ -12,8 +12,10 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
-#include "shell/replay_session.h"
+#include "shell/player_choices.h"
+#include "shell/replay/replay_session.h"
 #include "shell/screenshot_folder.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -21,10 +23,29 @@ namespace {
 // stderr: a player started from a desktop menu never sees stderr.
 void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
 
-// The options page's choices reach the game before its next pass: the
-// words on its pages.
-void playerChose(const KitPlayerChoices& now) {
+// The player's settings file for the whole run: the kit's hook writes what
+// the player changes (F11, M, a resized window, the options page) to it.
+Settings settings;
+
+void rememberChange(KitPresentationChange change, const KitPresentation& now) { settings.remember(change, now); }
+
+// The options page's other choices as the run started, to write only what
+// the player changed (a --lang for this run stays out of the file).
+KitPlayerChoices startChoices;
+
+void usePageTexts(const KitPlayerChoices& now) {
   setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
+}
+
+// The page's words reach the game before its next pass; what changed is kept.
+void playerChose(const KitPlayerChoices& now) {
+  usePageTexts(now);
+  const auto before = playerChoiceValues(startChoices);
+  const auto after = playerChoiceValues(now);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i].second != before[i].second) settings.set(after[i].first, after[i].second);
+  }
+  startChoices = now;
 }
 
 }  // namespace
@@ -54,14 +75,21 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
-  KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
-  KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
-  KitPlayerChoices choices;
-  choices.language = options.language == LanguageEnglish ? LanguageEnglish : LanguageJapanese;
-  KitSetPlayerChoices(choices);
+  settings.path = Settings::defaultPath();
+  settings.load();
+  KitSetPresentation(settings.choose(options.settings));
+  KitSetPresentationHook(rememberChange);
+  std::string notice;
+  startChoices = playerChoicesFrom(settings.values, notice);
+  if (!notice.empty()) {
+    std::fprintf(stderr, "zenvalo: %s\n", notice.c_str());
+    KitShowNotice(notice.c_str());
+  }
+  if (options.language >= 0) startChoices.language = options.language;
+  KitSetPlayerChoices(startChoices);
   KitSetPlayerChoicesHook(playerChose);
-  playerChose(choices);
+  usePageTexts(startChoices);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -63,6 +63,7 @@ std::vector<std::pair<std::string, std::string>> playerChoiceValues(const KitPla
   std::vector<std::pair<std::string, std::string>> out;
   out.emplace_back("language", choices.language == 1 ? "en" : "ja");
   out.emplace_back("frame", choices.frame ? "1" : "0");
-  for (int g = 0; g < KitGameKeyCount; ++g) out.emplace_back(kitGameKeySetting[g], kitKeyName(choices.keys[g]));
+  for (int g = 0; g < KitGameKeyCount; ++g)
+    out.emplace_back(kitGameKeySetting[g], kitKeyNameText(choices.keys[g]));
   return out;
 }

@@ -40,7 +40,7 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
   return 1;
 }
 
-constexpr std::size_t escapeCode = KitPadKeyEscape;
+constexpr std::size_t escapeCode = KitKeyEscape;
 
 void togglePause() { kitSdl->paused = !kitSdl->paused; }
 
@@ -285,7 +285,7 @@ int KitGetKeyStates(unsigned char* keys) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
   }
   if (kitSdlOptionsHoldsPadEnter()) {
-    keys[KitPadKeyEnter] = kitSdl->keysDown[KitPadKeyEnter];
+    keys[KitKeyEnter] = kitSdl->keysDown[KitKeyEnter];
   }
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;

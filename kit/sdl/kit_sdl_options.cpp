@@ -2,14 +2,13 @@
 
 #include "kit/kit_controls.h"
 #include "kit/kit_display.h"
+#include "kit/kit_keys.h"
 #include "kit/kit_options_page.h"
-#include "kit/kit_pad.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_text.h"
 
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <cstddef>
@@ -38,45 +37,13 @@ unsigned char padWas[256] = {};
 TTF_Font* font = nullptr;
 int fontScale = 0;
 bool ttfStarted = false;
-int soundVolume = kitVolumeMax;
-bool soundMuted = false;
 
-// The sound level as the page shows it: the mixer's, back in 0..100.
-int soundLevel(bool& muted) {
-  const int mixer = Mix_Volume(-1, -1);
-  muted = mixer == 0 && soundMuted;
-  return mixer <= 0 ? soundVolume : (mixer * kitVolumeMax + 64) / 128;
-}
-
-void setSoundLevel(int volume, bool muted) {
-  soundVolume = volume;
-  soundMuted = muted;
-  const int mixer = kitMixerVolume(volume, muted);
-  Mix_Volume(-1, mixer);
-  Mix_VolumeMusic(mixer);
-}
-
-// A window at that factor (0: the largest that fits the display); in
-// fullscreen it waits for the window's return.
-void setWindowFactor(int factor) {
-  if ((SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) != 0) return;
-  if (factor < 1) {
-    SDL_Rect usable{0, 0, kitPictureWidth, kitPictureHeight};
-    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(kitSdl->window), &usable);
-    factor = kitDisplayFitFactor(usable.w, usable.h);
-  }
-  SDL_RestoreWindow(kitSdl->window);
-  SDL_SetWindowSize(kitSdl->window, kitPictureWidth * factor, kitPictureHeight * factor);
-}
-
-void setSmooth(bool smooth) {
-  kitSdl->display.smooth = smooth;
-  if (kitSdl->backScreen != nullptr) {
-    SDL_SetTextureScaleMode(kitSdl->backScreen, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  }
-  // The picture's place is worked out again at the next present.
-  kitSdl->drawableWidth = 0;
-  kitSdl->drawableHeight = 0;
+// The factor a window opens at for "fit": the largest that fits the
+// display the window is on.
+int fitFactor() {
+  SDL_Rect usable{0, 0, kitPictureWidth, kitPictureHeight};
+  SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(kitSdl->window), &usable);
+  return kitDisplayFitFactor(usable.w, usable.h);
 }
 
 void tellChoices() {
@@ -86,31 +53,50 @@ void tellChoices() {
 // The page's values from what the kit runs with now.
 void readValues() {
   KitOptionValues& v = page.values;
-  v.scale = kitSdl->windowFactor;
-  v.fullscreen = kitSdl->display.fullscreen;
-  v.smooth = kitSdl->display.smooth;
-  v.volume = soundLevel(v.muted);
+  v.scale = kitPresentation.scale < 1 ? 0 : kitSdl->windowFactor;
+  v.fullscreen = kitPresentation.fullscreen;
+  v.smooth = kitPresentation.smooth;
+  v.volume = kitPresentation.volume;
+  v.muted = kitPresentation.muted;
   v.language = choices.language;
   v.frame = choices.frame;
   for (int g = 0; g < KitGameKeyCount; ++g) v.keys.key[g] = choices.keys[g];
 }
 
+// A presentation change applied at once and told to the entry, which keeps
+// it in the settings.
+void present(const KitPresentation& next, KitPresentationChange change) {
+  KitSetPresentation(next);
+  kitPresentationChanged(change);
+}
+
 // One changed entry applied at once.
 void apply(int changed) {
   const KitOptionValues& v = page.values;
+  KitPresentation next = kitPresentation;
   switch (changed) {
     case KitOptionScale:
-      setWindowFactor(v.scale);
+      // "Fit" opens at the largest factor that fits and is kept as such.
+      next.scale = v.scale < 1 ? fitFactor() : v.scale;
+      KitSetPresentation(next);
+      kitPresentation.scale = v.scale;
+      kitPresentationChanged(KitPresentationChangeScale);
       break;
     case KitOptionFullscreen:
-      if (v.fullscreen != kitSdl->display.fullscreen) kitSdlToggleFullscreen();
+      next.fullscreen = v.fullscreen;
+      present(next, KitPresentationChangeFullscreen);
       break;
     case KitOptionSmooth:
-      setSmooth(v.smooth);
+      next.smooth = v.smooth;
+      present(next, KitPresentationChangeSmooth);
       break;
     case KitOptionVolume:
+      next.volume = v.volume;
+      present(next, KitPresentationChangeVolume);
+      break;
     case KitOptionMute:
-      setSoundLevel(v.volume, v.muted);
+      next.muted = v.muted;
+      present(next, KitPresentationChangeMuted);
       break;
     case KitOptionLanguage:
     case KitOptionFrame:
@@ -251,11 +237,11 @@ bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
     startOpened = false;
   }
   if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
-      !page.open && reachable && !kitSdl->paused && kitSdlPadKeys()[KitPadKeyEscape] == 0) {
+      !page.open && reachable && !kitSdl->paused && kitSdlPadKeys()[KitKeyEscape] == 0) {
     openPage();
     startOpened = true;
     // Start's Enter is down already: it must not count as a press on the page.
-    padWas[KitPadKeyEnter] = 1;
+    padWas[KitKeyEnter] = 1;
     return true;
   }
   const auto& pads = kitSdlPadKeys();
@@ -264,11 +250,11 @@ bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
     int code;
     KitOptionsInput input;
   };
-  const PadMove moves[] = {{KitPadKeyUp, KitOptionsInputUp},
-                           {KitPadKeyDown, KitOptionsInputDown},
-                           {KitPadKeyLeft, KitOptionsInputLeft},
-                           {KitPadKeyRight, KitOptionsInputRight},
-                           {KitPadKeyEnter, KitOptionsInputChoose}};
+  const PadMove moves[] = {{KitKeyUp, KitOptionsInputUp},
+                           {KitKeyDown, KitOptionsInputDown},
+                           {KitKeyLeft, KitOptionsInputLeft},
+                           {KitKeyRight, KitOptionsInputRight},
+                           {KitKeyEnter, KitOptionsInputChoose}};
   for (const PadMove& move : moves) {
     const auto at = static_cast<std::size_t>(move.code);
     const bool pressed = pads[at] != 0 && padWas[at] == 0;

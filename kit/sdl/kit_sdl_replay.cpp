@@ -1,6 +1,6 @@
 #include "kit/sdl/kit_sdl_replay.h"
 
-#include "kit/kit_pad.h"
+#include "kit/kit_keys.h"
 #include "kit/kit_replay_view.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
@@ -13,7 +13,7 @@ namespace {
 KitReplayView view;
 // What the watching keys were at the last look, to act on new presses only.
 bool wasDown[4] = {};
-constexpr int watchingKeys[4] = {KitPadKeyRight, KitPadKeyLeft, KitPadKeySpace, KitPadKeyEnter};
+constexpr int watchingKeys[4] = {KitKeyRight, KitKeyLeft, KitKeySpace, KitKeyEnter};
 bool stepAsked = false;
 bool stepShown = false;
 

@@ -26,7 +26,7 @@ TEST(PlayerChoices, WrittenValuesReadBackAndDefaultsNeedNoLine) {
   chosen.frame = true;
   chosen.keys[KitGameKeyUp] = kitKeyCodeNamed("W");
   chosen.keys[KitGameKeyEnter] = kitKeyCodeNamed("Up");  // a direction's default, given away
-  chosen.keys[KitGameKeyFast] = kitKeyCodeNamed("Keypad8");
+  chosen.keys[KitGameKeyFast] = kitKeyCodeNamed("Keypad 8");
   Values file;
   for (const auto& pair : playerChoiceValues(chosen)) file[pair.first] = pair.second;
   EXPECT_EQ(file["key-up"], "W");

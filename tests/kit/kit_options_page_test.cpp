@@ -46,7 +46,7 @@ TEST(KitKeyMap, RefusesKeysUsedTwiceTheProgramsAndNameless) {
       {KitGameKeyEnter, codeEscape, "Escape is the program's own key"},
       {KitGameKeyEnter, codeP, "P is the program's own key"},
       {KitGameKeyEnter, 0x58, "F12 is the program's own key"},
-      {KitGameKeyEnter, 0xEE, "that key cannot be used"},
+      {KitGameKeyEnter, 0xFE, "that key cannot be used"},
   };
   for (const auto& c : cases) {
     KitKeyMap map;
@@ -59,12 +59,12 @@ TEST(KitKeyMap, RefusesKeysUsedTwiceTheProgramsAndNameless) {
 
 TEST(KitKeyMap, NamesRoundTripWithoutRegardToCase) {
   for (int code = 0; code < 256; ++code) {
-    const std::string name = kitKeyName(code);
+    const std::string name = kitKeyNameText(code);
     if (!name.empty()) {
       EXPECT_EQ(kitKeyCodeNamed(name), code) << name;
     }
   }
-  EXPECT_EQ(kitKeyCodeNamed("keypad8"), 0x48);
+  EXPECT_EQ(kitKeyCodeNamed("keypad 8"), 0x48);
   EXPECT_EQ(kitKeyCodeNamed("w"), codeW);
   EXPECT_EQ(kitKeyCodeNamed("NoSuchKey"), 0);
   EXPECT_EQ(kitKeyCodeNamed(""), 0);
