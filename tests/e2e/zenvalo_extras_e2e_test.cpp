@@ -271,8 +271,8 @@ TEST_F(ExtrasE2e, ScreenshotKeySavesThePictureOrSaysWhyNot) {
   game.press("F12");
   for (int i = 0; i < 50 && picturesIn(workDir).size() < 2; ++i) sleepFor(0.1);
   EXPECT_EQ(picturesIn(workDir).size(), 2u) << "a second picture gets a name of its own";
-  game.press("Return");
-  waitAndKeep(game, isPlay, "play-after-screenshots");
+  game.press("space");
+  waitAndKeep(game, isRanking, "ranking-after-screenshots");
   quitWithEscape(game);
 
   // Installed (not portable): the pictures folder named by XDG_PICTURES_DIR
@@ -378,7 +378,8 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   game.press("o");
   waitAndKeep(game, showsOptions, "options-from-title");
 
-  // Window scale: 2x, then back to 1x.
+  // Window scale: from "Fit" (the default) to 1x and 2x, then back to 1x.
+  game.press("Right");
   game.press("Right");
   for (int i = 0; i < 50 && windowOf(game).width != 1280; ++i) sleepFor(0.1);
   EXPECT_EQ(windowOf(game).width, 1280);
