@@ -4,6 +4,7 @@
 // score popup drawn last dims the score line and the marker with it) and of
 // every recorded call log, so draw must not reset the blend.
 #include "game/game.h"
+#include "game/page_texts.h"
 #include "kit/kit.h"
 #include "sprites/numbers.h"
 #include "sprites/sprite_image.h"
@@ -38,11 +39,10 @@ void Game::draw() const {
   switch (scene) {
     case SceneTitle:
       KitDrawImageRect(0, 0, 0, 0, 640, 480, titleSprite->image, 1, 0);
-      // The two gaps are full-width spaces (U+3000).
-      KitDrawText(240, 100, KitColor(255, 0, 255), "←　難易度変更　→");
+      KitDrawText(240, 100, KitColor(255, 0, 255), "%s", pageTexts().changeDifficulty);
       drawDifficultyName(menuCursor);
-      KitDrawText(250, 170, KitColor(200, 0, 255), "GAME ENTERキー");
-      KitDrawText(250, 360, KitColor(255, 255, 255), "ランキング SPACEキー");
+      KitDrawText(250, 170, KitColor(200, 0, 255), "%s", pageTexts().startGame);
+      KitDrawText(250, 360, KitColor(255, 255, 255), "%s", pageTexts().showRanking);
       break;
 
     case ScenePlay: {
@@ -61,9 +61,9 @@ void Game::draw() const {
 
     case SceneRanking:
       KitClearScreen();
-      KitDrawText(280, 330, KitColor(255, 255, 255), "戻る SPACE");
-      KitDrawText(290, 30, KitColor(255, 255, 255), "全難易度含む");
-      KitDrawText(290, 50, KitColor(255, 255, 255), "ランキング");
+      KitDrawText(280, 330, KitColor(255, 255, 255), "%s", pageTexts().rankingBack);
+      KitDrawText(290, 30, KitColor(255, 255, 255), "%s", pageTexts().rankingAll);
+      KitDrawText(290, 50, KitColor(255, 255, 255), "%s", pageTexts().rankingTitle);
       // Red 285 is passed as it stands; the kit keeps its low eight bits (29).
       for (int i = 0; i < RankingSize; ++i) {
         KitDrawText(300, 70 + 20 * i, KitColor(285, 255, 255), "%d", ranking[i]);
@@ -72,10 +72,10 @@ void Game::draw() const {
 
     case SceneGameOver:
       KitClearScreen();
-      KitDrawText(300, 100, KitColor(255, 255, 255), "難易度");
+      KitDrawText(300, 100, KitColor(255, 255, 255), "%s", pageTexts().difficulty);
       drawDifficultyName(menuCursor);
       KitDrawText(280, 200, KitColor(255, 255, 255), "SCORE:%d", score);
-      KitDrawText(400, 330, KitColor(255, 255, 255), "タイトル Enterキー");
+      KitDrawText(400, 330, KitColor(255, 255, 255), "%s", pageTexts().backToTitle);
       break;
 
     default:

@@ -37,6 +37,8 @@ enum KitPresentationChange {
   KitPresentationChangeFullscreen = 0,  // F11, Alt+Enter
   KitPresentationChangeMuted,           // M
   KitPresentationChangeScale,           // a window the player sized, as its factor
+  KitPresentationChangeSmooth,          // the options page
+  KitPresentationChangeVolume,          // the options page
 };
 // Called with the change and the whole presentation after it, so the shell
 // can keep it; null (the default): changes are not reported. May be set at
@@ -55,3 +57,30 @@ void KitShowNotice(const char* text);
 // (the default): none. May be set at any time.
 using KitKeyReadHook = void (*)(int code, unsigned char* keys);
 void KitSetKeyReadHook(KitKeyReadHook hook);
+// Folder the screenshot key (F12) saves the game's picture to, made when
+// first needed; empty or null: there is none, and the key says so in a
+// notice. May be set at any time.
+void KitSetScreenshotFolder(const char* folder);
+// While a replay is watched, the pass it plays and its number of passes
+// (called at each pass; total 0: none is watched). The kit then shows
+// "REPLAY" with the progress over the picture, and its own keys set the
+// watching speed: Right faster (x2, x4), Left slower (x1/2, x1/4), and while
+// paused Space or Enter (a pad's South) steps one frame.
+void KitSetReplayProgress(long long pass, long long total);
+// The player's choices the options page changes beyond how the picture
+// reaches the screen: the words on the pages (0 Japanese, 1 English), a
+// frame around the field in fullscreen, and the keyboard key pressing each
+// game key (DirectInput codes in the order of kit/kit_keymap.h's
+// KitGameKey; the game still reads its own codes). Set before KitInit or
+// at any time; the hook hears every change the player made on the page.
+struct KitPlayerChoices {
+  int language = 0;
+  bool frame = false;
+  int keys[8] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
+};
+void KitSetPlayerChoices(const KitPlayerChoices& choices);
+using KitPlayerChoicesHook = void (*)(const KitPlayerChoices& now);
+void KitSetPlayerChoicesHook(KitPlayerChoicesHook hook);
+// Whether the game shows its title page now, where O opens the options page
+// (it opens from the pause too). The frame loop says so at every pass.
+void KitSetOptionsReachable(int reachable);

@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "kit/kit.h"
+#include "kit/kit_shell.h"
 #include "shell/keys.h"
 #include "sprites/numbers.h"
 
@@ -53,6 +54,8 @@ int runGame() {
       default:
         game->update(frameNumber);
         game->draw();
+        // O opens the options page on the title; never a call the game makes.
+        KitSetOptionsReachable(game->scene == SceneTitle);
         if (passObserver) passObserver(*game, frameNumber, passObserverContext);
         break;
     }

@@ -5,13 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "game/page_texts.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
 #include "kit/kit_shell.h"
+#include "kit/os/os.h"
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/player_choices.h"
 #include "shell/replay/replay_session.h"
+#include "shell/screenshot_folder.h"
 #include "shell/settings.h"
 
 namespace {
@@ -21,10 +25,29 @@ namespace {
 void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
 
 // The player's settings file for the whole run: the kit's hook writes what
-// the player changes (F11, M, a resized window) to it.
+// the player changes (F11, M, a resized window, the options page) to it.
 Settings settings;
 
 void rememberChange(KitPresentationChange change, const KitPresentation& now) { settings.remember(change, now); }
+
+// The options page's other choices as the run started, to write only what
+// the player changed (a --lang for this run stays out of the file).
+KitPlayerChoices startChoices;
+
+void usePageTexts(const KitPlayerChoices& now) {
+  setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
+}
+
+// The page's words reach the game before its next pass; what changed is kept.
+void playerChose(const KitPlayerChoices& now) {
+  usePageTexts(now);
+  const auto before = playerChoiceValues(startChoices);
+  const auto after = playerChoiceValues(now);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i].second != before[i].second) settings.set(after[i].first, after[i].second);
+  }
+  startChoices = now;
+}
 
 }  // namespace
 
@@ -42,11 +65,15 @@ int main(int argc, char** argv) {
   // Without a data folder the game still starts, as it does with a missing
   // picture: the texts and the play work, the player is told why the rest
   // is missing.
-  const Folders folders = chooseFolders(currentFolderSources(options));
+  const FolderSources sources = currentFolderSources(options);
+  const Folders folders = chooseFolders(sources);
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
   setSaveFailureHandler(showSaveFailure);
+  KitSetScreenshotFolder(
+      chooseScreenshotFolder(folders, currentPictureSources(osUserFolder(OsUserFolderHome), osWorkingFolder()))
+          .c_str());
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
@@ -55,6 +82,16 @@ int main(int argc, char** argv) {
   settings.load();
   KitSetPresentation(settings.choose(options.settings));
   KitSetPresentationHook(rememberChange);
+  std::string notice;
+  startChoices = playerChoicesFrom(settings.values, notice);
+  if (!notice.empty()) {
+    std::fprintf(stderr, "zenvalo: %s\n", notice.c_str());
+    KitShowNotice(notice.c_str());
+  }
+  if (options.language >= 0) startChoices.language = options.language;
+  KitSetPlayerChoices(startChoices);
+  KitSetPlayerChoicesHook(playerChose);
+  usePageTexts(startChoices);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -27,6 +27,7 @@ enum OptionId {
   OptionIdVolume,
   OptionIdRecord,
   OptionIdReplay,
+  OptionIdLang,
 };
 
 struct OptionRow {
@@ -58,6 +59,7 @@ const OptionRow optionTable[] = {
     {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)", SettingIdVolume},
     {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
     {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
+    {"lang", required_argument, OptionIdLang, "LANG", "words on the pages: en (English) or ja (Japanese)"},
 };
 constexpr int optionCount = static_cast<int>(sizeof optionTable / sizeof optionTable[0]);
 
@@ -70,8 +72,11 @@ const char* const keysHelp =
     "  Z / C (hold)    fast / slow\n"
     "  P, Pause        pause\n"
     "  M               mute\n"
+    "  O               options page (title page, or while paused)\n"
     "  F11, Alt+Enter  fullscreen on/off\n"
-    "  Escape          quit\n";
+    "  F12             screenshot (saved in ~/Pictures/Velsora)\n"
+    "  Escape          quit\n"
+    "  Right/Left      watching a replay: faster / slower; Space: one frame while paused\n";
 
 const char* const filesHelp =
     "Files:\n"
@@ -174,6 +179,12 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         break;
       case OptionIdReplay:
         options.replayFile = value;
+        break;
+      case OptionIdLang:
+        if (std::strcmp(value, "ja") != 0 && std::strcmp(value, "en") != 0) {
+          return invalid(err, std::string("--lang needs en or ja, got '") + value + "'");
+        }
+        options.language = std::strcmp(value, "en") == 0 ? LanguageEnglish : LanguageJapanese;
         break;
       case ':':
         // A value was missing: optopt holds the option's id.

@@ -19,7 +19,11 @@ struct ProgramOptions {
   // Replay file to write the session to, or to play back; empty: none.
   std::string recordFile;
   std::string replayFile;
+  // The words on the pages; -1: as remembered (Japanese by default).
+  int language = -1;
 };
+
+enum Language { LanguageJapanese = 0, LanguageEnglish = 1 };
 
 enum OptionsResult {
   OptionsResultRun = 0,     // start the game with these options

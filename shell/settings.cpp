@@ -158,5 +158,11 @@ void Settings::remember(KitPresentationChange change, const KitPresentation& now
     case KitPresentationChangeScale:
       setInt(settingTable[SettingIdScale].name, now.scale);
       break;
+    case KitPresentationChangeSmooth:
+      setInt(settingTable[SettingIdSmooth].name, now.smooth ? 1 : 0);
+      break;
+    case KitPresentationChangeVolume:
+      setInt(settingTable[SettingIdVolume].name, now.volume);
+      break;
   }
 }

@@ -395,3 +395,8 @@ int KitEnd() {
 // and none of it enters the call log.
 
 void KitShowNotice(const char*) {}
+void KitSetScreenshotFolder(const char*) {}
+void KitSetReplayProgress(long long, long long) {}
+void KitSetPlayerChoices(const KitPlayerChoices&) {}
+void KitSetPlayerChoicesHook(KitPlayerChoicesHook) {}
+void KitSetOptionsReachable(int) {}

@@ -74,7 +74,7 @@ bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::
 // ($XDG_CONFIG_HOME, else ~/.config). A relative XDG value is ignored; the
 // home folder comes from $HOME when it is absolute, else from the system's
 // record of the user.
-enum OsUserFolder { OsUserFolderData, OsUserFolderConfig };
+enum OsUserFolder { OsUserFolderData, OsUserFolderConfig, OsUserFolderHome };
 std::string osUserFolder(OsUserFolder which);
 
 // The running program's own file (absolute, links resolved); empty when the

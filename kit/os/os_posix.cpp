@@ -395,6 +395,7 @@ bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::
 }
 
 std::string osUserFolder(OsUserFolder which) {
+  if (which == OsUserFolderHome) return homeFolder();
   const char* variable = which == OsUserFolderData ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME";
   const char* underHome = which == OsUserFolderData ? "/.local/share" : "/.config";
   // A relative value is invalid and is ignored, as the base directory rules

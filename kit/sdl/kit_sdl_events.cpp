@@ -8,7 +8,10 @@
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_pad.h"
+#include "kit/sdl/kit_sdl_replay.h"
+#include "kit/sdl/kit_sdl_screenshot.h"
 
 #include <SDL.h>
 
@@ -114,6 +117,9 @@ bool handlePadEvent(const SDL_Event& event) {
   if (!kitSdlPadEvent(event, pause)) {
     return false;
   }
+  if (kitSdlOptionsPad(event, pause)) {
+    return true;
+  }
   if (pause) {
     togglePause();
   }
@@ -168,14 +174,19 @@ void handleEvent(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      if (handleFullscreenKey(event.key)) {
+      if (handleFullscreenKey(event.key) || kitSdlScreenshotKey(event.key)) {
         break;
       }
       // The state is kept from the key events rather than read from SDL's
       // own table so that it follows exactly the events this kit has seen.
       const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
-      if (code != 0 && !handleOwnKey(event.key, code)) {
-        kitSdl->keysDown[static_cast<std::size_t>(code)] = event.type == SDL_KEYDOWN ? 1 : 0;
+      if (kitSdlOptionsKey(event.key, code)) {
+        break;
+      }
+      // The player's key map: the game reads its own code for the key.
+      const int gameCode = kitSdlGameKeyCode(code);
+      if (gameCode != 0 && !handleOwnKey(event.key, code)) {
+        kitSdl->keysDown[static_cast<std::size_t>(gameCode)] = event.type == SDL_KEYDOWN ? 1 : 0;
         escapeWhilePaused();
       }
       break;
@@ -206,6 +217,7 @@ void handlePendingEvents() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handleEvent(event);
+    kitSdlReplayKeys();
   }
   kitSdlUpdateCursor(now);
 }
@@ -225,7 +237,9 @@ namespace {
 // resumes where it was; sounds stand still meanwhile. The picture left on
 // screen is presented once more, so the overlay's PAUSE marker shows on it.
 void haltWhileInactive(bool pauseCounts) {
-  auto halted = [pauseCounts] { return !kitSdl->closed && (!kitSdl->active || (pauseCounts && kitSdl->paused)); };
+  auto halted = [pauseCounts] {
+    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && (kitSdl->paused || kitSdlOptionsOpen())));
+  };
   if (!halted()) {
     return;
   }
@@ -237,6 +251,10 @@ void haltWhileInactive(bool pauseCounts) {
   while (halted()) {
     SDL_Delay(10);
     handlePendingEvents();
+    // A picture asked for while halted is taken from the frame on screen.
+    if (kitSdlScreenshotPending() || kitSdlOptionsTakeRedraw()) kitSdlPresent(false);
+    // Watching a replay, one pass may run while paused.
+    if (pauseCounts && kitSdlReplayTakeStep()) break;
   }
   halting = false;
   if (kitSdl->pauseHook != nullptr) {
@@ -274,6 +292,9 @@ int KitGetKeyStates(unsigned char* keys) {
   const auto& pads = kitSdlPadKeys();
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
+  }
+  if (kitSdlOptionsHoldsPadEnter()) {
+    keys[KitKeyEnter] = kitSdl->keysDown[KitKeyEnter];
   }
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;

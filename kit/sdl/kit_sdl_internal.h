@@ -5,7 +5,6 @@
 #pragma once
 
 #include "kit/kit_display.h"
-#include "kit/kit_settings.h"
 #include "kit/sdl/kit_sdl_pacing.h"
 #include "kit/sdl/kit_sdl_text.h"
 

@@ -8,6 +8,8 @@
 #include "kit/kit_notices.h"
 #include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_replay.h"
 
 #include <SDL_ttf.h>
 
@@ -53,6 +55,9 @@ struct Overlay {
   TTF_Font* noticeFont = nullptr;
   TTF_Font* markerFont = nullptr;
   Rendered marker;
+  // The replay's label, rendered for `replayText`.
+  Rendered replay;
+  std::string replayText;
   // The notices' texts rendered for `noticesGeneration` of the board.
   std::vector<Rendered> notices;
   bool noticesRendered = false;
@@ -75,6 +80,8 @@ void destroy(Rendered& rendered) {
 
 void dropRendered() {
   destroy(overlay.marker);
+  destroy(overlay.replay);
+  overlay.replayText.clear();
   for (Rendered& notice : overlay.notices) {
     destroy(notice);
   }
@@ -216,6 +223,26 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
 }
 
+// The replay's label in the picture's bottom-left corner, rendered again
+// only when its text changes (about once a second, or at a new speed).
+void drawReplay(SDL_Renderer* renderer, const SDL_Rect& picture, int scale, const std::string& label) {
+  if (overlay.replay.texture == nullptr || label != overlay.replayText) {
+    destroy(overlay.replay);
+    overlay.replay = render(renderer, overlay.noticeFont, label, 0);
+    overlay.replayText = label;
+    if (overlay.replay.texture == nullptr) {
+      return;
+    }
+  }
+  const int pad = 4 * scale;
+  const int width = overlay.replay.width + 2 * pad;
+  const int height = overlay.replay.height + 2 * pad;
+  const SDL_Rect box{picture.x + pad, picture.y + picture.h - height - pad, width, height};
+  fillBox(renderer, box, markerBox);
+  const SDL_Rect text{box.x + pad, box.y + pad, overlay.replay.width, overlay.replay.height};
+  SDL_RenderCopy(renderer, overlay.replay.texture, nullptr, &text);
+}
+
 // Whether the program runs where a message box can show: a display, and
 // not one of SDL's drivers that draw nowhere.
 bool displayForBox() {
@@ -263,18 +290,30 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
     overlay.notices.clear();
     overlay.noticesRendered = false;
   }
-  if (!notices && !marker) {
+  const std::string replay = kitSdlReplayLabel();
+  if (!notices && !marker && replay.empty() && !kitSdlOptionsOpen()) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
   if (!fontsFor(scale)) {
     return;
   }
+  if (!replay.empty()) {
+    drawReplay(renderer, picture, scale, replay);
+  }
+  // The options page stands over the marker it was opened from; notices
+  // stay readable above both.
+  if (marker && !kitSdlOptionsOpen()) {
+    drawMarker(renderer, picture, scale);
+  }
+  if (kitSdlOptionsOpen()) {
+    // The page covers most of the picture: all of it is kept and put back,
+    // so the page never stays in the window's image once it is closed.
+    cover(renderer, picture);
+  }
+  kitSdlOptionsDraw(renderer, picture);
   if (notices) {
     drawNotices(renderer, picture, scale);
-  }
-  if (marker) {
-    drawMarker(renderer, picture, scale);
   }
 }
 

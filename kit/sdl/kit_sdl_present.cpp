@@ -6,6 +6,8 @@
 #include "kit/kit_display.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_replay.h"
+#include "kit/sdl/kit_sdl_screenshot.h"
 
 #include <SDL.h>
 
@@ -160,6 +162,9 @@ void kitSdlPresent(bool paced) {
   SDL_Renderer* renderer = kitSdl->renderer;
   SDL_SetRenderTarget(renderer, nullptr);
   updateLayout();
+  // Before the overlay is decided: the picture is read as the game drew it,
+  // and its notice goes over this very present.
+  kitSdlScreenshotTake();
   const bool staysInWindow = frameStaysInWindow();
   if (kitSdl->drawsToWindow && !staysInWindow) {
     moveFrameToBackScreen();
@@ -207,6 +212,12 @@ int KitFlip() {
   if (kitSdl == nullptr || !kitSdlServiceEventsAtFlip()) {
     return -1;
   }
-  kitSdlPresent(true);
+  // A replay watched faster shows only some frames, slower shows each longer.
+  if (!kitSdlReplayShowsFlip()) {
+    return 0;
+  }
+  for (int slot = kitSdlReplaySlots(); slot > 0; --slot) {
+    kitSdlPresent(true);
+  }
   return 0;
 }

@@ -9,8 +9,11 @@
 #include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
+#include "kit/sdl/kit_sdl_replay.h"
+#include "kit/sdl/kit_sdl_screenshot.h"
 #include "kit/sdl/kit_sdl_sound.h"
 
 #include <SDL.h>
@@ -91,6 +94,7 @@ bool windowManagerRuns(SDL_Window* window) {
 }
 
 void releaseEverything() {
+  kitSdlOptionsEnd();
   kitSdlOverlayEnd();
   kitSdlReleasePictures();
   kitSdl->text.close();

@@ -270,6 +270,7 @@ void playKeyRead(int code, unsigned char* keys) {
   Player& p = *player;
   if (code < 0) {
     ++p.pass;
+    KitSetReplayProgress(p.pass, p.script.replay.endPasses);
     p.keys = p.script.keysForPass(p.pass);
     std::memset(keys, 0, 256);
     if (p.keys != nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/page_texts.h"
 #include "game_test_support.h"
 #include "kit/headless/kit_headless.h"
 #include "shell/keys.h"
@@ -115,6 +116,44 @@ TEST_F(ScreenTest, RankingPageShowsAllTenLinesWithColour285) {
                        std::to_string(table[i]) + "\",0");
   }
   EXPECT_EQ(drawn(), expected);
+}
+
+// English pages are the Japanese ones call for call, with only the words
+// exchanged: every place, colour and call stays.
+TEST_F(ScreenTest, EnglishPagesChangeOnlyTheWords) {
+  const std::pair<const char*, const char*> words[] = {
+      {"←\u3000難易度変更\u3000→", "← change difficulty →"},
+      {"GAME ENTERキー", "GAME: Enter key"},
+      {"ランキング SPACEキー", "RANKING: Space key"},
+      {"戻る SPACE", "Back: SPACE"},
+      {"全難易度含む", "All difficulties"},
+      {"ランキング", "RANKING"},
+      {"難易度", "Difficulty"},
+      {"タイトル Enterキー", "Title: Enter key"},
+  };
+  for (int scene : {SceneTitle, SceneRanking, SceneGameOver}) {
+    game.scene = scene;
+    const std::vector<std::string> japanese = drawn();
+    setPageTexts(pageTextsEnglish);
+    const std::vector<std::string> english = drawn();
+    setPageTexts(pageTextsJapanese);
+    std::vector<std::string> expected = japanese;
+    int exchanged = 0;
+    for (std::string& call : expected) {
+      for (const auto& word : words) {
+        const std::string from = std::string(",\"") + word.first + "\",0";
+        if (call.rfind("\"KitDrawText\"", 0) == 0 && call.size() > from.size() &&
+            call.compare(call.size() - from.size(), from.size(), from) == 0) {
+          call.replace(call.size() - from.size(), from.size(), std::string(",\"") + word.second + "\",0");
+          ++exchanged;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(english, expected) << "scene " << scene;
+    EXPECT_EQ(exchanged, scene == SceneRanking ? 3 : scene == SceneTitle ? 3 : 2) << "scene " << scene;
+    EXPECT_EQ(drawn(), japanese) << "scene " << scene << ": Japanese again";
+  }
 }
 
 // The play field: clear, HUD, every object in list order, then the marker.

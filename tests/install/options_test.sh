@@ -30,6 +30,9 @@ rows=(
   "2|err|zenvalo: option '--data-dir' needs a value|--data-dir"
   "2|err|zenvalo: --scale needs a whole number from 1 to 16, got '0'|--scale 0"
   "2|err|zenvalo: --volume needs a whole number from 0 to 100, got '101'|--volume 101"
+  "2|err|zenvalo: --lang needs en or ja, got 'fr'|--lang fr"
+  "2|err|zenvalo: option '--lang' needs a value|--lang"
+  "0|out|zenvalo (Velsora) $version|--lang en --version"
   "0|out|zenvalo (Velsora) $version|--data-dir $work/folder --save-dir $work/folder --version"
 )
 
@@ -63,7 +66,7 @@ done
 # The help names the keys and every file the game reads or writes.
 env -u DISPLAY "$zenvalo" --help >"$work/help"
 for needle in "Keys:" "Escape" "Files:" "resource/" "BGM/" "data.dat" ".local/share/velsora" \
-  "share/games/velsora" "--data-dir DIR" "--save-dir DIR"; do
+  "share/games/velsora" "--data-dir DIR" "--save-dir DIR" "--lang LANG" "F12"; do
   if ! grep -qF -- "$needle" "$work/help"; then
     echo "FAIL --help does not mention '$needle'"
     failures=$((failures + 1))

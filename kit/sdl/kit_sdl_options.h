@@ -1,0 +1,25 @@
+// The options page in the SDL kit: opened with O on the title page or from
+// the pause, drawn by the overlay over the game's picture while the game
+// stands still, every change applied at once and told to the entry.
+#pragma once
+
+#include <SDL.h>
+
+// A key event while the page is open (all of them are the page's), or O
+// where it opens the page. True when the event was the page's.
+bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code);
+// After a pad's event: its new presses move on the page; `back` (the pad's
+// Back let go) leaves it. Start pressed on the title page opens the page.
+// True when the page is open and took them.
+bool kitSdlOptionsPad(const SDL_Event& event, bool back);
+// While the Start that opened the page is held, its Enter is not the game's.
+bool kitSdlOptionsHoldsPadEnter();
+bool kitSdlOptionsOpen();
+// True once after the page changed, so a halted kit presents it again.
+bool kitSdlOptionsTakeRedraw();
+// The game's code for a keyboard key under the player's key map.
+int kitSdlGameKeyCode(int code);
+// Draws the page over the picture (the overlay's part).
+void kitSdlOptionsDraw(SDL_Renderer* renderer, const SDL_Rect& picture);
+// Lets go of the page's font and textures (KitEnd).
+void kitSdlOptionsEnd();

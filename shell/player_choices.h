@@ -1,0 +1,20 @@
+// The player's choices the options page changes beyond the picture and the
+// sound, as the settings file keeps them: the page language ("language=en"
+// or "ja"), the frame in fullscreen ("frame=1") and each game key's keyboard
+// key by name ("key-up=W"). A value the file cannot mean falls back to its
+// default, and all such faults of one file make one notice.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/kit_shell.h"
+
+// The choices a settings file holds; `notice` gets one text naming what
+// fell back (empty when nothing did).
+KitPlayerChoices playerChoicesFrom(const std::map<std::string, std::string>& values, std::string& notice);
+
+// The key=value pairs that keep `choices`.
+std::vector<std::pair<std::string, std::string>> playerChoiceValues(const KitPlayerChoices& choices);
