@@ -1,10 +1,8 @@
 #include "kit/kit_screenshot.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "kit/os/os.h"
 
 std::string kitScreenshotName(const std::tm& local, int attempt) {
   char name[64];
@@ -20,17 +18,10 @@ bool kitMakeFolders(const std::string& folder, std::string& error) {
     error = "no folder for pictures (no home folder)";
     return false;
   }
-  for (std::string::size_type at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = part + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = folder + ": not a folder";
+  std::string failedAt;
+  std::string reason;
+  if (!osMakeFolders(folder, failedAt, reason)) {
+    error = failedAt + ": " + reason;
     return false;
   }
   return true;
@@ -40,8 +31,7 @@ std::string kitScreenshotPath(const std::string& folder, const std::tm& local, s
   if (!kitMakeFolders(folder, error)) return std::string();
   for (int attempt = 1; attempt <= 99; ++attempt) {
     const std::string path = folder + "/" + kitScreenshotName(local, attempt);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return path;
+    if (!osPathExists(path)) return path;
   }
   error = folder + ": too many pictures taken this second";
   return std::string();

@@ -59,6 +59,9 @@ bool osSaveFileAtomically(const std::string& path, const std::string& bytes, con
 // True when `path` is a folder (links followed).
 bool osIsFolder(const std::string& path);
 
+// True when something of any kind is at `path` (a link is not followed).
+bool osPathExists(const std::string& path);
+
 // Makes `folder` and every missing folder above it, private to the player
 // (0700 on POSIX); one made meanwhile by another program is fine. True when
 // it is a folder afterwards. On failure `reason` is why, and `failedAt` the

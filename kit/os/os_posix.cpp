@@ -368,6 +368,11 @@ bool osIsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool osPathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason) {
   if (folder.empty() || osIsFolder(folder)) return true;
   // Each missing folder from the top down; one made meanwhile by another
