@@ -36,7 +36,7 @@ const Box RankingFirst{300, 70, 396, 86};
 const Box OverHeader{300, 100, 348, 116};
 const Box OverScore{280, 200, 328, 216};
 const Box NoticeBand{0, 0, 640, 20};
-const Box MarkerArea{220, 200, 420, 280};
+const Box MarkerArea{220, 80, 420, 160};
 // Where the English words reach beyond the Japanese ones: past the
 // Japanese hint's right end (368), past "全難易度含む" (386), past "難易度"
 // (348), and past "GAME ENTERキー" (362).
@@ -61,8 +61,8 @@ bool isGameOver(const Shot& s) {
          s.countNonBlack(ScoreHud) == 0;
 }
 bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
-bool showsPause(const Shot& s) { return s.countExact(MarkerArea, MarkerBlue) >= 2000; }
-bool showsReplay(const Shot& s) { return s.countExact(ReplayCorner, MarkerBlue) >= 500; }
+bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
+bool showsReplay(const Shot& s) { return s.countShade(ReplayCorner, MarkerBlue) >= 500; }
 // The options page: a box edged in light blue in the middle of the picture.
 const Rgb PageEdge{120, 140, 220};
 bool showsOptions(const Shot& s) { return s.countExact(Box{0, 0, 640, 480}, PageEdge) >= 1000; }
@@ -85,14 +85,13 @@ bool silentFrom(const std::string& file, std::size_t from, std::size_t& size) {
   return bytes.find_first_not_of('\0', from) == std::string::npos;
 }
 
-// The right end of the replay label's box: its widest row of marker blue.
+// The right end of the replay label's box (half see-through marker blue):
+// its widest row.
 int replayLabelRight(const Shot& s) {
   int right = 0;
   for (int y = ReplayCorner.top; y < ReplayCorner.bottom; ++y) {
     for (int x = ReplayCorner.left; x < ReplayCorner.right; ++x) {
-      const Rgb p = s.at(x, y);
-      if (p.red == MarkerBlue.red && p.green == MarkerBlue.green && p.blue == MarkerBlue.blue)
-        right = std::max(right, x);
+      if (s.countShade(Box{x, y, x + 1, y + 1}, MarkerBlue) > 0) right = std::max(right, x);
     }
   }
   return right;
