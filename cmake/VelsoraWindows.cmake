@@ -1,0 +1,35 @@
+# The Windows build (cross-compiled with cmake/toolchain-mingw64.cmake): the
+# SDL libraries from the prefix tools/deps/build-windows-deps.sh made, found
+# through their CMake descriptions (their pkg-config files ask for a GUI
+# program everywhere), under the one target name every CMake file of the
+# project links: PkgConfig::SDL2.
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+# SDL2main turns the wide command line into UTF-8 arguments for a program
+# whose main() SDL.h renames; a program without SDL.h keeps its own main().
+target_link_libraries(PkgConfig::SDL2 INTERFACE SDL2::SDL2main SDL2::SDL2 SDL2_image::SDL2_image
+  SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf)
+
+# The folder of the DLLs, for the package and for running under Wine.
+get_target_property(VELSORA_SDL2_DLL SDL2::SDL2 IMPORTED_LOCATION_RELEASE)
+if(NOT VELSORA_SDL2_DLL)
+  get_target_property(VELSORA_SDL2_DLL SDL2::SDL2 IMPORTED_LOCATION)
+endif()
+get_filename_component(VELSORA_WINDOWS_DLL_DIR ${VELSORA_SDL2_DLL} DIRECTORY)
+
+# No runtime DLL of the compiler to ship: libgcc, libstdc++ and winpthread
+# are linked in. Files open in binary mode (no CR LF translation), as on
+# POSIX, so traces, saves and replays have the same bytes on both.
+add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread
+  -Wl,--no-whole-archive,-Bdynamic)
+link_libraries(${VELSORA_MINGW_SYSROOT}/lib/binmode.o)
+# Windows headers: no min/max macros, the Unicode (W) functions, Windows 7 on.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0601)
+
+# TEMPORARY until the OS seam's Windows implementation: POSIX names the file
+# code still calls, mapped onto the C runtime.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${VELSORA_ROOT}/cmake/mingw-stopgap/stopgap.h>)
+include_directories(SYSTEM ${VELSORA_ROOT}/cmake/mingw-stopgap)

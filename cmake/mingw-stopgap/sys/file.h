@@ -1,0 +1,2 @@
+// TEMPORARY (see ../stopgap.h): flock lives in the forced header.
+#pragma once
