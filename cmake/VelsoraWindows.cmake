@@ -4,9 +4,18 @@
 # program everywhere), under the one target name every CMake file of the
 # project links: PkgConfig::SDL2.
 find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_image REQUIRED CONFIG)
-find_package(SDL2_mixer REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
+# The other three as plain DLLs: their CMake descriptions ask for libraries
+# they were built without (libpng for the stb_image build, for one).
+get_target_property(VELSORA_SDL2_INCLUDES SDL2::SDL2 INTERFACE_INCLUDE_DIRECTORIES)
+foreach(library SDL2_image SDL2_mixer SDL2_ttf)
+  find_file(VELSORA_${library}_DLL ${library}.dll PATH_SUFFIXES bin REQUIRED)
+  find_library(VELSORA_${library}_IMPLIB ${library} REQUIRED)
+  add_library(${library}::${library} SHARED IMPORTED)
+  set_target_properties(${library}::${library} PROPERTIES
+    IMPORTED_LOCATION ${VELSORA_${library}_DLL}
+    IMPORTED_IMPLIB ${VELSORA_${library}_IMPLIB}
+    INTERFACE_INCLUDE_DIRECTORIES "${VELSORA_SDL2_INCLUDES}")
+endforeach()
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 # SDL2main turns the wide command line into UTF-8 arguments for a program
 # whose main() SDL.h renames; a program without SDL.h keeps its own main().
@@ -25,11 +34,17 @@ get_filename_component(VELSORA_WINDOWS_DLL_DIR ${VELSORA_SDL2_DLL} DIRECTORY)
 # POSIX, so traces, saves and replays have the same bytes on both.
 add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread
   -Wl,--no-whole-archive,-Bdynamic)
-link_libraries(${VELSORA_MINGW_SYSROOT}/lib/binmode.o)
+set(VELSORA_BINARY_MODE_OBJECT ${CMAKE_BINARY_DIR}/windows-binary-mode.o)
+execute_process(COMMAND ${CMAKE_C_COMPILER} -O2 -Wall -Werror -c ${VELSORA_ROOT}/cmake/windows-binary-mode.c
+  -o ${VELSORA_BINARY_MODE_OBJECT} RESULT_VARIABLE binary_mode_failed)
+if(binary_mode_failed)
+  message(FATAL_ERROR "cmake/windows-binary-mode.c did not compile")
+endif()
+link_libraries(${VELSORA_BINARY_MODE_OBJECT})
 # Windows headers: no min/max macros, the Unicode (W) functions, Windows 7 on.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0601)
 
 # TEMPORARY until the OS seam's Windows implementation: POSIX names the file
 # code still calls, mapped onto the C runtime.
-add_compile_options($<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${VELSORA_ROOT}/cmake/mingw-stopgap/stopgap.h>)
+string(APPEND CMAKE_CXX_FLAGS " -include ${VELSORA_ROOT}/cmake/mingw-stopgap/stopgap.h")
 include_directories(SYSTEM ${VELSORA_ROOT}/cmake/mingw-stopgap)

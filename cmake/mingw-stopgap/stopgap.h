@@ -36,10 +36,26 @@ inline char* mkdtemp(char* pattern) {
 }
 #endif
 #ifdef _WIN32
+// No nameless temporaries: the open of the folder fails as on a file system
+// without them, and the save falls back to a named temporary.
+#include <errno.h>
+#undef EISDIR
+#define EISDIR EACCES
+#define O_TMPFILE 0
+#define EDQUOT ENOSPC
+#define AT_FDCWD (-100)
+#define AT_EMPTY_PATH 0x1000
+#define AT_SYMLINK_FOLLOW 0x400
+inline int linkat(int, const char*, int, const char*, int) {
+  errno = ENOSYS;
+  return -1;
+}
+inline int mkostemp(char* pattern, int) { return mkstemp(pattern); }
+inline short geteuid() { return 0; }
 // No single-instance lock and no user database until the seam.
 #define LOCK_EX 2
 #define LOCK_NB 4
 #define LOCK_UN 8
 inline int flock(int, int) { return 0; }
-inline unsigned getuid() { return 0; }
+inline unsigned long getuid() { return 0; }
 #endif
