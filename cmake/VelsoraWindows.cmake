@@ -17,9 +17,9 @@ foreach(library SDL2_image SDL2_mixer SDL2_ttf)
     INTERFACE_INCLUDE_DIRECTORIES "${VELSORA_SDL2_INCLUDES}")
 endforeach()
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
-# SDL2main turns the wide command line into UTF-8 arguments for a program
-# whose main() SDL.h renames; a program without SDL.h keeps its own main().
-target_link_libraries(PkgConfig::SDL2 INTERFACE SDL2::SDL2main SDL2::SDL2 SDL2_image::SDL2_image
+# No SDL2main: the game's main() includes no SDL header, and MinGW's start-up
+# calls main() in a GUI program too. The manifest makes the arguments UTF-8.
+target_link_libraries(PkgConfig::SDL2 INTERFACE SDL2::SDL2 SDL2_image::SDL2_image
   SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf)
 
 # The folder of the DLLs, for the package and for running under Wine.
@@ -32,8 +32,9 @@ get_filename_component(VELSORA_WINDOWS_DLL_DIR ${VELSORA_SDL2_DLL} DIRECTORY)
 # No runtime DLL of the compiler to ship: libgcc, libstdc++ and winpthread
 # are linked in. Files open in binary mode (no CR LF translation), as on
 # POSIX, so traces, saves and replays have the same bytes on both.
-add_link_options(-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread
-  -Wl,--no-whole-archive,-Bdynamic)
+# (-static takes the static archives of those; the SDL DLLs are linked
+# through their import libraries, named by full path.)
+add_link_options(-static)
 set(VELSORA_BINARY_MODE_OBJECT ${CMAKE_BINARY_DIR}/windows-binary-mode.o)
 execute_process(COMMAND ${CMAKE_C_COMPILER} -O2 -Wall -Werror -c ${VELSORA_ROOT}/cmake/windows-binary-mode.c
   -o ${VELSORA_BINARY_MODE_OBJECT} RESULT_VARIABLE binary_mode_failed)

@@ -56,6 +56,25 @@ const Face plainFaces[] = {
 
 }  // namespace
 
+// The IPA Gothic face shipped beside the program (portable) or in its data
+// folder (installed).
+bool findShippedFace(std::string& file, int& index) {
+  char* base = SDL_GetBasePath();
+  if (base == nullptr) return false;
+  const std::string folder = base;
+  SDL_free(base);
+  for (const char* shipped : {"fonts\\ipag.ttf", "data\\fonts\\ipag.ttf"}) {
+    if (isFile(folder + shipped)) {
+      file = folder + shipped;
+      index = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool kitSdlFindJapaneseFace(std::string& file, int& index) {
   const std::string system = systemFontFolder();
   if (!system.empty()) {
@@ -67,30 +86,20 @@ bool kitSdlFindJapaneseFace(std::string& file, int& index) {
       }
     }
   }
-  if (char* base = SDL_GetBasePath()) {
-    const std::string folder = base;
-    SDL_free(base);
-    for (const char* shipped : {"fonts\\ipag.ttf", "data\\fonts\\ipag.ttf"}) {
-      if (isFile(folder + shipped)) {
-        file = folder + shipped;
-        index = 0;
-        return true;
-      }
-    }
-  }
-  return false;
+  return findShippedFace(file, index);
 }
 
 bool kitSdlFindPlainFace(std::string& file, int& index, std::string& family) {
   const std::string system = systemFontFolder();
-  if (system.empty()) return false;
   for (const Face& face : plainFaces) {
-    if (isFile(system + face.file)) {
+    if (!system.empty() && isFile(system + face.file)) {
       file = system + face.file;
       index = face.index;
       family = face.family;
       return true;
     }
   }
-  return false;
+  // A system without them (Wine's keeps its faces elsewhere): the shipped one.
+  family = "IPAGothic";
+  return findShippedFace(file, index);
 }

@@ -6,12 +6,12 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_paths.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_sound.h"
-#include "kit/kit_shell.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -171,6 +171,7 @@ bool windowManagerRuns(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
     return true;
   }
+#if defined(SDL_VIDEO_DRIVER_X11)
   void* x11 = SDL_LoadObject("libX11.so.6");
   if (x11 == nullptr) {
     return true;
@@ -206,6 +207,9 @@ bool windowManagerRuns(SDL_Window* window) {
   }
   SDL_UnloadObject(x11);
   return found;
+#else
+  return true;  // an SDL built without X11 (Windows) never reports it
+#endif
 }
 
 void releaseEverything() {

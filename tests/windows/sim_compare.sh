@@ -10,7 +10,7 @@
 # Prints one line per run and "sim_compare: N runs identical"; exit 1 on the
 # first difference. Needs a Wine prefix in WINEPREFIX (tests/windows/wine_prefix.sh).
 set -euo pipefail
-linux=$1 windows=$2 root=$3 frames=$4
+linux=$(realpath "$1") windows=$(realpath "$2") root=$(realpath "$3") frames=$4
 export WINEDEBUG=-all
 
 work=$(mktemp -d)
@@ -30,7 +30,7 @@ digests() { # folder, program..., -- sim arguments...
   data=$( [ -f "$dir/data.dat" ] && sha256sum < "$dir/data.dat" | cut -c1-16 || echo none)
   rec=$( [ -f "$dir/rec.txt" ] && grep -v '^@\|^velsora' "$dir/rec.txt" | sha256sum | cut -c1-16 || echo none)
   rm -f "$dir/calls.json"
-  echo "trace=$trace calls=$calls data=$data rec=$rec err=$(wc -c < "$dir/err.txt")"
+  echo "rc=$rc trace=$trace calls=$calls data=$data rec=$rec"
 }
 
 runs=0
