@@ -54,8 +54,6 @@ const Face plainFaces[] = {
     {"arial.ttf", 0, "Arial"},   {"tahoma.ttf", 0, "Tahoma"},
 };
 
-}  // namespace
-
 // The IPA Gothic face shipped beside the program (portable) or in its data
 // folder (installed).
 bool findShippedFace(std::string& file, int& index) {
