@@ -49,3 +49,10 @@ add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WIN
 # code still calls, mapped onto the C runtime.
 string(APPEND CMAKE_CXX_FLAGS " -include ${VELSORA_ROOT}/cmake/mingw-stopgap/stopgap.h")
 include_directories(SYSTEM ${VELSORA_ROOT}/cmake/mingw-stopgap)
+
+# The DLLs beside the programs of the build, so that they start under Wine
+# from the build folder as they will from the package.
+foreach(folder ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/tests/windows)
+  file(COPY ${VELSORA_SDL2_DLL} ${VELSORA_SDL2_image_DLL} ${VELSORA_SDL2_mixer_DLL} ${VELSORA_SDL2_ttf_DLL}
+    DESTINATION ${folder})
+endforeach()
