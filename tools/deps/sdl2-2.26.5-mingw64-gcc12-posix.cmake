@@ -1,5 +1,5 @@
 # SDL2 2.26.5's configure checks as they come out for Debian 12's MinGW-w64
-# (GCC 12, x86_64): given to its CMake as an initial cache, so a cold build
+# (GCC 12 POSIX threads, x86_64): given to its CMake as an initial cache, so a cold build
 # skips some 180 compile-and-link probes (minutes on a busy 2-core machine).
 # build-windows-deps.sh uses it only for that SDL2 version and compiler;
 # made from a build's CMakeCache.txt (HAVE_*, LIBC_IS_GLIBC, STDC_HEADERS).
