@@ -2,7 +2,8 @@
 // meets the same faults as the real program. Only a regular file is read: a
 // FIFO, a device or a directory named like an asset would block the start or
 // report a size that means nothing. A file is opened without blocking and its
-// size is checked before anything is allocated for it.
+// size is checked before anything is allocated for it. The reading itself is
+// the OS seam's (kit/os/os.h); here are the kits' limits and the PNG check.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ constexpr std::size_t KitFileSizeLimit = 64u * 1024u * 1024u;
 constexpr std::uint32_t KitPictureSideLimit = 8192;
 
 // Asks kitReadRegularFile for the whole file.
-constexpr std::size_t KitReadWhole = SIZE_MAX;
+constexpr std::size_t KitReadWhole = SIZE_MAX;  // the same as OsReadWhole
 
 // Reads the regular file at `path`: the first `readLimit` bytes (a caller
 // that needs only the header asks for those), or all of it with KitReadWhole. A file larger than
@@ -27,14 +28,6 @@ constexpr std::size_t KitReadWhole = SIZE_MAX;
 // regular file" or "is larger than 64 MiB".
 bool kitReadRegularFile(const char* path, std::size_t sizeLimit, std::size_t readLimit,
                         std::vector<unsigned char>& bytes, std::string& reason);
-
-// Why the file of mode `mode` (from stat) is not read or replaced: "is a
-// directory, not a regular file", "is a FIFO, not a regular file", ...
-std::string kitNotRegularReason(unsigned mode);
-
-// Writes all `size` bytes to `fd`, going on after interruptions; false at
-// the first failed or empty write (errno says why when the write failed).
-bool kitWriteAll(int fd, const void* data, std::size_t size);
 
 // True when the file is missing (the one failure a kit may stay quiet about).
 bool kitFileMissing(const std::string& reason);

@@ -1,9 +1,8 @@
 // The wall-clock seam and the generator seeding that uses it.
 #include "play/wall_clock.h"
 
+#include "kit/os/os.h"
 #include "play/random.h"
-
-#include <ctime>
 
 namespace {
 WallClockSource clockSource = nullptr;
@@ -13,7 +12,7 @@ void setWallClockSource(WallClockSource source) { clockSource = source; }
 
 std::int64_t wallClockSeconds() {
   if (clockSource) return clockSource();
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return osWallClockSeconds();
 }
 
 void seedFromWallClock() { seedGameRandom(static_cast<std::uint32_t>(wallClockSeconds())); }

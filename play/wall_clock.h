@@ -1,5 +1,5 @@
 // The wall clock as the game reads it, through a seam: the real program reads
-// the C library's time; the simulator sets a source that follows its frames,
+// the system's clock through the OS seam; the simulator sets a source that follows its frames,
 // so that a run is decided by its input script and start time alone.
 #pragma once
 

@@ -1,12 +1,7 @@
 // The data and save folders (see shell/folders.h).
 #include "shell/folders.h"
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-
+#include "kit/os/os.h"
 #include "shell/options.h"
 
 #ifndef VELSORA_DATA_BESIDE_PROGRAM
@@ -18,18 +13,13 @@
 
 namespace {
 
-bool isFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // A data folder is one that holds resource/.
-bool holdsData(const std::string& folder) { return isFolder(join(folder, "resource")); }
+bool holdsData(const std::string& folder) { return osIsFolder(join(folder, "resource")); }
 
 std::string programFolder(const std::string& executable) {
   const std::string::size_type slash = executable.rfind('/');
@@ -38,11 +28,8 @@ std::string programFolder(const std::string& executable) {
 }
 
 std::string saveFolderFor(const FolderSources& sources) {
-  // A relative $XDG_DATA_HOME is invalid and is ignored, as the base
-  // directory rules say.
-  if (!sources.xdgDataHome.empty() && sources.xdgDataHome[0] == '/') return join(sources.xdgDataHome, "velsora");
-  if (!sources.home.empty()) return join(sources.home, ".local/share/velsora");
-  return std::string();
+  if (sources.userDataFolder.empty()) return std::string();
+  return join(sources.userDataFolder, "velsora");
 }
 
 }  // namespace
@@ -114,30 +101,11 @@ FolderSources currentFolderSources(const ProgramOptions& options) {
   FolderSources sources;
   sources.dataDirOption = options.dataDir;
   sources.saveDirOption = options.saveDir;
-  std::string cwd(4096, '\0');
-  if (getcwd(&cwd[0], cwd.size()) != nullptr) sources.workingFolder = cwd.c_str();
-  std::string exe(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", &exe[0], exe.size());
-  if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
-    exe.resize(static_cast<std::size_t>(n));
-    sources.executable = exe;
-  }
+  sources.workingFolder = osWorkingFolder();
+  sources.executable = osExecutablePath();
   sources.dataBesideProgram = VELSORA_DATA_BESIDE_PROGRAM;
   sources.installedDataDir = VELSORA_INSTALLED_DATA_DIR;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME")) sources.xdgDataHome = xdg;
-  if (const char* home = std::getenv("HOME")) sources.home = home;
-  if (sources.home.empty() || sources.home[0] != '/') {
-    // No usable $HOME (a service or a stripped environment): the password
-    // database knows the home folder.
-    sources.home.clear();
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    std::string buffer(16384, '\0');
-    if (getpwuid_r(getuid(), &entry, &buffer[0], buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-      sources.home = found->pw_dir;
-    }
-  }
+  sources.userDataFolder = osUserFolder(OsUserFolderData);
   return sources;
 }
 

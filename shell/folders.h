@@ -5,7 +5,8 @@
 // (<prefix>/games/zenvalo reads <prefix>/share/games/velsora, so a moved or
 // DESTDIR install works) or at the compiled-in install path, and data.dat is
 // kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).
-// No SDL: plain POSIX, so the choice is tested on real folders.
+// No SDL and no system calls but the OS seam's, so the choice is tested on
+// real folders.
 #pragma once
 
 #include <string>
@@ -21,8 +22,7 @@ struct FolderSources {
   std::string executable;           // the running program's absolute path; empty: unknown
   std::string dataBesideProgram;    // data folder relative to the program's folder
   std::string installedDataDir;     // the compiled-in install path
-  std::string xdgDataHome;          // $XDG_DATA_HOME as set (may be empty or relative)
-  std::string home;                 // the player's home folder; empty: unknown
+  std::string userDataFolder;       // the player's data files (osUserFolder); empty: unknown
 };
 
 struct Folders {
@@ -36,8 +36,9 @@ struct Folders {
 
 Folders chooseFolders(const FolderSources& sources);
 
-// The sources of this process: the options, the environment, /proc/self/exe
-// and the paths the build compiled in.
+// The sources of this process: the options, the OS seam (working folder,
+// the program's own file, the player's data folder) and the paths the build
+// compiled in.
 FolderSources currentFolderSources(const ProgramOptions& options);
 
 // What to tell the player when no data folder was found (ends with a

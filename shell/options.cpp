@@ -3,15 +3,13 @@
 #include "shell/options.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#ifndef VELSORA_VERSION
-#define VELSORA_VERSION "0.0.0"
-#endif
+#include "kit/os/os.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -115,14 +113,9 @@ bool parseWhole(const char* text, int min, int max, int& out) {
   return true;
 }
 
-bool isFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-const char* programVersion() { return VELSORA_VERSION; }
+const char* programVersion() { return velsoraVersion(); }
 
 OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out, std::FILE* err) {
   option longOptions[optionCount + 1];
@@ -150,7 +143,7 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         break;
       case OptionIdDataDir:
       case OptionIdSaveDir:
-        if (!isFolder(value)) {
+        if (!osIsFolder(value)) {
           return invalid(err, std::string(id == OptionIdDataDir ? "--data-dir" : "--save-dir") +
                                   ": no such folder: '" + value + "'");
         }

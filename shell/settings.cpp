@@ -2,46 +2,17 @@
 // and atomically whenever a value changes.
 #include "shell/settings.h"
 
-#include "kit/kit_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
+
+#include "kit/os/os.h"
 
 namespace {
 
 // A settings file is a few lines; anything much larger is not one.
-constexpr off_t maxSettingsSize = 64 * 1024;
-
-bool absoluteVariable(const char* name, std::string& out) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return false;
-  out = value;
-  return true;
-}
-
-// mkdir -p with mode 0700 for the folders it makes.
-bool makeFolders(const std::string& folder, std::string& error) {
-  for (std::string::size_type at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = part + ": " + std::strerror(errno);
-      return false;
-    }
-  }
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = folder + ": not a folder";
-    return false;
-  }
-  return true;
-}
+constexpr std::size_t maxSettingsSize = 64 * 1024;
 
 }  // namespace
 
@@ -56,10 +27,8 @@ const SettingRow settingTable[SettingIdCount] = {
 };
 
 std::string Settings::defaultPath() {
-  std::string base;
-  if (absoluteVariable("XDG_CONFIG_HOME", base)) return base + "/velsora/settings";
-  if (absoluteVariable("HOME", base)) return base + "/.config/velsora/settings";
-  return std::string();
+  const std::string base = osUserFolder(OsUserFolderConfig);
+  return base.empty() ? std::string() : base + "/velsora/settings";
 }
 
 void Settings::warn(const std::string& message) {
@@ -71,32 +40,13 @@ void Settings::warn(const std::string& message) {
 void Settings::load() {
   values.clear();
   if (path.empty()) return;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) warn(path + ": " + std::strerror(errno) + "; using the defaults");
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (!osReadRegularFile(path, maxSettingsSize, OsReadWhole, bytes, reason)) {
+    if (!osReasonIsMissingFile(reason)) warn(path + ": " + reason + "; using the defaults");
     return;
   }
-  struct stat st;
-  std::string text;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSettingsSize;
-  if (!ok) {
-    close(fd);
-    warn(path + ": not a settings file; using the defaults");
-    return;
-  }
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  if (!ok) {
-    warn(path + ": cannot be read; using the defaults");
-    return;
-  }
+  const std::string text(bytes.begin(), bytes.end());
   std::map<std::string, std::string> read;
   std::string::size_type start = 0;
   int lineNumber = 0;
@@ -153,26 +103,20 @@ bool Settings::save(std::string& error) const {
     return false;
   }
   std::string::size_type slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  if (!folder.empty() && !makeFolders(folder, error)) return false;
+  if (slash != std::string::npos && slash > 0) {
+    std::string failedAt, reason;
+    if (!osMakeFolders(path.substr(0, slash), failedAt, reason)) {
+      error = failedAt + ": " + reason;
+      return false;
+    }
+  }
   std::string text = "# Velsora settings, rewritten by the game when they change\n";
   for (const auto& entry : values) text += entry.first + "=" + entry.second + "\n";
-  std::string temp = folder + "/.settings.XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    error = folder + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = fchmod(fd, 0600) == 0 && kitWriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
-  int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  if (ok) saved = errno;
-  unlink(temp.c_str());
-  error = path + ": " + std::strerror(saved);
+  OsSaveRules rules;
+  rules.privateFile = true;
+  std::string target, reason;
+  if (osSaveFileAtomically(path, text, rules, target, reason)) return true;
+  error = target + ": " + reason;
   return false;
 }
 

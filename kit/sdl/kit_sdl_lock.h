@@ -1,14 +1,17 @@
-// The lock that refuses a second running copy: an flock on a file named from
-// the window caption in the user's runtime directory. The operating system
-// drops the lock when the process ends in any way, so a crash never leaves
-// anything that blocks the next start.
+// The lock that refuses a second running copy, named from the window caption:
+// the OS seam's instance lock (on POSIX an flock on a file in the user's
+// runtime directory). The operating system drops the lock when the process
+// ends in any way, so a crash never leaves anything that blocks the next
+// start.
 #pragma once
 
 #include <string>
 
+#include "kit/os/os.h"
+
 class KitSdlInstanceLock {
  public:
-  int fd = -1;
+  OsInstanceLock lock;
   std::string path;
 
   // 1: taken; 0: another running copy holds it; -1: the lock file cannot be

@@ -6,7 +6,9 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_paths.h"
+#include "kit/kit_quote.h"
 #include "kit/kit_shell.h"
+#include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
 #include "kit/sdl/kit_sdl_overlay.h"
@@ -16,8 +18,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_syswm.h>
-#include <dirent.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -266,41 +266,10 @@ bool startVideo() {
   }
   // DISPLAY is set, but no X server answers there. The name is shown with
   // anything a terminal would act on escaped.
-  std::string shown;
-  for (const char* p = std::getenv("DISPLAY"); p != nullptr && *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-      shown += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    }
-  }
-  std::fprintf(stderr, "kit: cannot open a window: cannot open the X display \"%s\"\n", shown.c_str());
+  const char* display = std::getenv("DISPLAY");
+  const std::string shown = kitQuoted(display != nullptr ? display : "", SIZE_MAX, '"');
+  std::fprintf(stderr, "kit: cannot open a window: cannot open the X display %s\n", shown.c_str());
   return false;
-}
-
-// Whether the machine has a graphics device OpenGL could run on: a DRM node
-// (any Mesa hardware driver, the open and the Nouveau drivers) or NVIDIA's
-// own control device. Without one, OpenGL can only be a software rasteriser.
-bool graphicsDevicePresent() {
-  if (access("/dev/nvidiactl", F_OK) == 0) {
-    return true;
-  }
-  DIR* dri = opendir("/dev/dri");
-  if (dri == nullptr) {
-    return false;
-  }
-  bool found = false;
-  while (const dirent* entry = readdir(dri)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dri);
-  return found;
 }
 
 // The name of the OpenGL implementation behind an OpenGL renderer (its
@@ -335,7 +304,7 @@ SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
 SDL_Renderer* createRenderer(SDL_Window* window, bool& software) {
   software = false;
   const bool userChoice = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  if (!userChoice && !graphicsDevicePresent()) {
+  if (!userChoice && !osGraphicsDevicePresent()) {
     if (SDL_Renderer* renderer = createSoftwareRenderer(window)) {
       software = true;
       return renderer;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "kit/kit_quote.h"
 #include "shell/keys.h"
 #include "shell/replay/replay_file.h"
 
@@ -62,26 +63,7 @@ ScriptKeys keySetOf(int code) {
   return 0;
 }
 
-std::string quotedForMessage(const std::string& text, std::size_t limit) {
-  std::string out = "'";
-  std::size_t i = 0;
-  for (; i < text.size() && i < limit; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\\' || c == '\'') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  if (i < text.size()) out += "...";
-  out += '\'';
-  return out;
-}
+std::string quotedForMessage(const std::string& text, std::size_t limit) { return kitQuoted(text, limit); }
 
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error) {
   script = InputScript();

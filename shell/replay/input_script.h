@@ -59,6 +59,7 @@ std::vector<int> keyCodesOf(ScriptKeys keys);
 // The key set holding one scan code; 0 for a code without a name.
 ScriptKeys keySetOf(int code);
 
-// Text quoted for a message: printable ASCII as it is, a backslash and a
-// quote escaped, any other byte as \xHH, cut after `limit` bytes with "...".
+// Text quoted for a message: kitQuoted (kit/kit_quote.h), printable ASCII as
+// it is, a backslash and a quote escaped, any other byte as \xHH, cut after
+// `limit` bytes with "...".
 std::string quotedForMessage(const std::string& text, std::size_t limit = 40);

@@ -1,22 +1,17 @@
 // Replay files: the header and '@' lines, and the writer (see the header).
 #include "shell/replay/replay_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/kit_quote.h"
+#include "kit/os/os.h"
 #include "shell/replay/input_script.h"
 #include "shell/replay/state_hash.h"
-
-#ifndef VELSORA_VERSION
-#define VELSORA_VERSION "0.0.0"
-#endif
+#include "shell/version.h"
 
 namespace {
 
@@ -36,24 +31,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 }
 
 // A word as a message shows it: at most 40 bytes, anything unprintable as \xNN.
-std::string quoted(const std::string& word) {
-  std::string out = "'";
-  std::size_t shown = 0;
-  for (unsigned char ch : word) {
-    if (++shown > 40) {
-      out += "...";
-      break;
-    }
-    if (ch >= 0x20 && ch < 0x7F && ch != '\'' && ch != '\\') {
-      out += static_cast<char>(ch);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", ch);
-      out += buf;
-    }
-  }
-  return out + "'";
-}
+std::string quoted(const std::string& word) { return kitQuoted(word); }
 
 bool fail(std::string& error, int lineNumber, const std::string& why) {
   error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -322,7 +300,7 @@ bool finishReplay(int lastLine, std::int64_t totalPasses, const ReplayInfo& info
   return true;
 }
 
-const char* replayGameVersion() { return VELSORA_VERSION; }
+const char* replayGameVersion() { return velsoraVersion(); }
 
 const char* replayBuild() {
 #ifdef VELSORA_DEBUG_VARIANT
@@ -417,49 +395,6 @@ void ReplayWriter::flush() {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string::size_type slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  // The usual permissions of a new file, as the umask leaves them.
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (ok && left > 0) {
-    ssize_t n = write(fd, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  if (!ok) error = std::strerror(errno != 0 ? errno : EIO);
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = std::strerror(errno);
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  std::string target;
+  return osSaveFileAtomically(path, bytes, OsSaveRules(), target, error);
 }

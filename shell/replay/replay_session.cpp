@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/kit_shell.h"
+#include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
@@ -103,7 +103,7 @@ std::int64_t (*systemClock)() = nullptr;
 
 std::int64_t readSystemClock() {
   if (systemClock != nullptr) return systemClock();
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return osWallClockSeconds();
 }
 
 ReplayTable tableOf(const int (&ranking)[RankingSize]) {
@@ -172,9 +172,9 @@ void writeLastGame(const PassRecord& pass) {
   r.game.end();
   std::string error;
   const std::string path = savePath(LastGameReplayName);
-  if (!makeSaveFolder()) {
+  if (!makeSaveFolder(error)) {
     std::fprintf(stderr, "zenvalo: cannot make the save folder '%s' for the last game's replay: %s\n",
-                 saveFolder().c_str(), std::strerror(errno));
+                 saveFolder().c_str(), error.c_str());
   } else if (!writeFileAtomically(path, r.game.text, error)) {
     std::fprintf(stderr, "zenvalo: cannot write the last game's replay '%s': %s\n", path.c_str(), error.c_str());
   }
@@ -293,7 +293,7 @@ void playKeyRead(int code, unsigned char* keys) {
 std::int64_t playClock() {
   std::int64_t seconds = 0;
   if (player->script.replay.clockForPass(player->pass, seconds)) return seconds;
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return osWallClockSeconds();
 }
 
 bool readWhole(const std::string& path, std::string& out) {
@@ -331,10 +331,9 @@ bool beginWatching(const std::string& path, std::FILE* err) {
     return false;
   }
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velsora-replay-XXXXXX";
-  if (mkdtemp(&folder[0]) == nullptr) {
-    std::fprintf(err, "zenvalo: cannot make a private folder to watch the replay in: %s\n", std::strerror(errno));
+  std::string folder;
+  if (!osMakePrivateTempFolder("velsora-replay", folder, error)) {
+    std::fprintf(err, "zenvalo: cannot make a private folder to watch the replay in: %s\n", error.c_str());
     return false;
   }
   p.folder = folder;

@@ -2,7 +2,8 @@
 // code is layered in: shell -> game -> play -> sprites -> kit. A file may
 // include headers of its own folder and of the folders after it, never of the
 // ones before it; SDL is included only where the platform is implemented or
-// tested. A failure names the file, the line and the rule it breaks.
+// tested, and the operating system's own headers only in the OS seam's
+// implementation. A failure names the file, the line and the rule it breaks.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,13 @@ const SdlUser sdlUsers[] = {
     {"tests/e2e/*", "end-to-end harness decodes screenshots"},
 };
 
+// The operating system's own headers (POSIX here; <windows.h> and the like
+// later): in the game and the kit only the OS seam's implementation for that
+// system includes them, so that another system needs only its own file
+// beside it. Programs, tests and benchmarks may use them.
+const char* const systemHeaders[] = {"unistd.h", "fcntl.h", "sys/*", "dirent.h", "pwd.h", "dlfcn.h", "fnmatch.h"};
+const char* const systemHeaderUser = "kit/os/os_*.cpp";
+
 bool matches(const char* pattern, const std::string& path) { return fnmatch(pattern, path.c_str(), 0) == 0; }
 
 int rankOf(const std::string& path) {
@@ -92,7 +100,14 @@ std::string checkInclude(const std::string& file, const std::string& line) {
     return "includes SDL header " + name + "; only the SDL kit (kit/sdl/) and its tests, bench/ and " +
            "tools/assetgen/ may";
   }
-  if (!quoted) return "";
+  if (!quoted) {
+    for (const char* h : systemHeaders) {
+      if (rankOf(file) >= 0 && matches(h, name) && !matches(systemHeaderUser, file)) {
+        return "includes system header " + name + "; only the OS seam (kit/os/os_*.cpp) may";
+      }
+    }
+    return "";
+  }
 
   // Quoted names are from the root, or from the file's own folder when they
   // have no folder of their own.
@@ -159,6 +174,16 @@ const Case cases[] = {
     {"shell/replay/replay_session.cpp", "#include \"shell/replay/input_script.h\"", true},
     {"shell/replay/replay_file.cpp", "#include \"tools/sim/trace.h\"", false},
     {"tools/sim/main.cpp", "#include \"shell/replay/input_script.h\"", true},
+    {"game/ranking.cpp", "#include <unistd.h>", false},
+    {"game/save_folder.cpp", "#include <sys/stat.h>", false},
+    {"shell/folders.cpp", "#include <pwd.h>", false},
+    {"kit/kit_file.cpp", "#include <fcntl.h>", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include <dirent.h>", false},
+    {"kit/os/os.h", "#include <sys/types.h>", false},
+    {"kit/os/os_posix.cpp", "#include <sys/stat.h>", true},
+    {"game/ranking.cpp", "#include <cstdio>", true},
+    {"tools/sim/main.cpp", "#include <unistd.h>", true},
+    {"tests/game/ranking_test.cpp", "#include <sys/wait.h>", true},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {

@@ -8,6 +8,7 @@
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,10 +154,16 @@ TEST(SettingsPath, FollowsTheXdgVariables) {
     const char* config;
     const char* home;
     std::string expected;
-  } rows[] = {{"/c", "/h", "/c/velsora/settings"},
-              {nullptr, "/h", "/h/.config/velsora/settings"},
-              {"relative", "/h", "/h/.config/velsora/settings"},
-              {nullptr, nullptr, ""}};
+  };
+  // Without $HOME the system's record of the user names the home folder.
+  const passwd* user = getpwuid(getuid());
+  const std::string recorded = user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/'
+                                   ? std::string(user->pw_dir) + "/.config/velsora/settings"
+                                   : std::string();
+  const Row rows[] = {{"/c", "/h", "/c/velsora/settings"},
+                      {nullptr, "/h", "/h/.config/velsora/settings"},
+                      {"relative", "/h", "/h/.config/velsora/settings"},
+                      {nullptr, nullptr, recorded}};
   for (const Row& row : rows) {
     row.config ? setenv("XDG_CONFIG_HOME", row.config, 1) : unsetenv("XDG_CONFIG_HOME");
     row.home ? setenv("HOME", row.home, 1) : unsetenv("HOME");

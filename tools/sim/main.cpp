@@ -39,6 +39,7 @@
 #include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/headless/kit_headless.h"
+#include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
@@ -249,13 +250,10 @@ const char* difficultyName(int difficulty) {
 // for a plain script, the table as loaded here), made the save folder.
 bool makeVerifyFolder(std::string& folder, std::string& error) {
   const ReplayTable table = run.script.replay.header.present ? run.script.replay.header.table : loadedTable();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velsora-verify-XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) {
-    error = std::string("cannot make a private folder: ") + std::strerror(errno);
+  if (!osMakePrivateTempFolder("velsora-verify", folder, error)) {
+    error = "cannot make a private folder: " + error;
     return false;
   }
-  folder = pattern;
   setSaveFolder(folder.c_str());
   saveRankingFile(table);  // a failure is reported there
   if (loadedTable() != table) {

@@ -2,7 +2,6 @@
 // installs found beside the program or at the install path, the options that
 // override both, and the player's data folder from the environment.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +34,7 @@ class FoldersTest : public ::testing::Test {
     s.executable = root.path() + "/prefix/games/zenvalo";
     s.dataBesideProgram = "../share/games/velsora";
     s.installedDataDir = root.path() + "/usr/share/games/velsora";
-    s.home = root.path() + "/home";
+    s.userDataFolder = root.path() + "/home/.local/share";
     return s;
   }
 
@@ -46,7 +45,7 @@ TEST_F(FoldersTest, PortableCopyKeepsEverythingInTheWorkingFolder) {
   FolderSources s = sources();
   make("work/resource");
   make("prefix/share/games/velsora/resource");  // an install beside it does not matter
-  s.xdgDataHome = root.path() + "/xdg";
+  s.userDataFolder = root.path() + "/xdg";
   const Folders f = chooseFolders(s);
   EXPECT_TRUE(f.portable);
   EXPECT_TRUE(f.dataFound);
@@ -112,34 +111,32 @@ TEST_F(FoldersTest, OptionsOverrideBothFolders) {
   EXPECT_EQ(f.tried, Strings{s.dataDirOption});
 }
 
+// Where the player's data folder itself comes from ($XDG_DATA_HOME, the
+// home folder) is the OS seam's part, tested in tests/kit/os_test.cpp.
 struct SaveCase {
   const char* name;
-  const char* xdgDataHome;  // relative to the test's folder when it starts with '+'
-  bool haveHome;
-  const char* expected;  // relative to the test's folder; "" for the working folder
+  const char* userDataFolder;  // relative to the test's folder when it starts with '+'
+  const char* expected;        // relative to the test's folder; "" for the working folder
 };
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveFolderChoice : public FoldersTest, public ::testing::WithParamInterface<SaveCase> {};
 
-TEST_P(SaveFolderChoice, FromTheEnvironment) {
+TEST_P(SaveFolderChoice, BelowThePlayersDataFolder) {
   const SaveCase& c = GetParam();
   FolderSources s = sources();
   make("prefix/share/games/velsora/resource");
-  s.xdgDataHome = c.xdgDataHome[0] == '+' ? root.path() + "/" + (c.xdgDataHome + 1) : c.xdgDataHome;
-  if (!c.haveHome) s.home.clear();
+  s.userDataFolder = c.userDataFolder[0] == '+' ? root.path() + "/" + (c.userDataFolder + 1) : c.userDataFolder;
   const Folders f = chooseFolders(s);
   EXPECT_EQ(f.saveDir, c.expected[0] == '\0' ? std::string() : root.path() + "/" + c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFolderChoice,
-    ::testing::Values(SaveCase{"XdgDataHome", "+xdg", true, "xdg/velsora"},
-                      SaveCase{"XdgDataHomeWithSlash", "+xdg/", true, "xdg/velsora"},
-                      SaveCase{"DefaultBelowHome", "", true, "home/.local/share/velsora"},
-                      // The base directory rules: a relative value is ignored.
-                      SaveCase{"RelativeXdgIgnored", "xdg", true, "home/.local/share/velsora"},
-                      SaveCase{"NoHomeAtAll", "", false, ""}),
+    ::testing::Values(SaveCase{"XdgDataHome", "+xdg", "xdg/velsora"},
+                      SaveCase{"XdgDataHomeWithSlash", "+xdg/", "xdg/velsora"},
+                      SaveCase{"DefaultBelowHome", "+home/.local/share", "home/.local/share/velsora"},
+                      SaveCase{"NoHomeAtAll", "", ""}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(LexicallyNormal, DotsTakenOutByName) {
@@ -170,9 +167,8 @@ TEST_F(FoldersTest, CurrentSourcesReadTheProcess) {
   }
   EXPECT_EQ(s.workingFolder, std::filesystem::current_path().string());
   EXPECT_EQ(s.saveDirOption, "/somewhere");
-  EXPECT_EQ(s.xdgDataHome, "/xdg-data");
-  EXPECT_EQ(std::filesystem::path(s.executable).filename(), "install_unit_tests");
-  EXPECT_FALSE(s.home.empty());
+  EXPECT_EQ(s.userDataFolder, "/xdg-data");
+  EXPECT_EQ(std::filesystem::path(s.executable).filename(), "folders_test");
   EXPECT_EQ(s.dataBesideProgram, "../share/games/velsora");
 }
 

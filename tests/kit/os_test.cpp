@@ -1,0 +1,307 @@
+// The OS seam's POSIX implementation on real files and folders: the atomic
+// save against every kind of thing a name can stand for and under each of
+// its rules, the folders it makes and finds, the player's folders from the
+// environment, private temporary folders and the instance lock.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kit/os/os.h"
+#include "tests/file_kinds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+// A fresh folder of the test's own, removed afterwards (opened up first, as
+// tests leave read-only folders).
+class WorkDir {
+ public:
+  WorkDir() {
+    char pattern[] = "/tmp/velsora-os-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
+    }
+    chmod(path_.c_str(), 0700);
+    fs::remove_all(path_, ec);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets or clears environment variables for one test and puts them back.
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    if (saved_.count(name) == 0) {
+      const char* old = std::getenv(name);
+      saved_[name] =
+          old != nullptr ? std::make_pair(true, std::string(old)) : std::make_pair(false, std::string());
+    }
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~Environment() {
+    for (const auto& s : saved_)
+      s.second.first ? setenv(s.first.c_str(), s.second.second.c_str(), 1) : unsetenv(s.first.c_str());
+  }
+
+ private:
+  std::map<std::string, std::pair<bool, std::string>> saved_;
+};
+
+// What an atomic save does to each kind of thing at the name: a regular file
+// (or the file a dangling link names) is written, everything else refused
+// with its reason and left as it was, and no temporary stays behind.
+struct KindCase {
+  file_kinds::FileKind kind;
+  bool saved;
+  const char* reason;  // when refused
+};
+const KindCase kindCases[] = {
+    {file_kinds::FileKindRegular, true, ""},
+    {file_kinds::FileKindMissing, true, ""},
+    {file_kinds::FileKindDirectory, false, "is a directory, not a regular file"},
+    {file_kinds::FileKindFifo, false, "is a FIFO, not a regular file"},
+    {file_kinds::FileKindDeviceLink, false, "is a character device, not a regular file"},
+    {file_kinds::FileKindDanglingLink, true, ""},
+    {file_kinds::FileKindLinkLoop, false, "Too many levels of symbolic links"},
+};
+
+TEST(OsSaveFileAtomically, EachKindOfFileAtTheName) {
+  for (const KindCase& c : kindCases) {
+    SCOPED_TRACE(file_kinds::nameOf(c.kind));
+    WorkDir work;
+    const std::string path = work.path() + "/file";
+    const std::string why = file_kinds::make(c.kind, path, {'o', 'l', 'd'});
+    if (!why.empty()) {
+      std::printf("skipped %s: %s\n", file_kinds::nameOf(c.kind), why.c_str());
+      continue;
+    }
+    const std::vector<std::string> before = namesIn(work.path());
+    std::string target, reason;
+    OsSaveRules rules;
+    rules.inPlaceFallback = true;
+    const bool saved = osSaveFileAtomically(path, "new bytes", rules, target, reason);
+    EXPECT_EQ(saved, c.saved) << reason;
+    if (c.saved) {
+      EXPECT_EQ(readText(path), "new bytes");
+    } else {
+      EXPECT_EQ(reason, c.reason);
+    }
+    if (c.kind == file_kinds::FileKindDanglingLink) {
+      EXPECT_EQ(target, work.path() + "/file.nowhere");
+      EXPECT_TRUE(fs::is_symlink(path)) << "the link stays";
+    }
+    if (c.kind == file_kinds::FileKindDeviceLink) {
+      EXPECT_TRUE(file_kinds::deviceUntouched(path));
+    }
+    std::vector<std::string> after = namesIn(work.path());
+    if (c.kind == file_kinds::FileKindMissing) after.erase(std::find(after.begin(), after.end(), "file"));
+    if (c.kind == file_kinds::FileKindDanglingLink)
+      after.erase(std::find(after.begin(), after.end(), "file.nowhere"));
+    EXPECT_EQ(after, before) << "nothing but the file itself changes in the folder";
+  }
+}
+
+TEST(OsSaveFileAtomically, PermissionsOfNewReplacedAndPrivateFiles) {
+  WorkDir work;
+  const mode_t mask = umask(022);
+  std::string target, reason;
+  const std::string fresh = work.path() + "/fresh";
+  ASSERT_TRUE(osSaveFileAtomically(fresh, "x", OsSaveRules(), target, reason)) << reason;
+  EXPECT_EQ(modeOf(fresh), 0644u) << "a new file as the umask leaves it";
+
+  const std::string kept = work.path() + "/kept";
+  writeText(kept, "old");
+  ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+  ASSERT_TRUE(osSaveFileAtomically(kept, "new", OsSaveRules(), target, reason)) << reason;
+  EXPECT_EQ(modeOf(kept), 0640u) << "a replaced file keeps its permissions";
+
+  OsSaveRules privateRules;
+  privateRules.privateFile = true;
+  ASSERT_TRUE(osSaveFileAtomically(kept, "mine", privateRules, target, reason)) << reason;
+  EXPECT_EQ(modeOf(kept), 0600u);
+  EXPECT_EQ(readText(kept), "mine");
+  umask(mask);
+}
+
+TEST(OsSaveFileAtomically, SweepsOnlyWhatKilledSavesOfThisFileLeft) {
+  WorkDir work;
+  const std::string dir = work.path() + "/";
+  writeText(dir + ".data.dat.Ab12Zz", "0123456789");          // left by a killed save
+  writeText(dir + ".data.dat.Big123", std::string(41, 'x'));  // larger than a save
+  writeText(dir + ".data.dat.ab12", "x");                     // not six letters
+  writeText(dir + ".other.dat.Ab12Zz", "x");                  // another file's
+  fs::create_directory(dir + ".data.dat.Fold3r");
+  OsSaveRules rules;
+  rules.sweepTemporariesUpTo = 40;
+  std::string target, reason;
+  ASSERT_TRUE(osSaveFileAtomically(dir + "data.dat", "table", rules, target, reason)) << reason;
+  EXPECT_EQ(namesIn(work.path()), (std::vector<std::string>{".data.dat.Big123", ".data.dat.Fold3r",
+                                                            ".data.dat.ab12", ".other.dat.Ab12Zz", "data.dat"}));
+
+  writeText(dir + ".data.dat.Ab12Zz", "x");
+  ASSERT_TRUE(osSaveFileAtomically(dir + "data.dat", "table", OsSaveRules(), target, reason)) << reason;
+  EXPECT_TRUE(fs::exists(dir + ".data.dat.Ab12Zz")) << "no sweep unless asked";
+}
+
+TEST(OsSaveFileAtomically, AFolderThatRefusesNewFilesGetsTheFileInPlaceOnlyWhenAllowed) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  WorkDir work;
+  const std::string folder = work.path() + "/ro";
+  fs::create_directory(folder);
+  writeText(folder + "/file", "old contents");
+  ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+  std::string target, reason;
+  EXPECT_FALSE(osSaveFileAtomically(folder + "/file", "new", OsSaveRules(), target, reason));
+  EXPECT_EQ(reason, "Permission denied");
+  EXPECT_EQ(readText(folder + "/file"), "old contents");
+  OsSaveRules rules;
+  rules.inPlaceFallback = true;
+  EXPECT_TRUE(osSaveFileAtomically(folder + "/file", "new", rules, target, reason)) << reason;
+  EXPECT_EQ(readText(folder + "/file"), "new") << "written over and cut to the new length";
+  EXPECT_FALSE(osSaveFileAtomically(folder + "/other", "new", rules, target, reason)) << "nothing to write over";
+}
+
+TEST(OsFolders, MakesPrivateFoldersFromTheTopAndSaysWhereItStopped) {
+  WorkDir work;
+  std::string failedAt, reason;
+  const std::string deep = work.path() + "/a/b/c";
+  ASSERT_TRUE(osMakeFolders(deep, failedAt, reason)) << reason;
+  for (const std::string& f : {work.path() + "/a", work.path() + "/a/b", deep}) EXPECT_EQ(modeOf(f), 0700u) << f;
+  EXPECT_TRUE(osIsFolder(deep));
+  ASSERT_EQ(chmod(deep.c_str(), 0755), 0);
+  EXPECT_TRUE(osMakeFolders(deep + "/", failedAt, reason));
+  EXPECT_EQ(modeOf(deep), 0755u) << "an existing folder keeps its mode";
+
+  writeText(work.path() + "/file", "x");
+  EXPECT_FALSE(osMakeFolders(work.path() + "/file", failedAt, reason));
+  EXPECT_EQ(failedAt, work.path() + "/file");
+  EXPECT_EQ(reason, "not a folder");
+  EXPECT_FALSE(osMakeFolders(work.path() + "/file/below", failedAt, reason));
+  EXPECT_EQ(failedAt, work.path() + "/file/below");
+  EXPECT_EQ(reason, "Not a directory");
+  EXPECT_FALSE(osIsFolder(work.path() + "/file"));
+  EXPECT_FALSE(osIsFolder(work.path() + "/missing"));
+  ASSERT_EQ(symlink("a", (work.path() + "/link").c_str()), 0);
+  EXPECT_TRUE(osIsFolder(work.path() + "/link")) << "links are followed";
+}
+
+TEST(OsFolders, PrivateTemporaryFoldersUnderTmpdir) {
+  WorkDir work;
+  Environment env;
+  env.set("TMPDIR", work.path().c_str());
+  std::string one, two, reason;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", one, reason)) << reason;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", two, reason)) << reason;
+  EXPECT_NE(one, two);
+  EXPECT_EQ(one.rfind(work.path() + "/velsora-x-", 0), 0u) << one;
+  EXPECT_EQ(modeOf(one), 0700u);
+  EXPECT_TRUE(fs::is_empty(one));
+  env.set("TMPDIR", (work.path() + "/missing").c_str());
+  EXPECT_FALSE(osMakePrivateTempFolder("velsora-x", one, reason));
+  EXPECT_EQ(reason, "No such file or directory");
+}
+
+std::string recordedHome() {
+  const passwd* user = getpwuid(getuid());
+  return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? user->pw_dir : "";
+}
+
+TEST(OsUserFolder, FromTheXdgVariablesOrTheHomeFolder) {
+  const std::string recorded = recordedHome();
+  struct Row {
+    OsUserFolder which;
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  } rows[] = {
+      {OsUserFolderData, "/x", "/h", "/x"},
+      {OsUserFolderData, "/x/", "/h", "/x/"},
+      {OsUserFolderData, nullptr, "/h", "/h/.local/share"},
+      {OsUserFolderData, "", "/h", "/h/.local/share"},
+      // The base directory rules: a relative value is ignored.
+      {OsUserFolderData, "relative", "/h", "/h/.local/share"},
+      {OsUserFolderConfig, "/c", "/h", "/c"},
+      {OsUserFolderConfig, nullptr, "/h", "/h/.config"},
+      // No usable $HOME: the system's record of the user.
+      {OsUserFolderConfig, nullptr, "relative", recorded.empty() ? "" : recorded + "/.config"},
+      {OsUserFolderData, nullptr, nullptr, recorded.empty() ? "" : recorded + "/.local/share"},
+  };
+  for (const Row& row : rows) {
+    Environment env;
+    env.set(row.which == OsUserFolderData ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME", row.xdg);
+    env.set("HOME", row.home);
+    EXPECT_EQ(osUserFolder(row.which), row.expected)
+        << (row.xdg ? row.xdg : "(unset)") << " " << (row.home ? row.home : "(unset)");
+  }
+}
+
+TEST(OsInstanceLock, OneHolderAtATime) {
+  WorkDir work;
+  Environment env;
+  env.set("XDG_RUNTIME_DIR", work.path().c_str());
+  const std::string name = "os test " + std::to_string(getpid());
+  OsInstanceLock first, second;
+  std::string reason;
+  ASSERT_EQ(osAcquireInstanceLock(name, first, reason), 1) << reason;
+  EXPECT_EQ(first.path, osInstanceLockPath(name));
+  EXPECT_EQ(first.path.rfind(work.path() + "/kit-lock-", 0), 0u) << first.path;
+  EXPECT_EQ(osAcquireInstanceLock(name, second, reason), 0);
+  EXPECT_EQ(osAcquireInstanceLock(name + " other", second, reason), 1) << "another name is another lock";
+  osReleaseInstanceLock(second);
+  osReleaseInstanceLock(first);
+  EXPECT_EQ(osAcquireInstanceLock(name, second, reason), 1) << "released";
+  osReleaseInstanceLock(second);
+  EXPECT_TRUE(fs::exists(first.path)) << "the file stays";
+}
+
+TEST(OsProcess, ExecutableWorkingFolderAndClock) {
+  EXPECT_EQ(fs::path(osExecutablePath()).filename(), "os_test");
+  EXPECT_EQ(osWorkingFolder(), fs::current_path().string());
+  const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+  const std::int64_t now = osWallClockSeconds();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+}  // namespace
