@@ -45,10 +45,6 @@ link_libraries(${VELSORA_BINARY_MODE_OBJECT})
 # Windows headers: no min/max macros, the Unicode (W) functions, Windows 7 on.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0601)
 
-# TEMPORARY until the OS seam's Windows implementation: POSIX names the file
-# code still calls, mapped onto the C runtime.
-string(APPEND CMAKE_CXX_FLAGS " -include ${VELSORA_ROOT}/cmake/mingw-stopgap/stopgap.h")
-include_directories(SYSTEM ${VELSORA_ROOT}/cmake/mingw-stopgap)
 
 # The DLLs beside the programs of the build, so that they start under Wine
 # from the build folder as they will from the package.

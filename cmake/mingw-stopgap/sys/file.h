@@ -1,2 +1,0 @@
-// TEMPORARY (see ../stopgap.h): flock lives in the forced header.
-#pragma once
