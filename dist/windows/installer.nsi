@@ -4,7 +4,8 @@
 ; program, so the installed game keeps its scores, replay and settings in
 ; %APPDATA%\Velsora, which the uninstaller leaves alone.
 ; makensis -DVERSION=1.0.0 -DVERSION_QUAD=1.0.0.0 -DSTAGE=<staged folder> -DOUTFILE=<setup.exe> installer.nsi
-Unicode true
+; A 64-bit installer for the 64-bit game (runs where the game runs).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true

@@ -115,8 +115,8 @@ class WindowsE2e : public ::testing::Test {
     l.arguments = {exe};
     l.workDir = cwd;
     l.runtimeDir = runtimeDir;
-    l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-             "SDL_RENDER_DRIVER=software"};
+    l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", "SDL_RENDER_DRIVER=software"};
     return l;
   }
 
@@ -211,15 +211,15 @@ TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScore
 
 TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroughAnUninstall) {
   const std::string setup = WindowsBuild + "/velsora-" + Version + "-setup.exe";
-  ASSERT_EQ(runCommand({wineProgram(), setup, "/S"}), 0) << setup;
-  runCommand({"wineserver", "-w"});
   const std::string installed = userFolder() + "/AppData/Local/Programs/Velsora";
+  std::error_code ec;
+  std::filesystem::remove_all(installed, ec);
+  ASSERT_EQ(runCommand({wineProgram(), setup, "/S"}), 0) << setup;
   const std::string saves = userFolder() + "/AppData/Roaming/Velsora";
   ASSERT_TRUE(std::filesystem::is_regular_file(installed + "/zenvalo.exe")) << installed;
   EXPECT_TRUE(std::filesystem::is_directory(installed + "/data/resource"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(userFolder() +
-                                               "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velsora.lnk"));
-  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      userFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velsora.lnk"));
   std::filesystem::remove_all(saves, ec);
 
   Game& game = start(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
@@ -243,7 +243,6 @@ TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroug
   EXPECT_EQ(runCommand({ZENVALO_SIM_BIN, "--verify", saves + "/last-game.replay"}, &verdict), 0) << verdict;
 
   ASSERT_EQ(runCommand({wineProgram(), installed + "/uninstall.exe", "/S"}), 0);
-  runCommand({"wineserver", "-w"});
   // The uninstaller copies itself away and finishes from there.
   for (int i = 0; i < 100 && std::filesystem::exists(installed + "/zenvalo.exe"); ++i) sleepFor(0.2);
   EXPECT_FALSE(std::filesystem::exists(installed + "/zenvalo.exe"));
