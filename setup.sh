@@ -7,6 +7,9 @@
 #   ./setup.sh bench    install what is missing, build, run the benchmarks
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
+#   ./setup.sh windows  install what is missing, cross-build the Windows game:
+#                       velsora-<version>-windows-x64.zip and -setup.exe here
+#   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/)
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -44,11 +47,23 @@ package_packages=(
   dpkg-dev file lintian
 )
 
+# Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
+# unpacks them), the installer maker, the zip, the icon maker and the font
+# the package ships; the tests add Wine, GoogleTest's source and a display.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix libfreetype-dev dpkg-dev nsis zip imagemagick
+)
+test_windows_packages=(
+  wine64 libgtest-dev unzip xvfb xauth xdotool x11-apps x11-utils
+)
+
 packages=("${run_packages[@]}")
 case "$action" in
   test) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
+  windows) packages+=("${windows_packages[@]}") ;;
+  test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
 esac
 
 missing=()
@@ -108,8 +123,22 @@ case "$action" in
     echo "setup: built $(basename "$deb") (lintian: no error, no warning)"
     echo "setup: install it with: sudo apt-get install ./$(basename "$deb")"
     ;;
+  windows | test-windows)
+    tests=OFF
+    [ "$action" = test-windows ] && tests=ON
+    deps=$(tools/deps/build-windows-deps.sh)
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVELSORA_WINDOWS_DEPS="$deps" \
+      -DCMAKE_PREFIX_PATH="$deps" -DVELSORA_WERROR=ON -DVELSORA_TESTS=$tests >/dev/null
+    cmake --build build-windows -j "$jobs" --target windows_packages
+    [ "$action" = windows ] && {
+      cp build-windows/velsora-*-windows-x64.zip build-windows/velsora-*-setup.exe .
+      echo "setup: built $(ls velsora-*-windows-x64.zip velsora-*-setup.exe | tr '\n' ' ')"
+      exit 0
+    }
+    tests/windows/run-tests.sh build-windows build "$jobs"
+    ;;
   *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|bench|package|windows|test-windows" >&2
     exit 2
     ;;
 esac

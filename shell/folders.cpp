@@ -10,6 +10,15 @@
 #ifndef VELSORA_INSTALLED_DATA_DIR
 #define VELSORA_INSTALLED_DATA_DIR "/usr/local/share/games/velsora"
 #endif
+// The game's folder below the player's data and config folders.
+#ifndef VELSORA_USER_FOLDER_NAME
+#define VELSORA_USER_FOLDER_NAME "velsora"
+#endif
+// 1 where programs start from shortcuts (Windows): portable means resource/
+// beside the program.
+#ifndef VELSORA_PORTABLE_BESIDE_PROGRAM
+#define VELSORA_PORTABLE_BESIDE_PROGRAM 0
+#endif
 
 namespace {
 
@@ -22,14 +31,14 @@ std::string join(const std::string& folder, const std::string& name) {
 bool holdsData(const std::string& folder) { return osIsFolder(join(folder, "resource")); }
 
 std::string programFolder(const std::string& executable) {
-  const std::string::size_type slash = executable.rfind('/');
+  const std::string::size_type slash = executable.find_last_of("/\\");
   if (slash == std::string::npos) return std::string();
   return slash == 0 ? std::string("/") : executable.substr(0, slash);
 }
 
 std::string saveFolderFor(const FolderSources& sources) {
   if (sources.userDataFolder.empty()) return std::string();
-  return join(sources.userDataFolder, "velsora");
+  return join(sources.userDataFolder, sources.userFolderName);
 }
 
 }  // namespace
@@ -61,10 +70,15 @@ std::string lexicallyNormal(const std::string& path) {
 
 Folders chooseFolders(const FolderSources& sources) {
   Folders folders;
-  folders.portable = holdsData(sources.workingFolder);
-  folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption
-                    : folders.portable             ? std::string()
-                                                   : saveFolderFor(sources);
+  // Where a portable copy keeps everything: its working folder, or the
+  // program's own folder where that is the rule.
+  const std::string portableFolder =
+      sources.portableBesideProgram ? programFolder(sources.executable) : sources.workingFolder;
+  folders.portable = (!sources.portableBesideProgram || !portableFolder.empty()) && holdsData(portableFolder);
+  folders.saveDir = !sources.saveDirOption.empty()  ? sources.saveDirOption
+                    : !folders.portable             ? saveFolderFor(sources)
+                    : sources.portableBesideProgram ? portableFolder
+                                                    : std::string();
   if (!sources.dataDirOption.empty()) {
     // Named by the player: used even without resource/, so that the kit
     // names the missing files; the message below says why.
@@ -73,8 +87,9 @@ Folders chooseFolders(const FolderSources& sources) {
     folders.dataFound = holdsData(sources.dataDirOption);
     return folders;
   }
-  folders.tried.push_back(sources.workingFolder);
+  folders.tried.push_back(portableFolder);
   if (folders.portable) {
+    if (sources.portableBesideProgram) folders.dataDir = portableFolder;
     folders.dataFound = true;
     return folders;
   }
@@ -106,6 +121,8 @@ FolderSources currentFolderSources(const ProgramOptions& options) {
   sources.dataBesideProgram = VELSORA_DATA_BESIDE_PROGRAM;
   sources.installedDataDir = VELSORA_INSTALLED_DATA_DIR;
   sources.userDataFolder = osUserFolder(OsUserFolderData);
+  sources.userFolderName = VELSORA_USER_FOLDER_NAME;
+  sources.portableBesideProgram = VELSORA_PORTABLE_BESIDE_PROGRAM != 0;
   return sources;
 }
 
