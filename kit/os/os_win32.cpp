@@ -301,6 +301,14 @@ bool osIsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool osPathExists(const std::string& path) {
+  // Attributes are those of a link itself, not followed. Anything but a
+  // plain "not there" (a denied or odd path) counts as taken.
+  if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason) {
   if (folder.empty() || osIsFolder(folder)) return true;
   // Past the root: "C:\", "\\server\share\" or a leading separator.
@@ -345,7 +353,9 @@ bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::
   return fail(reason, error);
 }
 
-std::string osUserFolder(OsUserFolder) {
+std::string osUserFolder(OsUserFolder which) {
+  // The player's own folder (%USERPROFILE%), where the pictures folder is.
+  if (which == OsUserFolderHome) return knownFolder(FOLDERID_Profile);
   // Saved games and settings alike live in the roaming application data
   // (%APPDATA%), which follows the player between machines of a domain.
   return knownFolder(FOLDERID_RoamingAppData);
