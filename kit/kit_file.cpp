@@ -10,6 +10,13 @@
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's C library starts a program with a umask of 0777, so every
+// file it made would have no permission at all (a save made under Node.js
+// could not be read back); a POSIX program starts with 022.
+const mode_t startUmask = umask(022);
+#endif
+
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "is a directory";
   if (S_ISFIFO(mode)) return "is a FIFO";
