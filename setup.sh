@@ -7,6 +7,10 @@
 #   ./setup.sh bench    install what is missing, build, run the benchmarks
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
+#   ./setup.sh web      install what is missing, build the web page in build-web/
+#                       (serve it with: python3 -m http.server -d build-web)
+#   ./setup.sh test-web build the page and test it in headless Chromium, and the
+#                       WebAssembly simulator against the native one
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -43,12 +47,26 @@ bench_packages=(
 package_packages=(
   dpkg-dev file lintian
 )
+# The web page: Emscripten, Debian's sources of SDL2 and its libraries
+# (dpkg-source), fontTools to cut the Japanese font down; its tests add
+# Chromium and npm (for puppeteer-core) and the native simulators.
+web_packages=(
+  emscripten dpkg-dev python3-fonttools libfreetype-dev
+)
+test_web_packages=(
+  chromium
+)
 
 packages=("${run_packages[@]}")
 case "$action" in
   test) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  test-web)
+    packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
 esac
 
 missing=()
@@ -108,8 +126,18 @@ case "$action" in
     echo "setup: built $(basename "$deb") (lintian: no error, no warning)"
     echo "setup: install it with: sudo apt-get install ./$(basename "$deb")"
     ;;
+  web | test-web)
+    tools/web/build.sh build-web
+    if [ "$action" = test-web ]; then
+      cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF >/dev/null
+      cmake --build build -j "$jobs" --target zenvalo-sim zenvalo-sim-debug
+      tools/web/test.sh build build-web
+    else
+      echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|bench|package|web|test-web" >&2
     exit 2
     ;;
 esac

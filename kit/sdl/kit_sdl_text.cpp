@@ -2,8 +2,12 @@
 // cache of rendered strings (least recently drawn evicted first).
 #include "kit/sdl/kit_sdl_text.h"
 
+#include "kit/kit_paths.h"
+
 #include <SDL_ttf.h>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,17 @@ namespace {
 // The face the game's texts were laid out for.
 constexpr const char* preferredFamily = "IPAGothic";
 
+#ifdef __EMSCRIPTEN__
+// A page has no font folders: its build packs the Japanese face (only the
+// glyphs the game draws) beside the pictures.
+bool findJapaneseFace(std::string& file, int& index) {
+  file = kitDataPath("resource/font/velsora-gothic.ttf");
+  index = 0;
+  return true;
+}
+
+bool findAnyFace(std::string&, int&, std::string&) { return false; }
+#else
 bool hasFamily(FcPattern* pattern, const char* family) {
   FcChar8* name = nullptr;
   for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
@@ -96,6 +111,7 @@ bool findAnyFace(std::string& file, int& index, std::string& family) {
       },
       file, index);
 }
+#endif
 
 // Glyphs narrower than this are not expected: the characters past
 // (visible width / this) cannot reach the screen and are not rendered, which

@@ -6,12 +6,13 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_paths.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_sound.h"
-#include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_web.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -39,6 +40,11 @@ std::string windowTitle;
 KitSdlInstanceLock instanceLock;
 
 void sleepUntil(std::int64_t deadline) {
+#ifdef __EMSCRIPTEN__
+  // A page never sleeps: it yields to the browser until the frame is due.
+  kitWebWaitFrame(static_cast<double>(deadline) / 1e6);
+  return;
+#endif
   timespec when{};
   when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
   when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);
@@ -166,6 +172,11 @@ void setWindowIcon() {
 // reached through SDL's loader: SDL has it loaded already whenever the
 // window is on X, and the kit needs no link dependency of its own.
 bool windowManagerRuns(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+  // The browser hands the focus around.
+  (void)window;
+  return true;
+#else
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -206,6 +217,7 @@ bool windowManagerRuns(SDL_Window* window) {
   }
   SDL_UnloadObject(x11);
   return found;
+#endif
 }
 
 void releaseEverything() {
@@ -412,6 +424,12 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   if (choice.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
+#ifdef __EMSCRIPTEN__
+  // In a page the canvas stays 640x480; the page scales it by whole factors
+  // and puts it in fullscreen.
+  factor = 1;
+  flags = SDL_WINDOW_SHOWN;
+#endif
   SDL_Window* window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                         SDL_WINDOWPOS_CENTERED_DISPLAY(display), screenWidth * factor,
                                         screenHeight * factor, flags);
@@ -587,6 +605,10 @@ void kitSdlPresent(bool paced) {
 }
 
 void kitSdlToggleFullscreen() {
+#ifdef __EMSCRIPTEN__
+  kitWebToggleFullscreen();
+  return;
+#endif
   const bool on = (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0;
   if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());

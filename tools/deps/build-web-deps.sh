@@ -15,6 +15,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${VELSORA_CACHE:-$HOME/.cache/velsora}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# emcc is a Python program started a few hundred times by the configure
+# checks: the system's Python, not whatever python3 is first on the PATH
+# (a version manager's shim costs more than the compile).
+export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
 jobs=$(nproc)
 
 command -v emcc >/dev/null || { echo "build-web-deps: emcc not found (apt-get install emscripten)" >&2; exit 1; }

@@ -8,7 +8,7 @@
 # games per difficulty, each from its own clock start. Prints one line per
 # run and the passes compared in all; exit 1 on the first difference.
 set -euo pipefail
-native=$1 web=$2 root=$3 botPasses=${4:-20000} botGames=${5:-1}
+native=$(cd "$1" && pwd) web=$(cd "$2" && pwd) root=$(cd "$3" && pwd) botPasses=${4:-20000} botGames=${5:-1}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,9 +28,11 @@ runOne() { # kind(native|web) sim-name args...
     (cd "$dir" && node --no-experimental-fetch "$web/tools/sim/$sim.js" "$@" --trace - --calls calls.json \
       2>err.txt | sha256sum >trace.sha) || status=$?
   fi
-  printf 'trace=%s calls=%s data=%s rec=%s status=%s' "$(cut -c1-16 "$dir/trace.sha")" \
-    "$(sha256sum <"$dir/calls.json" | cut -c1-16)" "$( (sha256sum <"$dir/data.dat" 2>/dev/null || echo none) | cut -c1-16)" \
-    "$( (sha256sum <"$dir/rec.txt" 2>/dev/null || echo none) | cut -c1-16)" "$status"
+  printf 'trace=%s calls=%s data=%s rec=%s status=%s' "$(cut -c1-16 "$dir/trace.sha")" "$(hashOf "$dir/calls.json")" \
+    "$(hashOf "$dir/data.dat")" "$(hashOf "$dir/rec.txt")" "$status"
+}
+hashOf() { # file: its hash's first 16 digits, or "none"
+  if [ -f "$1" ]; then sha256sum <"$1" | cut -c1-16; else echo none; fi
 }
 
 compare() { # label passes sim-name args...
