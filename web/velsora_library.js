@@ -27,6 +27,10 @@ mergeInto(LibraryManager.library, {
       requestAnimationFrame(tick);
     });
   },
+  kitWebSoundRunning: function() {
+    var audio = Module['SDL2'] && Module['SDL2'].audioContext;
+    return audio && audio.state === 'running' ? 1 : 0;
+  },
   kitWebToggleFullscreen: function() {
     if (Module['toggleFullscreen']) Module['toggleFullscreen']();
   },

@@ -17,9 +17,11 @@
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include "kit/kit_controls.h"
+#include "kit/kit_shell.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
-#include "kit/kit_shell.h"
+
+#include "kit/sdl/kit_sdl_web.h"
 
 #include <SDL_mixer.h>
 
@@ -300,6 +302,13 @@ int KitPlaySound(int handle, int mode, int fromStart) {
     if (!playing || !kitSdlServiceEvents()) {
       return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // A page's sound stands still until the player first presses a key or
+    // clicks (a pad button does not count): the sound would never end.
+    if (kitWebSoundRunning() == 0) {
+      return 0;
+    }
+#endif
     SDL_Delay(2);
   }
 }

@@ -12,6 +12,8 @@ extern "C" {
 void kitWebWaitFrame(double dueMs);
 // Switches the page's game area in or out of fullscreen (F11, Alt+Enter).
 void kitWebToggleFullscreen(void);
+// 1 while the page's sound runs; 0 before the first key or click lets it.
+int kitWebSoundRunning(void);
 // Shows a notice from the page (called from JavaScript).
 void kitWebShowNotice(const char* text);
 }
