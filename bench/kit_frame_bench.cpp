@@ -16,14 +16,17 @@
 #include "bench/play_field.h"
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/sdl/kit_sdl_testing.h"
 #include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_testing.h"
 #include "sprites/sprite_list.h"
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
   const bool fullscreen = argc > 2 && std::strcmp(argv[2], "fullscreen") == 0;
-  KitSetDisplayOptions(argc > 2 && !fullscreen ? std::atoi(argv[2]) : 1, 0, fullscreen ? 1 : 0);
+  KitPresentation presentation;
+  presentation.scale = argc > 2 && !fullscreen ? std::atoi(argv[2]) : 1;
+  presentation.fullscreen = fullscreen;
+  KitSetPresentation(presentation);
   ChangeWindowMode(1);
   KitSetWindowTitle("velsora-kit-frame-bench");
   if (KitInit() != 0) return 1;

@@ -49,7 +49,7 @@ void Game::newGame(int frameNumber) {
 #ifdef VELSORA_DEBUG_VARIANT
   scene = SceneTitle;
   for (int& entry : ranking) entry = 0;
-  menuCursor = DifficultyEasy;
+  menuCursor = TitleCursorStart;
 #endif
 }
 
@@ -67,10 +67,10 @@ void Game::update(int frameNumber) {
         scene = SceneRanking;
       } else if (keyPressed(KeyRight)) {
         KitPlaySound(cursorSound, PlayAndWait, 1);
-        menuCursor = (menuCursor + 1) % 4;
+        menuCursor = (menuCursor + 1) % DifficultyCount;
       } else if (keyPressed(KeyLeft)) {
         KitPlaySound(cursorSound, PlayAndWait, 1);
-        menuCursor = (menuCursor + 3) % 4;
+        menuCursor = (menuCursor + DifficultyCount - 1) % DifficultyCount;
       }
       break;
     case ScenePlay:

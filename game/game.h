@@ -24,6 +24,11 @@ enum Difficulty {
   DifficultyExtreme = 3,
 };
 
+// The title menu: one entry per difficulty, wrapping at either end; a fresh
+// program's cursor stands on TitleCursorStart.
+constexpr int DifficultyCount = 4;
+constexpr int TitleCursorStart = DifficultyEasy;
+
 constexpr int RankingSize = 10;
 using RankingTable = std::array<int, RankingSize>;
 
@@ -56,7 +61,7 @@ class Game {
   int ranking[RankingSize] = {};
   int scene = SceneTitle;
   int difficulty = DifficultyEasy;
-  int menuCursor = DifficultyEasy;
+  int menuCursor = TitleCursorStart;
   int playerSheet = 0;
   int enemySheet = 0;
   int bulletSheet = 0;

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game.h"
+#include "game/ranking.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
 #include "kit/kit_file.h"
@@ -35,7 +35,7 @@
 namespace {
 
 const char* const SaveFileName = "data.dat";
-constexpr std::size_t SaveFileSize = RankingSize * 4;
+constexpr std::size_t SaveFileSize = RankingFileSize;
 constexpr int MaxLinkHops = 40;
 // Temporaries are named like mkstemp's: the prefix and six letters or digits.
 const char* const TemporaryPrefix = ".data.dat.";
@@ -51,21 +51,6 @@ void reportSaveFailure(const std::string& shownPath, const std::string& reason) 
   const std::string what = shownPath + ": " + reason;
   std::fprintf(stderr, "zenvalo: cannot save the ranking to %s; the scores stay in memory only\n", what.c_str());
   if (saveFailureHandler != nullptr) saveFailureHandler(what.c_str());
-}
-
-void encode(const int* table, unsigned char* bytes) {
-  for (int i = 0; i < RankingSize; ++i) {
-    std::uint32_t v = static_cast<std::uint32_t>(table[i]);
-    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
-  }
-}
-
-void decode(const unsigned char* bytes, int* table) {
-  for (int i = 0; i < RankingSize; ++i) {
-    std::uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(bytes[i * 4 + b]) << (8 * b);
-    table[i] = static_cast<int>(v);
-  }
 }
 
 // The file the save must replace: the save file itself, or, where it is a
@@ -193,9 +178,43 @@ int nameTemporary(int fd, const std::string& dirPrefix, std::string& name) {
 
 }  // namespace
 
+void encodeRankingFile(const int* table, unsigned char* bytes) {
+  for (int i = 0; i < RankingSize; ++i) {
+    std::uint32_t v = static_cast<std::uint32_t>(table[i]);
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<unsigned char>(v >> (8 * b));
+  }
+}
+
+void decodeRankingFile(const unsigned char* bytes, int* table) {
+  for (int i = 0; i < RankingSize; ++i) {
+    std::uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<std::uint32_t>(bytes[i * 4 + b]) << (8 * b);
+    table[i] = static_cast<int>(v);
+  }
+}
+
+std::string rankingFileBytes(const RankingTable& table) {
+  unsigned char bytes[RankingFileSize];
+  encodeRankingFile(table.data(), bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), RankingFileSize);
+}
+
+RankingTable loadedRankingFile(const RankingTable& start) {
+  int table[RankingSize];
+  for (int i = 0; i < RankingSize; ++i) table[i] = start[static_cast<std::size_t>(i)];
+  loadRankingFile(table);
+  RankingTable out;
+  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
+  return out;
+}
+
 void setSaveFailureHandler(SaveFailureHandler handler) { saveFailureHandler = handler; }
 
-int Game::loadRanking(int (&table)[RankingSize]) {
+int Game::loadRanking(int (&table)[RankingSize]) { return loadRankingFile(table); }
+
+int Game::saveRanking(RankingTable table) { return saveRankingFile(table); }
+
+int loadRankingFile(int (&table)[RankingSize]) {
   const std::string path = savePath(SaveFileName);
   // Look before opening: only a regular file is read, and the open never
   // waits (a FIFO would wait for a writer for ever).
@@ -222,7 +241,7 @@ int Game::loadRanking(int (&table)[RankingSize]) {
   // As many bytes as the file holds, up to 40, replace the table's bytes
   // from its start; the rest of the table keeps its values.
   unsigned char bytes[SaveFileSize];
-  encode(table, bytes);
+  encodeRankingFile(table, bytes);
   unsigned char read[SaveFileSize];
   std::size_t n = 0;
   while (n < SaveFileSize) {
@@ -233,13 +252,13 @@ int Game::loadRanking(int (&table)[RankingSize]) {
   }
   close(fd);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = read[i];
-  decode(bytes, table);
+  decodeRankingFile(bytes, table);
   return 0;
 }
 
-int Game::saveRanking(RankingTable table) {
+int saveRankingFile(RankingTable table) {
   unsigned char bytes[SaveFileSize];
-  encode(table.data(), bytes);
+  encodeRankingFile(table.data(), bytes);
 
   const std::string path = savePath(SaveFileName);
   if (!makeSaveFolder()) {

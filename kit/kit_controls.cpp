@@ -1,20 +1,19 @@
 #include "kit/kit_controls.h"
 
+#include "kit/kit_keys.h"
+
 namespace {
 
-constexpr int codeP = 0x19;
-constexpr int codeM = 0x32;
-constexpr int codePause = 0xC5;
 constexpr int mixerMax = 128;
 
 }  // namespace
 
 KitOwnKey kitOwnKey(int directInputCode) {
   switch (directInputCode) {
-    case codeP:
-    case codePause:
+    case KitKeyP:
+    case KitKeyPause:
       return KitOwnKeyPause;
-    case codeM:
+    case KitKeyM:
       return KitOwnKeyMute;
     default:
       return KitOwnKeyNone;
@@ -27,16 +26,4 @@ int kitMixerVolume(int volume, bool muted) {
   }
   const int level = volume > kitVolumeMax ? kitVolumeMax : volume;
   return (level * mixerMax + kitVolumeMax / 2) / kitVolumeMax;
-}
-
-KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute, int rememberedVolume) {
-  KitSoundChoice choice;
-  choice.muted = optionMute >= 0 ? optionMute != 0 : rememberedMute > 0;
-  if (optionVolume >= 0) {
-    choice.volume = optionVolume > kitVolumeMax ? kitVolumeMax : optionVolume;
-    choice.rememberVolume = true;
-  } else if (rememberedVolume >= 0) {
-    choice.volume = rememberedVolume > kitVolumeMax ? kitVolumeMax : rememberedVolume;
-  }
-  return choice;
 }

@@ -13,16 +13,3 @@ constexpr int kitVolumeMax = 100;
 
 // SDL_mixer's volume (0..128) for a level (clamped to 0..100) and mute.
 int kitMixerVolume(int volume, bool muted);
-
-struct KitSoundChoice {
-  bool muted = false;
-  int volume = kitVolumeMax;
-  // Whether the level given on the command line is to be remembered.
-  bool rememberVolume = false;
-};
-
-// This run's sound: a command-line choice (-1: none) wins over the
-// remembered one (-1: none remembered). A level given on the command line
-// is remembered for the next runs; --mute mutes this run only, while M
-// (which also remembers) changes it during the run.
-KitSoundChoice kitSoundChoice(int optionMute, int optionVolume, int rememberedMute, int rememberedVolume);

@@ -1,12 +1,7 @@
 // The display arithmetic (see the header).
 #include "kit/kit_display.h"
 
-#include "kit/kit_settings.h"
-#include "kit/kit_shell.h"
-
-const char* const kitSettingFullscreen = "fullscreen";
-const char* const kitSettingScale = "scale";
-const char* const kitSettingSmooth = "smooth";
+#include "kit/kit_controls.h"
 
 int kitDisplayFitFactor(int usableWidth, int usableHeight) {
   int factor = 1;
@@ -53,21 +48,35 @@ KitPictureRect kitDisplayPictureRect(int drawableWidth, int drawableHeight, bool
   return centred(drawableWidth, drawableHeight, width, drawableHeight);
 }
 
-KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings& settings) {
+KitPresentation kitPresentationClamped(const KitPresentation& presentation) {
+  KitPresentation clamped = presentation;
+  clamped.scale =
+      presentation.scale < 0 ? 0 : (presentation.scale > kitLargestScale ? kitLargestScale : presentation.scale);
+  clamped.volume =
+      presentation.volume < 0 ? 0 : (presentation.volume > kitVolumeMax ? kitVolumeMax : presentation.volume);
+  return clamped;
+}
+
+KitDisplayChoice kitDisplayChoice(const KitPresentation& presentation) {
   KitDisplayChoice choice;
-  choice.scale = options.scale >= 1 && options.scale <= kitLargestScale
-                     ? options.scale
-                     : settings.intValue(kitSettingScale, 0, kitLargestScale, 0);
-  choice.smooth = options.smooth >= 0 ? options.smooth != 0 : settings.intValue(kitSettingSmooth, 0, 1, 0) != 0;
-  choice.fullscreen =
-      options.fullscreen >= 0 ? options.fullscreen != 0 : settings.intValue(kitSettingFullscreen, 0, 1, 0) != 0;
+  choice.scale = presentation.scale;
+  choice.smooth = presentation.smooth;
+  choice.fullscreen = presentation.fullscreen;
   return choice;
 }
 
-KitDisplayOptions kitDisplayRequested;
+KitPresentation kitPresentation;
 
-void KitSetDisplayOptions(int scale, int smooth, int fullscreen) {
-  kitDisplayRequested.scale = scale >= 1 && scale <= kitLargestScale ? scale : 0;
-  kitDisplayRequested.smooth = smooth < 0 ? -1 : (smooth != 0 ? 1 : 0);
-  kitDisplayRequested.fullscreen = fullscreen < 0 ? -1 : (fullscreen != 0 ? 1 : 0);
+namespace {
+
+KitPresentationHook presentationHook = nullptr;
+
+}  // namespace
+
+void KitSetPresentationHook(KitPresentationHook hook) { presentationHook = hook; }
+
+void kitPresentationChanged(KitPresentationChange change) {
+  if (presentationHook != nullptr) {
+    presentationHook(change, kitPresentation);
+  }
 }

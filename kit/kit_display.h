@@ -1,13 +1,14 @@
 // How the game's 640x480 picture reaches a window or a screen of any size:
 // the whole-number factor a window opens at, the rectangle the picture fills
-// in a drawable area, what the remembered settings and the command line make
-// of the display choices, and when the mouse cursor hides. Plain arithmetic
+// in a drawable area, the presentation the shell chose (kept here while the
+// kit runs, changes reported through the shell's hook), and when the mouse
+// cursor hides. Plain arithmetic
 // without SDL, so each rule can be checked without a display.
 #pragma once
 
 #include <cstdint>
 
-class KitSettings;
+#include "kit/kit_shell.h"
 
 constexpr int kitPictureWidth = 640;
 constexpr int kitPictureHeight = 480;
@@ -48,24 +49,17 @@ struct KitDisplayChoice {
   bool fullscreen = false;
 };
 
-// The command line's display options: -1 (scale 0) means "as remembered".
-struct KitDisplayOptions {
-  int scale = 0;
-  int smooth = -1;
-  int fullscreen = -1;
-};
+// A presentation with every value in its range (scale 0..16, volume 0..100).
+KitPresentation kitPresentationClamped(const KitPresentation& presentation);
+// Its display part.
+KitDisplayChoice kitDisplayChoice(const KitPresentation& presentation);
 
-// What KitSetDisplayOptions asked for (the SDL kit reads it in KitInit).
-extern KitDisplayOptions kitDisplayRequested;
-
-// Settings keys of the display choices.
-extern const char* const kitSettingFullscreen;
-extern const char* const kitSettingScale;
-extern const char* const kitSettingSmooth;
-
-// The run's choices: what the command line says wins, otherwise what the
-// settings remember (a value out of range is one warning and the default).
-KitDisplayChoice kitDisplayChoose(const KitDisplayOptions& options, KitSettings& settings);
+// The presentation as KitSetPresentation set it and the player changed it
+// since (the SDL kit keeps it current while it runs).
+extern KitPresentation kitPresentation;
+// Tells the shell's hook (if any) what the player changed; kitPresentation
+// already holds the new value.
+void kitPresentationChanged(KitPresentationChange change);
 
 // The mouse cursor: hidden in fullscreen, and in a window once the mouse has
 // not moved over it for hideAfter. Times are monotonic nanoseconds.

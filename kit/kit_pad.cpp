@@ -25,17 +25,17 @@ void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned cha
       keys[code] = 1;
     }
   };
-  press(KitPadKeyUp, b[KitPadButtonDpadUp] || latch.stickY < 0);
-  press(KitPadKeyDown, b[KitPadButtonDpadDown] || latch.stickY > 0);
-  press(KitPadKeyLeft, b[KitPadButtonDpadLeft] || latch.stickX < 0);
-  press(KitPadKeyRight, b[KitPadButtonDpadRight] || latch.stickX > 0);
+  press(KitKeyUp, b[KitPadButtonDpadUp] || latch.stickY < 0);
+  press(KitKeyDown, b[KitPadButtonDpadDown] || latch.stickY > 0);
+  press(KitKeyLeft, b[KitPadButtonDpadLeft] || latch.stickX < 0);
+  press(KitKeyRight, b[KitPadButtonDpadRight] || latch.stickX > 0);
   const bool escape = b[KitPadButtonBack] && b[KitPadButtonStart];
-  press(KitPadKeyEscape, escape);
+  press(KitKeyEscape, escape);
   // Start held with Back is Escape only, never also a confirming Enter.
-  press(KitPadKeyEnter, b[KitPadButtonSouth] || (b[KitPadButtonStart] && !escape));
-  press(KitPadKeySpace, b[KitPadButtonWest]);
-  press(KitPadKeyZ, b[KitPadButtonRightShoulder] || latch.rightTrigger);
-  press(KitPadKeyC, b[KitPadButtonLeftShoulder] || latch.leftTrigger);
+  press(KitKeyEnter, b[KitPadButtonSouth] || (b[KitPadButtonStart] && !escape));
+  press(KitKeySpace, b[KitPadButtonWest]);
+  press(KitKeyZ, b[KitPadButtonRightShoulder] || latch.rightTrigger);
+  press(KitKeyC, b[KitPadButtonLeftShoulder] || latch.leftTrigger);
 }
 
 bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys) {

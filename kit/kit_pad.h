@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "kit/kit_keys.h"
+
 // Buttons in the order of SDL's game controller buttons (South is SDL's A).
 enum KitPadButton {
   KitPadButtonSouth = 0,
@@ -25,19 +27,6 @@ enum KitPadButton {
   KitPadButtonDpadLeft,
   KitPadButtonDpadRight,
   KitPadButtonCount
-};
-
-// DirectInput codes of the keys a pad presses.
-enum KitPadKey {
-  KitPadKeyEscape = 0x01,
-  KitPadKeyEnter = 0x1C,
-  KitPadKeyZ = 0x2C,
-  KitPadKeyC = 0x2E,
-  KitPadKeySpace = 0x39,
-  KitPadKeyUp = 0xC8,
-  KitPadKeyLeft = 0xCB,
-  KitPadKeyRight = 0xCD,
-  KitPadKeyDown = 0xD0,
 };
 
 // A stick axis or trigger counts as pressed from a third of its range on

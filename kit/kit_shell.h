@@ -10,19 +10,39 @@
 // the working folder (paths are used as given). One implementation for both
 // kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
 void KitSetDataFolder(const char* folder);
-// How the picture reaches the screen for this run: scale 1 to 16 opens the
-// window at that whole-number factor (0: as remembered, else the largest
-// that fits the display); smooth 1 fills the window with filtered scaling,
-// 0 keeps sharp whole-number steps; fullscreen 1 starts in fullscreen, 0 in
-// a window (-1 for either: as remembered). Values given here win over the
-// settings file for the run and are not written to it.
-void KitSetDisplayOptions(int scale, int smooth, int fullscreen);
-
-// Sound for this run: mute 1 or 0 and volume 0 to 100; -1 for either: as
-// remembered in the settings file (by default unmuted, 100). A volume given
-// here is remembered for later runs; mute is for this run only (the M key
-// toggles it during a run, and that is remembered).
-void KitSetSoundOptions(int mute, int volume);
+// How the picture reaches the player, as the shell chose it (from its
+// settings and the command line); the kit keeps no settings of its own.
+struct KitPresentation {
+  // 1 to 16: the window opens at that whole-number factor; 0: the largest
+  // that fits the display.
+  int scale = 0;
+  // Filtered scaling filling the window; false: sharp whole-number steps.
+  bool smooth = false;
+  bool fullscreen = false;
+  // 0 to 100, for music and effects alike.
+  int volume = 100;
+  bool muted = false;
+  // The scale was asked for (the command line): the window opens at it even
+  // when larger than the display. Otherwise (a remembered scale, sized on a
+  // larger display perhaps) no larger than what fits.
+  bool scaleAsked = false;
+};
+// Before KitInit: what the run starts with. After it (the player changed a
+// choice while the game runs): fullscreen, volume and mute apply at once,
+// scale resizes a window that is not fullscreen; smoothing applies from the
+// next start. Values out of range are clamped.
+void KitSetPresentation(const KitPresentation& presentation);
+// What the player changed through the kit's own keys and the window.
+enum KitPresentationChange {
+  KitPresentationChangeFullscreen = 0,  // F11, Alt+Enter
+  KitPresentationChangeMuted,           // M
+  KitPresentationChangeScale,           // a window the player sized, as its factor
+};
+// Called with the change and the whole presentation after it, so the shell
+// can keep it; null (the default): changes are not reported. May be set at
+// any time. Never called for what KitSetPresentation set.
+using KitPresentationHook = void (*)(KitPresentationChange change, const KitPresentation& now);
+void KitSetPresentationHook(KitPresentationHook hook);
 // Shows `text` across the top of the window for five seconds, over the
 // presented picture only (never in the game's picture). May be called before
 // KitInit (shown from the first frame on) and at any time after; the caller

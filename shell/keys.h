@@ -1,18 +1,26 @@
-// The keyboard as the game reads it: the key names with their DirectInput
-// scan codes, and the hold counters that every scene reads.
+// The keyboard as the game reads it: the keys it reads, by the kit's codes
+// and names (kit/kit_keys.h), and the hold counters that every scene reads.
 #pragma once
 
+#include "kit/kit_keys.h"
+
 enum Key {
-  KeyEscape = 0x01,
-  KeyEnter = 0x1C,
-  KeyZ = 0x2C,
-  KeyC = 0x2E,
-  KeySpace = 0x39,
-  KeyUp = 0xC8,
-  KeyLeft = 0xCB,
-  KeyRight = 0xCD,
-  KeyDown = 0xD0,
+  KeyEscape = KitKeyEscape,
+  KeyEnter = KitKeyEnter,
+  KeyZ = KitKeyZ,
+  KeyC = KitKeyC,
+  KeySpace = KitKeySpace,
+  KeyUp = KitKeyUp,
+  KeyLeft = KitKeyLeft,
+  KeyRight = KitKeyRight,
+  KeyDown = KitKeyDown,
 };
+
+// Every key the game reads, in the order input scripts and replays number
+// them (a script's key set has one bit per key, in this order); their names
+// are the kit's (kitKeyName).
+inline constexpr Key gameKeys[] = {KeyEscape, KeyEnter, KeyZ, KeyC, KeySpace, KeyUp, KeyLeft, KeyRight, KeyDown};
+constexpr int gameKeyCount = static_cast<int>(sizeof gameKeys / sizeof gameKeys[0]);
 
 // 0: up at the last refresh; n >= 1: down at the last n refreshes in a row.
 // A counter stops at the largest int, so a key held that long still reads as

@@ -11,13 +11,20 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
-#include "shell/replay_session.h"
+#include "shell/replay/replay_session.h"
+#include "shell/settings.h"
 
 namespace {
 
 // A score that could not be saved is told in the window as well as on
 // stderr: a player started from a desktop menu never sees stderr.
 void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
+
+// The player's settings file for the whole run: the kit's hook writes what
+// the player changes (F11, M, a resized window) to it.
+Settings settings;
+
+void rememberChange(KitPresentationChange change, const KitPresentation& now) { settings.remember(change, now); }
 
 }  // namespace
 
@@ -43,9 +50,11 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
-  KitSetSoundOptions(options.mute, options.volume);
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
-  KitSetDisplayOptions(options.scale, options.smooth, options.fullscreen);
+  settings.path = Settings::defaultPath();
+  settings.load();
+  KitSetPresentation(settings.choose(options.settings));
+  KitSetPresentationHook(rememberChange);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -37,6 +37,10 @@ struct OptionRow {
   OptionId id;
   const char* argumentName;
   const char* help;
+  // The setting the option chooses for the run (-1: none): with a value, a
+  // whole number in the setting's range; without, settingValue.
+  int setting = -1;
+  int settingValue = -1;
 };
 
 const OptionRow optionTable[] = {
@@ -45,13 +49,15 @@ const OptionRow optionTable[] = {
     {"data-dir", required_argument, OptionIdDataDir, "DIR",
      "read pictures, sounds and music from DIR/resource and DIR/BGM"},
     {"save-dir", required_argument, OptionIdSaveDir, "DIR", "keep data.dat and last-game.replay in DIR"},
-    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)"},
-    {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling"},
-    {"sharp", no_argument, OptionIdSharp, nullptr, "whole-number scaling with sharp pixels (the default)"},
-    {"fullscreen", no_argument, OptionIdFullscreen, nullptr, "start in fullscreen"},
-    {"window", no_argument, OptionIdWindow, nullptr, "start in a window"},
-    {"mute", no_argument, OptionIdMute, nullptr, "start with music and effects muted"},
-    {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)"},
+    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)",
+     SettingIdScale},
+    {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling", SettingIdSmooth, 1},
+    {"sharp", no_argument, OptionIdSharp, nullptr, "whole-number scaling with sharp pixels (the default)",
+     SettingIdSmooth, 0},
+    {"fullscreen", no_argument, OptionIdFullscreen, nullptr, "start in fullscreen", SettingIdFullscreen, 1},
+    {"window", no_argument, OptionIdWindow, nullptr, "start in a window", SettingIdFullscreen, 0},
+    {"mute", no_argument, OptionIdMute, nullptr, "start with music and effects muted", SettingIdMute, 1},
+    {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)", SettingIdVolume},
     {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
     {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
 };
@@ -151,24 +157,23 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
         break;
       case OptionIdScale:
-        if (!parseWhole(value, 1, 16, options.scale)) {
-          return invalid(err, std::string("--scale needs a whole number from 1 to 16, got '") + value + "'");
-        }
-        break;
       case OptionIdSmooth:
       case OptionIdSharp:
-        options.smooth = id == OptionIdSmooth ? 1 : 0;
-        break;
       case OptionIdFullscreen:
       case OptionIdWindow:
-        options.fullscreen = id == OptionIdFullscreen ? 1 : 0;
-        break;
       case OptionIdMute:
-        options.mute = 1;
-        break;
       case OptionIdVolume:
-        if (!parseWhole(value, 0, 100, options.volume)) {
-          return invalid(err, std::string("--volume needs a whole number from 0 to 100, got '") + value + "'");
+        for (const OptionRow& row : optionTable) {
+          if (row.id != id) continue;
+          const SettingRow& setting = settingTable[row.setting];
+          int& chosen = options.settings.value[row.setting];
+          if (row.hasArgument == no_argument) {
+            chosen = row.settingValue;
+          } else if (!parseWhole(value, setting.min, setting.max, chosen)) {
+            return invalid(err, std::string("--") + row.name + " needs a whole number from " +
+                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) +
+                                    ", got '" + value + "'");
+          }
         }
         break;
       case OptionIdRecord:

@@ -6,20 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/settings.h"
+
 struct ProgramOptions {
   // Folder holding resource/ and BGM/; empty: found as usual.
   std::string dataDir;
   // Folder holding data.dat (and last-game.replay); empty: found as usual.
   std::string saveDir;
-  // Whole-number scale of the 640x480 picture, 1 to 16; 0: as remembered or
-  // the largest that fits the display.
-  int scale = 0;
-  // -1: as remembered; 0 or 1: set for this run.
-  int smooth = -1;
-  int fullscreen = -1;
-  int mute = -1;
-  // 0 to 100; -1: as remembered.
-  int volume = -1;
+  // The settings chosen for this run (window, scaling, sound), each in its
+  // row's range of the settings table; -1: as remembered.
+  SettingChoices settings;
   // Replay file to write the session to, or to play back; empty: none.
   std::string recordFile;
   std::string replayFile;

@@ -243,7 +243,8 @@ int KitSetWindowTitle(const char* title) { return Record("KitSetWindowTitle").st
 
 // No window and no screen: the display choices change nothing here, and
 // they are not the game's calls, so they are not recorded.
-void KitSetDisplayOptions(int, int, int) {}
+void KitSetPresentation(const KitPresentation&) {}
+void KitSetPresentationHook(KitPresentationHook) {}
 
 int KitSetLogDraw(int on) { return Record("KitSetLogDraw").num(on).done(0); }
 
@@ -392,6 +393,5 @@ int KitEnd() {
 // What the entry tells the kit about sound and notices changes nothing the
 // game plays: without audio or a window there is nothing to set or show,
 // and none of it enters the call log.
-void KitSetSoundOptions(int, int) {}
 
 void KitShowNotice(const char*) {}

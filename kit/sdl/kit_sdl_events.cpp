@@ -37,7 +37,7 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
   return 1;
 }
 
-constexpr std::size_t escapeCode = KitPadKeyEscape;
+constexpr std::size_t escapeCode = KitKeyEscape;
 
 void togglePause() { kitSdl->paused = !kitSdl->paused; }
 

@@ -7,7 +7,6 @@
 #include "kit/kit_display.h"
 #include "kit/sdl/kit_sdl_pacing.h"
 #include "kit/sdl/kit_sdl_text.h"
-#include "kit/kit_settings.h"
 
 #include <SDL.h>
 
@@ -51,9 +50,8 @@ struct KitSdlState {
   // hook draws never lands in the game's next frame. Null: none.
   void (*overlay)(SDL_Renderer* renderer, const SDL_Rect& picture) = nullptr;
   bool (*overlayShowing)() = nullptr;
-  // The run's display choices and the player's settings file.
+  // The run's display choices (kitPresentation holds them all).
   KitDisplayChoice display;
-  KitSettings settings;
   KitCursorTimer cursor;
   bool cursorShown = true;
   // Set by the first draw: until then the frames are empty and are shown
@@ -62,7 +60,7 @@ struct KitSdlState {
   int emptyStartFrames = 0;
   bool iconSet = false;
   // The whole factor of the window's size (as opened, or as last sized by
-  // the player, which the settings remember).
+  // the player, which the shell's hook is told).
   int windowFactor = 1;
   // The software renderer's window image keeps its pixels through a
   // present (see drawsToWindow).
@@ -96,6 +94,9 @@ struct KitSdlState {
   bool paused = false;
   // Registered by the sound module: M toggles the mute of music and effects.
   void (*muteHook)() = nullptr;
+  // Registered by the sound module: the level and mute of kitPresentation
+  // applied (the shell changed them while the game runs).
+  void (*levelHook)() = nullptr;
 };
 
 // The running kit, null outside KitInit..KitEnd.
@@ -121,9 +122,12 @@ bool kitSdlServiceEventsAtFlip();
 void kitSdlPresent(bool paced);
 
 // The display (kit_sdl_window.cpp): the window in or out of desktop
-// fullscreen (remembered in the settings), the cursor shown or hidden by its
+// fullscreen (reported to the shell's hook), the cursor shown or hidden by its
 // timer, and a window size the player made remembered as its factor.
 void kitSdlToggleFullscreen();
+// The same to a given state, not reported (the shell asked for it); false
+// when SDL refused (said on stderr).
+bool kitSdlSetFullscreen(bool on);
 void kitSdlUpdateCursor(std::int64_t now);
 void kitSdlWindowResized(int width, int height);
 

@@ -51,9 +51,6 @@ struct SoundSystem {
 
 std::unique_ptr<SoundSystem> soundSystem;
 int loadMode = 0;
-// What the command line asked for (-1: as remembered).
-int optionMute = -1;
-int optionVolume = -1;
 
 constexpr int mostBuffers = 8;
 
@@ -132,27 +129,21 @@ void toggleMute() {
   }
   soundSystem->muted = !soundSystem->muted;
   applyLevel();
-  kitSdl->settings.setInt("mute", soundSystem->muted ? 1 : 0);
+  kitPresentation.muted = soundSystem->muted;
+  kitPresentationChanged(KitPresentationChangeMuted);
 }
 
-// This run's level and mute: the command line's, else the remembered ones.
+// The level and mute the shell chose (at the start, and when it changes them).
 void chooseLevel() {
-  KitSettings& settings = kitSdl->settings;
-  const KitSoundChoice choice = kitSoundChoice(optionMute, optionVolume, settings.intValue("mute", 0, 1, -1),
-                                               settings.intValue("volume", 0, kitVolumeMax, -1));
-  soundSystem->muted = choice.muted;
-  soundSystem->volume = choice.volume;
-  if (choice.rememberVolume) {
-    settings.setInt("volume", choice.volume);
+  if (!soundSystem) {
+    return;
   }
+  soundSystem->muted = kitPresentation.muted;
+  soundSystem->volume = kitPresentation.volume;
+  applyLevel();
 }
 
 }  // namespace
-
-void KitSetSoundOptions(int mute, int volume) {
-  optionMute = mute < 0 ? -1 : (mute != 0 ? 1 : 0);
-  optionVolume = volume < 0 ? -1 : (volume > kitVolumeMax ? kitVolumeMax : volume);
-}
 
 int KitSdlTestMixerVolume(bool music) {
   if (!soundSystem || !soundSystem->audio) {
@@ -168,6 +159,7 @@ bool kitSdlSoundStart() {
   kitSdl->pauseHook = soundPause;
   kitSdl->shutdownHook = soundEnd;
   kitSdl->muteHook = toggleMute;
+  kitSdl->levelHook = chooseLevel;
   chooseLevel();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());

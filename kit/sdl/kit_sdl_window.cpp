@@ -1,6 +1,6 @@
 // The SDL kit's window: video start, the choice of renderer (software or
 // OpenGL), the window and its back screen, KitInit and KitEnd, the window
-// settings and KitFlip with its pacing. Kept apart from event handling and
+// choices and KitFlip with its pacing. Kept apart from event handling and
 // drawing because this is the part that owns the kit's lifetime and the
 // path of a finished frame to the screen (kitSdlPresent).
 #include "kit/kit.h"
@@ -417,7 +417,7 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   // A factor asked for on the command line is taken as it is; a remembered
   // one (a window sized on a larger display) no larger than what fits.
   factor = choice.scale < 1 ? fits : choice.scale;
-  if (kitDisplayRequested.scale < 1 && factor > fits) {
+  if (!kitPresentation.scaleAsked && factor > fits) {
     factor = fits;
   }
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -493,9 +493,7 @@ int KitInit() {
     releaseEverything();
     return -1;
   }
-  kitSdl->settings.path = KitSettings::defaultPath();
-  kitSdl->settings.load();
-  kitSdl->display = kitDisplayChoose(kitDisplayRequested, kitSdl->settings);
+  kitSdl->display = kitDisplayChoice(kitPresentation);
   kitSdl->window = createWindow(kitSdl->display, kitSdl->windowFactor);
   // A fatal error's message box is shown from a forked child: the font
   // thread is joined first, so that nothing else runs while SDL forks.
@@ -604,20 +602,28 @@ void kitSdlPresent(bool paced) {
   useBackScreen();
 }
 
+bool kitSdlSetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());
+    return false;
+  }
+  kitSdl->display.fullscreen = on;
+  kitSdl->cursor.fullscreen = on;
+  kitPresentation.fullscreen = on;
+  kitSdlUpdateCursor(kitSdlNow());
+  return true;
+}
+
 void kitSdlToggleFullscreen() {
 #ifdef __EMSCRIPTEN__
+  // The page owns fullscreen: it scales the canvas itself.
   kitWebToggleFullscreen();
   return;
 #endif
   const bool on = (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0;
-  if (SDL_SetWindowFullscreen(kitSdl->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    std::fprintf(stderr, "kit: cannot switch fullscreen %s (%s)\n", on ? "on" : "off", SDL_GetError());
-    return;
+  if (kitSdlSetFullscreen(on)) {
+    kitPresentationChanged(KitPresentationChangeFullscreen);
   }
-  kitSdl->display.fullscreen = on;
-  kitSdl->cursor.fullscreen = on;
-  kitSdl->settings.setInt(kitSettingFullscreen, on ? 1 : 0);
-  kitSdlUpdateCursor(kitSdlNow());
 }
 
 void kitSdlUpdateCursor(std::int64_t now) {
@@ -644,7 +650,8 @@ void kitSdlWindowResized(int width, int height) {
   factor = factor < 1 ? 1 : (factor > kitLargestScale ? kitLargestScale : factor);
   if (factor != kitSdl->windowFactor) {
     kitSdl->windowFactor = factor;
-    kitSdl->settings.setInt(kitSettingScale, factor);
+    kitPresentation.scale = factor;
+    kitPresentationChanged(KitPresentationChangeScale);
   }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/replay/input_script.h"
 #include "tests/fuzz/fuzz_targets.h"
-#include "tools/sim/input_script.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/replay_file.h"
+#include "shell/replay/input_script.h"
+#include "shell/replay/replay_file.h"
 #include "tests/fuzz/fuzz_targets.h"
-#include "tools/sim/input_script.h"
 
 namespace {
 

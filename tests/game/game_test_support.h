@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/ranking.h"
 #include "kit/headless/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/keys.h"
@@ -74,14 +76,19 @@ inline bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Ten entries as the save file holds them: little-endian, entry 0 first.
+// Ten entries as the save file holds them, by the ranking's own encoder
+// (ranking_test.cpp holds that encoder to literal bytes).
+// Any number of entries: each ten are one table's bytes.
 inline std::vector<unsigned char> rankingBytes(const std::vector<std::int32_t>& entries) {
-  std::vector<unsigned char> bytes;
-  for (std::int32_t e : entries) {
-    std::uint32_t v = static_cast<std::uint32_t>(e);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<unsigned char>(v >> (8 * b)));
+  std::vector<unsigned char> out;
+  for (std::size_t first = 0; first < entries.size(); first += RankingSize) {
+    RankingTable table{};
+    const std::size_t n = std::min(entries.size() - first, table.size());
+    for (std::size_t i = 0; i < n; ++i) table[i] = entries[first + i];
+    const std::string bytes = rankingFileBytes(table);
+    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(4 * n));
   }
-  return bytes;
+  return out;
 }
 
 // A PNG signature and header chunk: all the headless kit reads of a picture.

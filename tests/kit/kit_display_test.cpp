@@ -2,7 +2,6 @@
 // where the picture goes in a drawable of any size, the display choices from
 // the command line and the settings, and the cursor's hiding time.
 #include "kit/kit_display.h"
-#include "kit/kit_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -62,38 +61,6 @@ TEST(KitDisplay, PictureIsCentredAtTheLargestFactorOrTheLargest43Area) {
   for (const Case& c : cases) {
     EXPECT_EQ(kitDisplayPictureRect(c.width, c.height, c.smooth), c.rect)
         << c.width << "x" << c.height << (c.smooth ? " smooth" : " sharp");
-  }
-}
-
-TEST(KitDisplay, CommandLineWinsOverTheSettingsAndBadValuesFallBack) {
-  struct Case {
-    const char* name;
-    KitDisplayOptions options;
-    const char* scale;  // settings values; null: absent
-    const char* smooth;
-    const char* fullscreen;
-    KitDisplayChoice expected;
-    bool warns;
-  };
-  const Case cases[] = {
-      {"defaults", {0, -1, -1}, nullptr, nullptr, nullptr, {0, false, false}, false},
-      {"remembered", {0, -1, -1}, "3", "1", "1", {3, true, true}, false},
-      {"command line wins", {2, 0, 0}, "3", "1", "1", {2, false, false}, false},
-      {"command line on", {5, 1, 1}, nullptr, nullptr, nullptr, {5, true, true}, false},
-      {"scale 0 is automatic", {0, -1, -1}, "0", "0", "0", {0, false, false}, false},
-      {"scale too large", {0, -1, -1}, "17", nullptr, nullptr, {0, false, false}, true},
-      {"garbage", {0, -1, -1}, "x", "yes", "2", {0, false, false}, true},
-  };
-  for (const Case& c : cases) {
-    KitSettings settings;  // no path: nothing is read or written
-    if (c.scale != nullptr) settings.values[kitSettingScale] = c.scale;
-    if (c.smooth != nullptr) settings.values[kitSettingSmooth] = c.smooth;
-    if (c.fullscreen != nullptr) settings.values[kitSettingFullscreen] = c.fullscreen;
-    const KitDisplayChoice choice = kitDisplayChoose(c.options, settings);
-    EXPECT_EQ(choice.scale, c.expected.scale) << c.name;
-    EXPECT_EQ(choice.smooth, c.expected.smooth) << c.name;
-    EXPECT_EQ(choice.fullscreen, c.expected.fullscreen) << c.name;
-    EXPECT_EQ(settings.warned, c.warns) << c.name;
   }
 }
 

@@ -37,15 +37,15 @@ TEST(PadMapping, EachButtonPressesItsKey) {
     std::set<int> keys;
   };
   const Case cases[] = {
-      {KitPadButtonSouth, {KitPadKeyEnter}},
-      {KitPadButtonStart, {KitPadKeyEnter}},
-      {KitPadButtonWest, {KitPadKeySpace}},
-      {KitPadButtonRightShoulder, {KitPadKeyZ}},
-      {KitPadButtonLeftShoulder, {KitPadKeyC}},
-      {KitPadButtonDpadUp, {KitPadKeyUp}},
-      {KitPadButtonDpadDown, {KitPadKeyDown}},
-      {KitPadButtonDpadLeft, {KitPadKeyLeft}},
-      {KitPadButtonDpadRight, {KitPadKeyRight}},
+      {KitPadButtonSouth, {KitKeyEnter}},
+      {KitPadButtonStart, {KitKeyEnter}},
+      {KitPadButtonWest, {KitKeySpace}},
+      {KitPadButtonRightShoulder, {KitKeyZ}},
+      {KitPadButtonLeftShoulder, {KitKeyC}},
+      {KitPadButtonDpadUp, {KitKeyUp}},
+      {KitPadButtonDpadDown, {KitKeyDown}},
+      {KitPadButtonDpadLeft, {KitKeyLeft}},
+      {KitPadButtonDpadRight, {KitKeyRight}},
       {KitPadButtonBack, {}},
       {KitPadButtonEast, {}},
       {KitPadButtonNorth, {}},
@@ -65,16 +65,16 @@ TEST(PadMapping, SticksAndTriggersPressPastAThird) {
   };
   const Case cases[] = {
       {0, 0, 0, 0, {}},
-      {-32768, 0, 0, 0, {KitPadKeyLeft}},
-      {32767, 0, 0, 0, {KitPadKeyRight}},
-      {0, -32768, 0, 0, {KitPadKeyUp}},
-      {0, 32767, 0, 0, {KitPadKeyDown}},
-      {20000, 20000, 0, 0, {KitPadKeyRight, KitPadKeyDown}},  // diagonal
-      {kitPadPressAt - 1, -(kitPadPressAt - 1), 0, 0, {}},    // inside the dead zone
-      {kitPadPressAt, -kitPadPressAt - 1, 0, 0, {KitPadKeyRight, KitPadKeyUp}},
-      {0, 0, 32767, 0, {KitPadKeyC}},
-      {0, 0, 0, 32767, {KitPadKeyZ}},
-      {0, 0, kitPadPressAt - 1, kitPadPressAt, {KitPadKeyZ}},
+      {-32768, 0, 0, 0, {KitKeyLeft}},
+      {32767, 0, 0, 0, {KitKeyRight}},
+      {0, -32768, 0, 0, {KitKeyUp}},
+      {0, 32767, 0, 0, {KitKeyDown}},
+      {20000, 20000, 0, 0, {KitKeyRight, KitKeyDown}},      // diagonal
+      {kitPadPressAt - 1, -(kitPadPressAt - 1), 0, 0, {}},  // inside the dead zone
+      {kitPadPressAt, -kitPadPressAt - 1, 0, 0, {KitKeyRight, KitKeyUp}},
+      {0, 0, 32767, 0, {KitKeyC}},
+      {0, 0, 0, 32767, {KitKeyZ}},
+      {0, 0, kitPadPressAt - 1, kitPadPressAt, {KitKeyZ}},
   };
   for (const Case& c : cases) {
     KitPadInput input;
@@ -110,14 +110,14 @@ TEST(PadMapping, StickAndTriggerHaveHysteresis) {
     input.rightTrigger = s.value < 0 ? 0 : s.value;
     std::array<unsigned char, 256> keys{};
     kitPadUpdate(input, latch, keys.data());
-    const bool stick = keys[KitPadKeyRight] != 0 || keys[KitPadKeyLeft] != 0;
+    const bool stick = keys[KitKeyRight] != 0 || keys[KitKeyLeft] != 0;
     EXPECT_EQ(stick, s.down) << "stick at " << s.value;
     if (s.value >= 0) {
-      EXPECT_EQ(keys[KitPadKeyZ] != 0, s.down) << "trigger at " << s.value;
+      EXPECT_EQ(keys[KitKeyZ] != 0, s.down) << "trigger at " << s.value;
     }
     if (s.value == -32768) {
-      EXPECT_EQ(keys[KitPadKeyLeft], 1);
-      EXPECT_EQ(keys[KitPadKeyRight], 0);
+      EXPECT_EQ(keys[KitKeyLeft], 1);
+      EXPECT_EQ(keys[KitKeyRight], 0);
     }
   }
 }
@@ -134,12 +134,12 @@ TEST(PadMapping, BackPausesAloneAndQuitsWithStart) {
   const std::vector<std::vector<Step>> sequences = {
       {{true, false, false, {}}, {false, false, true, {}}},
       {{true, false, false, {}},
-       {true, true, false, {KitPadKeyEscape}},
+       {true, true, false, {KitKeyEscape}},
        {true, false, false, {}},
        {false, false, false, {}}},
-      {{false, true, false, {KitPadKeyEnter}},
-       {true, true, false, {KitPadKeyEscape}},
-       {false, true, false, {KitPadKeyEnter}},
+      {{false, true, false, {KitKeyEnter}},
+       {true, true, false, {KitKeyEscape}},
+       {false, true, false, {KitKeyEnter}},
        {false, false, false, {}},
        {true, false, false, {}},
        {false, false, true, {}}},
@@ -160,7 +160,7 @@ TEST(PadMapping, BackPausesAloneAndQuitsWithStart) {
 
 TEST(PadMapping, PadsAddToKeysAlreadyDown) {
   std::array<unsigned char, 256> keys{};
-  keys[KitPadKeyZ] = 1;  // the keyboard's
+  keys[KitKeyZ] = 1;  // the keyboard's
   KitPadInput first;
   first.buttons[KitPadButtonDpadUp] = true;
   KitPadInput second;
@@ -169,7 +169,7 @@ TEST(PadMapping, PadsAddToKeysAlreadyDown) {
   KitPadLatch latchSecond;
   kitPadUpdate(first, latchFirst, keys.data());
   kitPadUpdate(second, latchSecond, keys.data());
-  EXPECT_EQ(keysOf(keys), (std::set<int>{KitPadKeyZ, KitPadKeyUp, KitPadKeyRight}));
+  EXPECT_EQ(keysOf(keys), (std::set<int>{KitKeyZ, KitKeyUp, KitKeyRight}));
 }
 
 TEST(KitOwnKeys, PPauseAndMAreTheKitsAndNothingElse) {
@@ -191,26 +191,6 @@ TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
                         {100, true, 0},    {-5, false, 0},  {150, false, 128}};
   for (const Case& c : cases) {
     EXPECT_EQ(kitMixerVolume(c.volume, c.muted), c.mixer) << c.volume << " " << c.muted;
-  }
-}
-
-TEST(SoundLevel, CommandLineWinsOverTheRememberedChoice) {
-  struct Case {
-    int optionMute, optionVolume, rememberedMute, rememberedVolume;
-    bool muted;
-    int volume;
-    bool remember;
-  };
-  const Case cases[] = {
-      {-1, -1, -1, -1, false, 100, false}, {-1, -1, 1, 30, true, 30, false}, {0, -1, 1, 30, false, 30, false},
-      {1, 70, 0, 30, true, 70, true},      {-1, 0, -1, -1, false, 0, true},
-  };
-  for (const Case& c : cases) {
-    const KitSoundChoice choice =
-        kitSoundChoice(c.optionMute, c.optionVolume, c.rememberedMute, c.rememberedVolume);
-    EXPECT_EQ(choice.muted, c.muted);
-    EXPECT_EQ(choice.volume, c.volume);
-    EXPECT_EQ(choice.rememberVolume, c.remember);
   }
 }
 

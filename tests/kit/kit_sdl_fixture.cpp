@@ -39,14 +39,14 @@ TempDir::~TempDir() {
 void KitSdlTest::SetUp() {
   // Own runtime directory: the instance lock lands there and nowhere else.
   setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-  // Own settings file, never the user's; the sound as by default.
+  // Never the user's config folder; the presentation as by default.
   setenv("XDG_CONFIG_HOME", (dir.path + "/config").c_str(), 1);
   // A session bus is named (one that does not answer), as on a desktop: the
   // kit then opens the font on a thread while video starts. The end-to-end
   // runs name none, as a bare X session, where the kit opens it itself once
   // the window is up.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velsora-test-bus", 1);
-  KitSetSoundOptions(-1, -1);
+  KitSetPresentation(KitPresentation{});
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   caption = std::string("kit-test-") + std::to_string(getpid()) + "-" + info->name();
   beforeInit();

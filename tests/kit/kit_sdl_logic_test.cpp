@@ -1,6 +1,7 @@
 // The SDL kit's parts that need no display: the frame schedule arithmetic,
 // the scancode table, the lock file naming and the recognition of a software
 // OpenGL.
+#include "kit/kit_keys.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
 #include "kit/sdl/kit_sdl_lock.h"
@@ -10,9 +11,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -128,6 +132,38 @@ TEST(KeyTable, NoTwoKeysShareACode) {
     EXPECT_TRUE(fresh) << "code " << code << " for both " << it->second << " and " << scancode;
   }
   EXPECT_GT(owner.size(), 100u);  // the whole keyboard, not just the game's keys
+}
+
+// The one key table: each row a key of its own (code, name without regard
+// to case, scancode), each scancode the key SDL names so, and every key
+// named in code in it.
+TEST(KeyTable, EveryRowIsOneKeyWithOneNameAndOneScancode) {
+  std::set<int> codes;
+  std::set<std::string> names;
+  std::set<int> scancodes;
+  for (const KitKeyRow& row : kitKeyTable) {
+    EXPECT_TRUE(row.code >= 1 && row.code <= 255) << row.name;
+    EXPECT_TRUE(codes.insert(row.code).second) << row.name;
+    std::string lower = row.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(names.insert(lower).second) << row.name;
+    EXPECT_TRUE(scancodes.insert(row.sdlScancode).second) << row.name;
+    EXPECT_TRUE(row.sdlScancode > 0 && row.sdlScancode < SDL_NUM_SCANCODES) << row.name;
+    // The scancode is the key named: SDL's name for it where SDL has one
+    // (its "Return" is our Enter; the Japanese keys and the second
+    // backslash have no SDL name).
+    const std::string sdlName = SDL_GetScancodeName(static_cast<SDL_Scancode>(row.sdlScancode));
+    if (!sdlName.empty() && row.code != KitKeyEnter) {
+      EXPECT_EQ(SDL_GetScancodeFromName(row.name), row.sdlScancode) << row.name << " is SDL's " << sdlName;
+    }
+    EXPECT_EQ(KitSdlDirectInputCode(row.sdlScancode), row.code) << row.name;
+  }
+  for (int code : {KitKeyEscape, KitKeyP, KitKeyEnter, KitKeyZ, KitKeyC, KitKeyM, KitKeySpace, KitKeyF11,
+                   KitKeyKeypadEnter, KitKeyPause, KitKeyUp, KitKeyLeft, KitKeyRight, KitKeyDown}) {
+    EXPECT_NE(kitKeyName(code), nullptr) << code;
+  }
+  EXPECT_STREQ(kitKeyName(KitKeyEnter), "Enter");
+  EXPECT_EQ(kitKeyName(0), nullptr);
 }
 
 TEST(InstanceLockPath, NamesTheFileFromTheCaptionInTheRuntimeDirectory) {

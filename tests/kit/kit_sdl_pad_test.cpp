@@ -316,22 +316,36 @@ TEST_F(KitSdlPadTest, MTogglesTheMuteAndNeverReachesTheGame) {
   EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
 }
 
+// The changes the kit reported to the shell's hook, with the mute after each.
+std::vector<std::pair<KitPresentationChange, bool>> reportedChanges;
+
+void recordChange(KitPresentationChange change, const KitPresentation& now) {
+  reportedChanges.emplace_back(change, now.muted);
+}
+
 // The real mixer writing into a file through SDL's disk audio driver: the
-// level and mute chosen are what comes out, a muted play the game waits for
-// lasts as long as an audible one, and both are remembered.
+// level and mute the shell chose are what comes out, a muted play the game
+// waits for lasts as long as an audible one, and only the player's changes
+// (M) are reported for the shell to keep.
 class KitSdlLevelTest : public KitSdlTest {
  protected:
   void beforeInit() override {
     output = dir.file("audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    KitSetSoundOptions(mute, volume);
+    KitPresentation presentation;
+    if (mute >= 0) presentation.muted = mute != 0;
+    if (volume >= 0) presentation.volume = volume;
+    KitSetPresentation(presentation);
+    reportedChanges.clear();
+    KitSetPresentationHook(recordChange);
   }
   void TearDown() override {
     KitSdlTest::TearDown();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_DISKAUDIOFILE");
-    KitSetSoundOptions(-1, -1);
+    KitSetPresentation(KitPresentation{});
+    KitSetPresentationHook(nullptr);
   }
   // Plays the tone to its end; the largest sample written meanwhile and
   // how long the play took.
@@ -356,10 +370,6 @@ class KitSdlLevelTest : public KitSdlTest {
     std::ifstream file(output, std::ios::binary | std::ios::ate);
     return file ? static_cast<std::size_t>(file.tellg()) : 0;
   }
-  std::string settingsText() {
-    std::ifstream file(dir.path + "/config/velsora/settings");
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
   std::string output;
   int mute = -1;
   int volume = -1;
@@ -381,34 +391,41 @@ class KitSdlMutedTest : public KitSdlLevelTest {
   }
 };
 
-TEST_F(KitSdlLevelTest, FullLevelByDefaultAndNothingRemembered) {
+TEST_F(KitSdlLevelTest, FullLevelByDefaultAndNothingReported) {
   const auto [peak, seconds] = playTone();
   EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
   EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
   EXPECT_GT(peak, 4000);
   EXPECT_GE(seconds, 1.4);
-  EXPECT_EQ(settingsText(), "");
+  EXPECT_TRUE(reportedChanges.empty());
 }
 
-TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndIsRemembered) {
+TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   const auto [half, seconds] = playTone();
   EXPECT_EQ(KitSdlTestMixerVolume(false), 64);
   EXPECT_EQ(KitSdlTestMixerVolume(true), 64);
   EXPECT_GE(seconds, 1.4);
-  EXPECT_NE(settingsText().find("volume=50"), std::string::npos) << settingsText();
-  // The next run without a level on the command line keeps it.
-  ASSERT_EQ(KitEnd(), 0);
-  KitSetSoundOptions(-1, -1);
-  ASSERT_EQ(KitInit(), 0);
-  ASSERT_GE(KitLoadSound(dataFile("tone_1500ms.mp3").c_str(), 1, -1), 0);
-  EXPECT_EQ(KitSdlTestMixerVolume(false), 64);
-  // The full level written out is twice as loud.
-  ASSERT_EQ(KitEnd(), 0);
-  KitSetSoundOptions(-1, 100);
-  ASSERT_EQ(KitInit(), 0);
+  // The shell changes the level while the kit runs: it applies at once.
+  KitPresentation louder;
+  louder.volume = 100;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
+  louder.muted = true;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 0);
+  louder.muted = false;
+  KitSetPresentation(louder);
+  EXPECT_TRUE(reportedChanges.empty()) << "the shell's own changes are not reported back";
+  // The full level is twice as loud.
   const auto [full, fullSeconds] = playTone();
   EXPECT_GT(full, 4000);
   EXPECT_NEAR(half, full / 2, full / 10) << "full " << full;
+  // A new start takes what the shell set last.
+  ASSERT_EQ(KitEnd(), 0);
+  ASSERT_EQ(KitInit(), 0);
+  ASSERT_GE(KitLoadSound(dataFile("tone_1500ms.mp3").c_str(), 1, -1), 0);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
 }
 
 TEST_F(KitSdlMutedTest, MutedPlaysWriteSilenceButTakeTheirTime) {
@@ -416,14 +433,15 @@ TEST_F(KitSdlMutedTest, MutedPlaysWriteSilenceButTakeTheirTime) {
   EXPECT_EQ(KitSdlTestMixerVolume(false), 0);
   EXPECT_EQ(peak, 0);
   EXPECT_GE(seconds, 1.4);
-  // --mute is this run's only; M is remembered.
-  EXPECT_EQ(settingsText().find("mute="), std::string::npos) << settingsText();
+  // The shell's mute is not reported; each M is, with the mute after it.
+  EXPECT_TRUE(reportedChanges.empty());
   pressKey(SDL_SCANCODE_M);
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestMixerVolume(false) == 128; }));
-  EXPECT_NE(settingsText().find("mute=0"), std::string::npos) << settingsText();
   pressKey(SDL_SCANCODE_M);
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestMixerVolume(false) == 0; }));
-  EXPECT_NE(settingsText().find("mute=1"), std::string::npos) << settingsText();
+  using Report = std::pair<KitPresentationChange, bool>;
+  EXPECT_EQ(reportedChanges,
+            (std::vector<Report>{{KitPresentationChangeMuted, false}, {KitPresentationChangeMuted, true}}));
 }
 
 }  // namespace

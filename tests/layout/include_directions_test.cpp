@@ -40,9 +40,6 @@ const Exception exceptions[] = {
     // The play rules (spawn schedule, update pass, hit and graze) are member
     // functions of Game, declared with it.
     {"play/*.cpp", "game/game.h", "play rules are members of Game"},
-    // A replay is an input script with a header: the program reads and
-    // writes it with the simulator's reader and key names.
-    {"shell/replay_*.cpp", "tools/sim/input_script.h", "replays are input scripts"},
 };
 
 // Files that may include SDL headers: the SDL kit, and programs that work on
@@ -132,7 +129,8 @@ struct Case {
 // Planted lines, so the check is known to catch what it is for.
 const Case cases[] = {
     {"shell/main.cpp", "#include \"kit/kit.h\"", true},
-    {"shell/options.cpp", "#include \"kit/kit_settings.h\"", true},
+    {"shell/keys.h", "#include \"kit/kit_keys.h\"", true},
+    {"kit/kit_pad.cpp", "#include \"shell/settings.h\"", false},
     {"shell/frame_loop.cpp", "#include \"sprites/numbers.h\"", true},
     {"game/draw.cpp", "#include \"shell/keys.h\"", true},
     {"game/draw.cpp", "#include \"shell/frame_loop.h\"", false},
@@ -158,6 +156,9 @@ const Case cases[] = {
     {"tests/game/scenes_test.cpp", "#include \"game_test_support.h\"", true},
     {"tools/assetgen/main.cpp", "#include \"game/game.h\"", false},
     {"game/game.cpp", "// #include is mentioned in a comment", true},
+    {"shell/replay/replay_session.cpp", "#include \"shell/replay/input_script.h\"", true},
+    {"shell/replay/replay_file.cpp", "#include \"tools/sim/trace.h\"", false},
+    {"tools/sim/main.cpp", "#include \"shell/replay/input_script.h\"", true},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {

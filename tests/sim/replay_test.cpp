@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "game/ranking.h"
 #include "kit/headless/kit_headless.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_session.h"
+#include "shell/replay/input_script.h"
+#include "shell/replay/replay_session.h"
 #include "sim_test_support.h"
-#include "tools/sim/input_script.h"
 
 using namespace sim_support;
 
@@ -28,12 +29,9 @@ const std::string program = ZENVALO_PATH;
 const std::string version = VELSORA_VERSION_TEXT;
 
 std::string tableBytes(const std::vector<int>& table) {
-  std::string bytes;
-  for (int v : table) {
-    const std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFF));
-  }
-  return bytes;
+  RankingTable t{};
+  for (std::size_t i = 0; i < table.size() && i < t.size(); ++i) t[i] = table[i];
+  return rankingFileBytes(t);
 }
 
 const std::vector<int> startTable = {900, 800, 700, 600, 500, 400, 300, 200, 100, 0};
@@ -100,7 +98,7 @@ TEST_F(InProcessSession, RecordedSessionReplaysCallForCallWithTheClockSteppingBa
   const std::string realSave = readText(folder / "data.dat");
   const std::string text = readText(folder / "session.replay");
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(text.rfind("velsora-replay 1\n@version " + version + "\n@build release\n@table 900 800 700", 0), 0u)
+  EXPECT_EQ(text.rfind("velsora-replay 2\n@version " + version + "\n@build release\n@table 900 800 700", 0), 0u)
       << text;
   // The clock went back and the file says so.
   EXPECT_NE(text.find("@clock 1800000007\n"), std::string::npos) << text;
@@ -145,8 +143,11 @@ TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
   // One game, ending like the session's second game, with the same ranking.
   const std::vector<std::string> s = lines(session.out);
   const std::vector<std::string> g = lines(game.out);
-  ASSERT_EQ(s.size(), 3u) << session.out;
-  ASSERT_EQ(g.size(), 2u) << game.out;
+  // Games, the ranking, then how many checkpoints held.
+  ASSERT_EQ(s.size(), 4u) << session.out;
+  ASSERT_EQ(g.size(), 3u) << game.out;
+  EXPECT_EQ(s[3].rfind("checkpoints: ", 0), 0u) << session.out;
+  EXPECT_EQ(g[2].rfind("checkpoints: ", 0), 0u) << game.out;
   const auto scoreOf = [](const std::string& line) { return line.substr(0, line.find(", ended")); };
   EXPECT_EQ(scoreOf(g[0]), "game 1: NORMAL, score " + scoreOf(s[1]).substr(scoreOf(s[1]).rfind(' ') + 1));
   EXPECT_EQ(g[1], s[2]) << "the same final ranking";
@@ -225,7 +226,7 @@ std::vector<Damaged> damagedCases() {
   return {
       {"CutBeforeTheEnd", good.substr(0, good.find("@end")), "line 8", "cut short"},
       {"CutInsideALine", good.substr(0, good.find("@clock") + 4), "line 7", "unknown line '@clo'"},
-      {"NewerFormat", replaceLine(good, 1, "velsora-replay 2"), "line 1", "format version"},
+      {"NewerFormat", replaceLine(good, 1, "velsora-replay 3"), "line 1", "format version"},
       {"OtherGameVersion", replaceLine(good, 2, "@version 0.9.0"), "line 2", "recorded by Velsora '0.9.0'"},
       {"OtherBuild", replaceLine(good, 3, "@build debug"), "line 3", "debug build"},
       {"UnknownBuild", replaceLine(good, 3, "@build fast"), "line 3", "unknown build"},
@@ -246,6 +247,12 @@ std::vector<Damaged> damagedCases() {
       {"HeaderLineTwice", replaceLine(good, 7, "@build release"), "line 7", "a second '@build'"},
       {"HeaderInAPlainScript", "@build release\n5\n", "line 1", "belongs in a replay header"},
       {"FormatLineNotFirst", "5\nvelsora-replay 1\n", "line 2", "must be the first line"},
+      {"CheckpointInVersion1", replaceLine(good, 7, "@check 2 0123456789abcdef"), "line 7", "format version 1"},
+      {"CheckpointNotAHash", replaceLine(replaceLine(good, 1, "velsora-replay 2"), 7, "@check 2 12345"), "line 7",
+       "not sixteen hex digits"},
+      {"CheckpointAfterItsLine",
+       replaceLine(replaceLine(good, 1, "velsora-replay 2"), 7, "@check 9 0123456789abcdef"), "line 7",
+       "the steps before it hold 3"},
   };
 }
 

@@ -11,11 +11,12 @@
 // --frames; --record writes the keys of every pass as an input script that
 // replays the same run without the bot.
 //
-// A replay (shell/replay_file.h) given to --input runs with its recorded
+// A replay (shell/replay/replay_file.h) given to --input runs with its recorded
 // clock, in a folder whose data.dat holds its starting table. --verify runs
 // it with a private copy of that table (the folder's data.dat is left
-// alone), prints the final score of each game and checks them against the
-// recorded ones: exit 0 when all match, 1 naming the first pass that does not.
+// alone), prints the final score of each game and checks the recorded
+// checkpoints, game overs and final ranking: exit 0 when all match, 1 naming
+// the first pass whose state differs. --record writes checkpoints too.
 //
 // A value may also follow as --name=VALUE, and a name may be shortened while
 // it stays unambiguous (getopt_long's rules). '-' as FILE is standard input
@@ -35,14 +36,16 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/headless/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_file.h"
+#include "shell/replay/input_script.h"
+#include "shell/replay/replay_file.h"
+#include "shell/replay/state_hash.h"
 #include "tools/sim/bot.h"
-#include "tools/sim/input_script.h"
 #include "tools/sim/trace.h"
 
 namespace {
@@ -68,11 +71,19 @@ struct EndedGame {
 };
 
 // Writes the keys of each pass as script lines, one line per run of passes
-// with the same keys.
+// with the same keys, with checkpoints after the line holding their pass and
+// the final ranking (the file stays a plain script: no header, the
+// simulator's clock; its step lines are those it had without checkpoints).
 struct Recorder {
   std::FILE* file = nullptr;
   std::vector<int> keys;
   long long count = 0;
+  std::string pending;  // checkpoint lines to follow the current step line
+
+  void line(const std::string& text) {
+    flush();
+    std::fputs(text.c_str(), file);
+  }
 
   void pass(const std::vector<int>& now) {
     if (count > 0 && now == keys) {
@@ -84,11 +95,15 @@ struct Recorder {
     count = 1;
   }
   void flush() {
-    if (count == 0) return;
-    std::fprintf(file, "%lld", count);
-    for (int code : keys) std::fprintf(file, " %s", keyNameForCode(code));
-    std::fputc('\n', file);
-    count = 0;
+    if (file == nullptr) return;
+    if (count > 0) {
+      std::fprintf(file, "%lld", count);
+      for (int code : keys) std::fprintf(file, " %s", keyNameForCode(code));
+      std::fputc('\n', file);
+      count = 0;
+    }
+    std::fputs(pending.c_str(), file);
+    pending.clear();
   }
 };
 
@@ -104,6 +119,12 @@ struct Run {
   Recorder recorder;
   int lastScene = SceneTitle;
   std::vector<EndedGame> endedGames;
+  // --verify: the next recorded checkpoint to compare, and the first that
+  // differs (pass 0: none).
+  std::size_t nextCheck = 0;
+  bool checking = false;
+  long long firstDiffering = 0;
+  int firstDifferingLine = 0;
 };
 
 Run run;
@@ -166,12 +187,43 @@ void setKeysForPass(int pass) {
   if (run.recorder.file) run.recorder.pass(*keys);
 }
 
+// A recorded checkpoint at a pass that ran no update (the run ended, or
+// the start-up passes) differs from whatever the run did there.
+void skipChecksBefore(long long pass) {
+  const std::vector<ReplayCheck>& checks = run.script.replay.checks;
+  while (run.nextCheck < checks.size() && checks[run.nextCheck].pass < pass) {
+    if (run.firstDiffering == 0) {
+      run.firstDiffering = checks[run.nextCheck].pass;
+      run.firstDifferingLine = checks[run.nextCheck].line;
+    }
+    ++run.nextCheck;
+  }
+}
+
+// Checkpoints are computed from the state only; nothing feeds back.
+void checkPass(const Game& game, long long pass, bool gameOver) {
+  if (run.checking) {
+    skipChecksBefore(pass);
+    const std::vector<ReplayCheck>& checks = run.script.replay.checks;
+    if (run.nextCheck < checks.size() && checks[run.nextCheck].pass == pass) {
+      if (run.firstDiffering == 0 && checks[run.nextCheck].hash != gameStateHash(game, pass)) {
+        run.firstDiffering = pass;
+        run.firstDifferingLine = checks[run.nextCheck].line;
+      }
+      ++run.nextCheck;
+    }
+  }
+  if (run.recorder.file && (gameOver || isCheckpointPass(pass))) {
+    run.recorder.pending += checkLine(pass, gameStateHash(game, pass));
+  }
+}
+
 void afterPass(const Game& game, int frameNumber, void*) {
   run.lastGame = &game;
-  if (run.lastScene == ScenePlay && game.scene == SceneGameOver) {
-    run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
-  }
+  const bool gameOver = run.lastScene == ScenePlay && game.scene == SceneGameOver;
+  if (gameOver) run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
   run.lastScene = game.scene;
+  if (run.checking || run.recorder.file) checkPass(game, headless::pass(), gameOver);
   if (run.trace == nullptr) return;
   run.traceLine.clear();
   appendTraceLine(game, frameNumber, run.traceLine);
@@ -180,14 +232,7 @@ void afterPass(const Game& game, int frameNumber, void*) {
 
 // The table as the game loads "data.dat" from the save folder into a new
 // Game's table.
-ReplayTable loadedTable() {
-  Game reader;
-  int table[RankingSize] = {};
-  reader.loadRanking(table);
-  ReplayTable out;
-  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
-  return out;
-}
+ReplayTable loadedTable() { return loadedRankingFile(); }
 
 std::string tableText(const ReplayTable& table) {
   std::string text;
@@ -211,12 +256,14 @@ bool makeVerifyFolder(std::string& folder, std::string& error) {
     return false;
   }
   folder = pattern;
-  if (!writeFileAtomically(folder + "/data.dat", rankingFileBytes(table), error)) {
+  setSaveFolder(folder.c_str());
+  saveRankingFile(table);  // a failure is reported there
+  if (loadedTable() != table) {
+    setSaveFolder(nullptr);
     std::filesystem::remove_all(folder);
-    error = "cannot write the starting table: " + error;
+    error = "cannot write the starting table in '" + folder + "'";
     return false;
   }
-  setSaveFolder(folder.c_str());
   return true;
 }
 
@@ -229,11 +276,40 @@ bool reportGames(const char* path) {
                 g.pass);
   }
   if (run.endedGames.empty()) std::printf("no game ended\n");
-  std::printf("ranking: %s\n", tableText(loadedTable()).c_str());
+  const ReplayTable finalTable = loadedTable();
+  std::printf("ranking: %s\n", tableText(finalTable).c_str());
 
   const ReplayInfo& replay = run.script.replay;
-  if (!replay.header.present && replay.gameOvers.empty()) return true;
-  const std::size_t count = std::max(replay.gameOvers.size(), run.endedGames.size());
+  if (replay.header.present && replay.header.formatVersion < 2) {
+    std::printf("the replay carries no checkpoints (format version %d): only its game overs are checked\n",
+                replay.header.formatVersion);
+  } else if (!replay.checks.empty()) {
+    std::printf("checkpoints: %zu\n", replay.checks.size());
+  }
+  const bool tableChanged = replay.tableCheckLine != 0 && replay.tableCheck != tableHash(replay.header.table);
+  if (run.firstDiffering != 0) {
+    const std::string cause =
+        tableChanged
+            ? "the starting table (line " + std::to_string(replay.header.tableLine) + ") is not the one recorded"
+            : "the keys or the clock before it differ from the recording's";
+    std::fprintf(stderr,
+                 "zenvalo-sim: %s: does not match: pass %lld (line %d): the state differs from the recorded "
+                 "checkpoint; %s\n",
+                 path, run.firstDiffering, run.firstDifferingLine, cause.c_str());
+    return false;
+  }
+  if (tableChanged) {
+    std::fprintf(stderr,
+                 "zenvalo-sim: %s: does not match: line %d: the starting table is not the one recorded (its "
+                 "hash on line %d differs)\n",
+                 path, replay.header.tableLine, replay.tableCheckLine);
+    return false;
+  }
+  // Game overs are compared where the file marks them, and in a replay
+  // without checkpoints (a checkpoint follows every game over the recorder
+  // saw, so the simulator's recordings mark none).
+  const bool compareGameOvers = !replay.gameOvers.empty() || (replay.header.present && replay.checks.empty());
+  const std::size_t count = compareGameOvers ? std::max(replay.gameOvers.size(), run.endedGames.size()) : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string game = "game " + std::to_string(i + 1);
     std::string why;
@@ -257,6 +333,11 @@ bool reportGames(const char* path) {
       }
     }
     std::fprintf(stderr, "zenvalo-sim: %s: does not match: %s\n", path, why.c_str());
+    return false;
+  }
+  if (replay.rankingLine != 0 && replay.ranking != finalTable) {
+    std::fprintf(stderr, "zenvalo-sim: %s: does not match: line %d: the recording ends with the ranking %s\n",
+                 path, replay.rankingLine, tableText(replay.ranking).c_str());
     return false;
   }
   return true;
@@ -406,8 +487,15 @@ int main(int argc, char** argv) {
   setWallClockSource(simulatedClock);
   setPassObserver(afterPass, nullptr);
 
+  run.checking = opt.verify != nullptr;
   int status = runGame();
   run.lastGame = nullptr;
+  if (run.checking) skipChecksBefore(static_cast<long long>(run.script.totalPasses) + 1);
+  if (run.recorder.file) {
+    ReplayWriter footer;
+    footer.footer(loadedTable(), nullptr);
+    run.recorder.line(footer.text);
+  }
   run.recorder.flush();
 
   bool writeFailed = false;

@@ -1,5 +1,5 @@
 // Replay files: the header and '@' lines, and the writer (see the header).
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
+#include "shell/replay/state_hash.h"
 
 #ifndef VELSORA_VERSION
 #define VELSORA_VERSION "0.0.0"
@@ -101,7 +102,44 @@ bool wantWords(const std::vector<std::string>& words, std::size_t count, int lin
                   std::to_string(words.size() - 1));
 }
 
+// Ten values of a ranking table after the line's name.
+bool parseTable(const std::vector<std::string>& words, int lineNumber, ReplayTable& table, std::string& error) {
+  if (!wantWords(words, 1 + ReplayTableSize, lineNumber, error)) return false;
+  for (int i = 0; i < ReplayTableSize; ++i) {
+    std::int64_t v = 0;
+    const std::string& word = words[static_cast<std::size_t>(i) + 1];
+    if (parseNumber(word, -2147483647LL - 1, 2147483647LL, v) != Number::Ok) {
+      return fail(error, lineNumber,
+                  "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
+    }
+    table[static_cast<std::size_t>(i)] = static_cast<int>(v);
+  }
+  return true;
+}
+
+bool parseHash(const std::string& word, std::uint64_t& out) {
+  if (word.size() != 16) return false;
+  std::uint64_t v = 0;
+  for (char c : word) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    v = (v << 4) | static_cast<std::uint64_t>(digit);
+  }
+  out = v;
+  return true;
+}
+
 }  // namespace
+
+std::string hashText(std::uint64_t hash) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+  return buf;
+}
+
+std::string checkLine(std::int64_t pass, std::uint64_t hash) {
+  return "@check " + std::to_string(pass) + " " + hashText(hash) + "\n";
+}
 
 bool ReplayInfo::clockForPass(std::int64_t pass, std::int64_t& seconds) const {
   auto after = std::upper_bound(clocks.begin(), clocks.end(), pass - 1,
@@ -135,13 +173,14 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     if (parseNumber(words[1], 0, 1000000, version) == Number::NotANumber) {
       return fail(error, lineNumber, "expected the format version, got " + quoted(words[1]));
     }
-    if (version != ReplayFormatVersion) {
+    if (version < 1 || version > ReplayFormatVersion) {
       return fail(error, lineNumber,
                   "replay format version " + quoted(words[1]) +
-                      " is not one this program reads (it reads version " + std::to_string(ReplayFormatVersion) +
-                      ")");
+                      " is not one this program reads (it reads versions 1 to " +
+                      std::to_string(ReplayFormatVersion) + ")");
     }
     info.header.present = true;
+    info.header.formatVersion = static_cast<int>(version);
     return true;
   }
 
@@ -164,16 +203,7 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
   }
   if (name == "@table") {
     if (!headerLine(name, lineNumber, passesSoFar, info, info.header.tableLine, error)) return false;
-    if (!wantWords(words, 1 + ReplayTableSize, lineNumber, error)) return false;
-    for (int i = 0; i < ReplayTableSize; ++i) {
-      std::int64_t v = 0;
-      const std::string& word = words[static_cast<std::size_t>(i) + 1];
-      if (parseNumber(word, -2147483647LL - 1, 2147483647LL, v) != Number::Ok) {
-        return fail(error, lineNumber,
-                    "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
-      }
-      info.header.table[static_cast<std::size_t>(i)] = static_cast<int>(v);
-    }
+    if (!parseTable(words, lineNumber, info.header.table, error)) return false;
     info.header.tableLine = lineNumber;
     return true;
   }
@@ -204,6 +234,55 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     }
     if (passesSoFar == 0) return fail(error, lineNumber, "'@gameover' before any pass");
     info.gameOvers.push_back(ReplayGameOver{passesSoFar, score, lineNumber});
+    return true;
+  }
+  if (name == "@check" || name == "@ranking" || name == "@tablecheck") {
+    if (info.header.present && info.header.formatVersion < 2) {
+      return fail(error, lineNumber, quoted(name) + " is not a line of replay format version 1");
+    }
+  }
+  if (name == "@check" || name == "@tablecheck") {
+    const std::size_t hashWord = name == "@check" ? 2 : 1;
+    if (!wantWords(words, hashWord + 1, lineNumber, error)) return false;
+    std::uint64_t hash = 0;
+    if (!parseHash(words[hashWord], hash)) {
+      return fail(error, lineNumber, "hash " + quoted(words[hashWord]) + " is not sixteen hex digits");
+    }
+    if (name == "@tablecheck") {
+      if (!info.header.present)
+        return fail(error, lineNumber, "'@tablecheck' belongs in a replay, after '@table'");
+      if (info.tableCheckLine != 0) {
+        return fail(error, lineNumber,
+                    "a second '@tablecheck' line (the first is line " + std::to_string(info.tableCheckLine) + ")");
+      }
+      info.tableCheck = hash;
+      info.tableCheckLine = lineNumber;
+      return true;
+    }
+    std::int64_t pass = 0;
+    if (parseNumber(words[1], 1, MaxPasses, pass) != Number::Ok) {
+      return fail(error, lineNumber, "checkpoint pass " + quoted(words[1]) + " is not a whole number from 1");
+    }
+    if (pass > passesSoFar) {
+      return fail(
+          error, lineNumber,
+          "'@check' names pass " + words[1] + " but the steps before it hold " + std::to_string(passesSoFar));
+    }
+    if (!info.checks.empty() && info.checks.back().pass >= pass) {
+      return fail(error, lineNumber,
+                  "'@check' passes must rise (line " + std::to_string(info.checks.back().line) + " names pass " +
+                      std::to_string(info.checks.back().pass) + ")");
+    }
+    info.checks.push_back(ReplayCheck{pass, hash, lineNumber});
+    return true;
+  }
+  if (name == "@ranking") {
+    if (info.rankingLine != 0) {
+      return fail(error, lineNumber,
+                  "a second '@ranking' line (the first is line " + std::to_string(info.rankingLine) + ")");
+    }
+    if (!parseTable(words, lineNumber, info.ranking, error)) return false;
+    info.rankingLine = lineNumber;
     return true;
   }
   if (name == "@end") {
@@ -306,31 +385,35 @@ void ReplayWriter::gameOver(std::int64_t score) {
   text += "@gameover " + std::to_string(score) + "\n";
 }
 
+void ReplayWriter::check(std::int64_t pass, std::uint64_t hash) { pendingChecks += checkLine(pass, hash); }
+
+void ReplayWriter::footer(const ReplayTable& ranking, const ReplayTable* start) {
+  flush();
+  text += "@ranking";
+  for (int v : ranking) text += " " + std::to_string(v);
+  text += "\n";
+  if (start != nullptr) text += "@tablecheck " + hashText(tableHash(*start)) + "\n";
+}
+
 void ReplayWriter::end() {
   flush();
   text += "@end " + std::to_string(passes) + "\n";
 }
 
 void ReplayWriter::flush() {
-  if (runCount == 0) return;
-  text += std::to_string(runCount);
-  for (int code : runKeys) {
-    const char* name = keyNameForCode(code);
-    if (name == nullptr) continue;
-    text += ' ';
-    text += name;
+  if (runCount > 0) {
+    text += std::to_string(runCount);
+    for (int code : runKeys) {
+      const char* name = keyNameForCode(code);
+      if (name == nullptr) continue;
+      text += ' ';
+      text += name;
+    }
+    text += '\n';
+    runCount = 0;
   }
-  text += '\n';
-  runCount = 0;
-}
-
-std::string rankingFileBytes(const ReplayTable& table) {
-  std::string bytes;
-  for (int v : table) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((u >> (8 * b)) & 0xFFu));
-  }
-  return bytes;
+  text += pendingChecks;
+  pendingChecks.clear();
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {

@@ -3,7 +3,7 @@
 // and checked headless. The game is decided by its keys, its wall-clock
 // reads and the ranking table it starts from; a replay carries all three.
 //
-//   velsora-replay 1                      format and its version (line 1)
+//   velsora-replay 2                      format and its version (line 1)
 //   @version 1.0.0                        the game's version
 //   @build release                        release or debug
 //   @table 0 0 0 0 0 0 0 0 0 0            "data.dat" as loaded at the start
@@ -11,8 +11,17 @@
 //   @clock 1765860000                     the clock from the next pass on
 //   1 Enter
 //   ...
+//   @check 1200 5f0c2a9e81d4b3c7          the state after pass 1200
 //   @gameover 1200                        the game ended in the pass before
+//   @ranking 1200 900 800 ...             "data.dat" after the last pass
+//   @tablecheck 9d3e0f41a2c6b807          the hash of the @table line's values
 //   @end 4711                             passes in the file (not cut short)
+//
+// Checkpoints (version 2): the state hash of shell/replay/state_hash.h after
+// every CheckpointPasses-th pass that ran the game, and after each game
+// over. A checkpoint names its pass and follows the step line holding it, so
+// that the step lines stay as they are without checkpoints (one per run of
+// passes with the same keys). Version 1 files have none and are still read.
 //
 // The reader of input scripts hands line 1 and every '@' line here; a script
 // without the format line stays a plain script (it may still hold @clock).
@@ -24,12 +33,17 @@
 #include <string>
 #include <vector>
 
-constexpr int ReplayFormatVersion = 1;
-constexpr int ReplayTableSize = 10;
-using ReplayTable = std::array<int, ReplayTableSize>;
+#include "game/game.h"
+
+constexpr int ReplayFormatVersion = 2;
+constexpr int ReplayTableSize = RankingSize;
+using ReplayTable = RankingTable;
+// A checkpoint at least this often (a second of play at 60 passes a second).
+constexpr std::int64_t CheckpointPasses = 60;
 
 struct ReplayHeader {
   bool present = false;  // line 1 names the format
+  int formatVersion = 0;
   std::string gameVersion;
   std::string build;
   ReplayTable table{};
@@ -52,10 +66,23 @@ struct ReplayGameOver {
   int line;
 };
 
+// The state hash after `pass` passes.
+struct ReplayCheck {
+  std::int64_t pass;
+  std::uint64_t hash;
+  int line;
+};
+
 struct ReplayInfo {
   ReplayHeader header;
   std::vector<ReplayClock> clocks;  // rising afterPasses
   std::vector<ReplayGameOver> gameOvers;
+  std::vector<ReplayCheck> checks;  // rising pass
+  // The footer: "data.dat" at the end, the hash of the starting table.
+  ReplayTable ranking{};
+  int rankingLine = 0;  // 0: no @ranking line
+  std::uint64_t tableCheck = 0;
+  int tableCheckLine = 0;
   bool ended = false;
   std::int64_t endPasses = 0;
   int endLine = 0;
@@ -98,6 +125,12 @@ class ReplayWriter {
   void steps(const std::vector<int>& keys, std::int64_t count);
   // The game ended in the last pass given.
   void gameOver(std::int64_t score);
+  // The state hash after pass `pass` (the last one given); written after
+  // the step line that holds it.
+  void check(std::int64_t pass, std::uint64_t hash);
+  // The footer: "data.dat" after the last pass, and the hash of the
+  // starting table (a plain script has none: pass null).
+  void footer(const ReplayTable& ranking, const ReplayTable* start);
   // The last line; nothing may follow.
   void end();
 
@@ -107,13 +140,20 @@ class ReplayWriter {
  private:
   void flush();
   std::vector<int> runKeys;
+  std::string pendingChecks;  // lines to follow the current step line
   std::int64_t runCount = 0;
   bool clockWritten = false;
   std::int64_t lastClock = 0;
 };
 
-// "data.dat" holding that table: ten little-endian 32-bit values.
-std::string rankingFileBytes(const ReplayTable& table);
+// Whether the pass after `passes` passes gets a checkpoint (a game over
+// always does).
+inline bool isCheckpointPass(std::int64_t passes) { return passes > 0 && passes % CheckpointPasses == 0; }
+
+// A hash as a replay line writes it: sixteen lower-case hex digits.
+std::string hashText(std::uint64_t hash);
+// The checkpoint line "@check PASS HASH".
+std::string checkLine(std::int64_t pass, std::uint64_t hash);
 
 // Writes the file whole or not at all: a temporary file beside it, flushed
 // to disk and renamed over it. On failure sets error and leaves no file.

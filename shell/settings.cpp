@@ -1,6 +1,6 @@
 // The player's settings file: key=value lines, read once and written whole
 // and atomically whenever a value changes.
-#include "kit/kit_settings.h"
+#include "shell/settings.h"
 
 #include "kit/kit_file.h"
 
@@ -45,20 +45,30 @@ bool makeFolders(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-std::string KitSettings::defaultPath() {
+const SettingRow settingTable[SettingIdCount] = {
+    {SettingIdScale, "scale", SettingTypeWhole, 1, 16, 0,
+     "the window's size as a whole multiple of the picture; 0: the largest that fits"},
+    {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0,
+     "1: filtered scaling filling the window; 0: sharp pixels"},
+    {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, "1: fullscreen; 0: a window"},
+    {SettingIdVolume, "volume", SettingTypeWhole, 0, 100, 100, "sound level of music and effects"},
+    {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, "1: music and effects muted"},
+};
+
+std::string Settings::defaultPath() {
   std::string base;
   if (absoluteVariable("XDG_CONFIG_HOME", base)) return base + "/velsora/settings";
   if (absoluteVariable("HOME", base)) return base + "/.config/velsora/settings";
   return std::string();
 }
 
-void KitSettings::warn(const std::string& message) {
+void Settings::warn(const std::string& message) {
   if (warned) return;
   warned = true;
   std::fprintf(stderr, "zenvalo: settings: %s\n", message.c_str());
 }
 
-void KitSettings::load() {
+void Settings::load() {
   values.clear();
   if (path.empty()) return;
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -110,7 +120,7 @@ void KitSettings::load() {
   values = read;
 }
 
-int KitSettings::intValue(const std::string& key, int min, int max, int fallback) {
+int Settings::intValue(const std::string& key, int min, int max, int fallback) {
   auto found = values.find(key);
   if (found == values.end()) return fallback;
   const std::string& text = found->second;
@@ -125,7 +135,7 @@ int KitSettings::intValue(const std::string& key, int min, int max, int fallback
   return static_cast<int>(v);
 }
 
-bool KitSettings::set(const std::string& key, const std::string& value) {
+bool Settings::set(const std::string& key, const std::string& value) {
   auto found = values.find(key);
   if (found != values.end() && found->second == value) return true;
   values[key] = value;
@@ -135,9 +145,9 @@ bool KitSettings::set(const std::string& key, const std::string& value) {
   return false;
 }
 
-bool KitSettings::setInt(const std::string& key, int value) { return set(key, std::to_string(value)); }
+bool Settings::setInt(const std::string& key, int value) { return set(key, std::to_string(value)); }
 
-bool KitSettings::save(std::string& error) const {
+bool Settings::save(std::string& error) const {
   if (path.empty()) {
     error = "no home folder";
     return false;
@@ -164,4 +174,45 @@ bool KitSettings::save(std::string& error) const {
   unlink(temp.c_str());
   error = path + ": " + std::strerror(saved);
   return false;
+}
+
+int Settings::value(SettingId id) {
+  const SettingRow& row = settingTable[id];
+  return intValue(row.name, settingFileMin(row), settingFileMax(row), row.defaultValue);
+}
+
+KitPresentation Settings::choose(const SettingChoices& options) {
+  int chosen[SettingIdCount];
+  for (const SettingRow& row : settingTable) {
+    const int option = options.value[row.id];
+    chosen[row.id] = option >= row.min && option <= row.max ? option : value(row.id);
+  }
+  const int volume = options.value[SettingIdVolume];
+  if (volume >= settingTable[SettingIdVolume].min && volume <= settingTable[SettingIdVolume].max) {
+    setInt(settingTable[SettingIdVolume].name, volume);
+  }
+  KitPresentation presentation;
+  presentation.scale = chosen[SettingIdScale];
+  const SettingRow& scale = settingTable[SettingIdScale];
+  presentation.scaleAsked =
+      options.value[SettingIdScale] >= scale.min && options.value[SettingIdScale] <= scale.max;
+  presentation.smooth = chosen[SettingIdSmooth] != 0;
+  presentation.fullscreen = chosen[SettingIdFullscreen] != 0;
+  presentation.volume = chosen[SettingIdVolume];
+  presentation.muted = chosen[SettingIdMute] != 0;
+  return presentation;
+}
+
+void Settings::remember(KitPresentationChange change, const KitPresentation& now) {
+  switch (change) {
+    case KitPresentationChangeFullscreen:
+      setInt(settingTable[SettingIdFullscreen].name, now.fullscreen ? 1 : 0);
+      break;
+    case KitPresentationChangeMuted:
+      setInt(settingTable[SettingIdMute].name, now.muted ? 1 : 0);
+      break;
+    case KitPresentationChangeScale:
+      setInt(settingTable[SettingIdScale].name, now.scale);
+      break;
+  }
 }

@@ -1,24 +1,16 @@
-// Input-script parsing for the simulator.
-#include "tools/sim/input_script.h"
+// Input-script parsing: the simulator's scripts and the replays of both programs.
+#include "shell/replay/input_script.h"
 
 #include <climits>
 #include <cstdio>
 
 #include "shell/keys.h"
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 
 namespace {
 
-struct KeyName {
-  const char* name;
-  int code;
-};
-
-const KeyName keyNames[] = {
-    {"Escape", KeyEscape}, {"Enter", KeyEnter}, {"Z", KeyZ},         {"C", KeyC},       {"Space", KeySpace},
-    {"Up", KeyUp},         {"Left", KeyLeft},   {"Right", KeyRight}, {"Down", KeyDown},
-};
-constexpr std::size_t keyNameCount = sizeof keyNames / sizeof keyNames[0];
+// The game's keys with the kit's names (shell/keys.h, kit/kit_keys.h).
+constexpr std::size_t keyNameCount = gameKeyCount;
 static_assert(keyNameCount <= 16, "a key set has one bit per key name");
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -33,7 +25,7 @@ bool sameIgnoringCase(const char* a, std::size_t length, const char* b) {
 
 int keyIndexForName(const char* name, std::size_t length) {
   for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (sameIgnoringCase(name, length, keyNames[i].name)) return static_cast<int>(i);
+    if (sameIgnoringCase(name, length, kitKeyName(gameKeys[i]))) return static_cast<int>(i);
   }
   return -1;
 }
@@ -50,27 +42,22 @@ bool isSpace(char c) { return isBlank(c) || c == '\v' || c == '\f' || c == '\r';
 
 int keyCodeForName(const std::string& name) {
   int i = keyIndexForName(name.data(), name.size());
-  return i < 0 ? -1 : keyNames[i].code;
+  return i < 0 ? -1 : gameKeys[i];
 }
 
-const char* keyNameForCode(int code) {
-  for (const KeyName& k : keyNames) {
-    if (k.code == code) return k.name;
-  }
-  return nullptr;
-}
+const char* keyNameForCode(int code) { return keySetOf(code) != 0 ? kitKeyName(code) : nullptr; }
 
 std::vector<int> keyCodesOf(ScriptKeys keys) {
   std::vector<int> codes;
   for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (keys & (1u << i)) codes.push_back(keyNames[i].code);
+    if (keys & (1u << i)) codes.push_back(gameKeys[i]);
   }
   return codes;
 }
 
 ScriptKeys keySetOf(int code) {
   for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (keyNames[i].code == code) return static_cast<ScriptKeys>(1u << i);
+    if (gameKeys[i] == code) return static_cast<ScriptKeys>(1u << i);
   }
   return 0;
 }

@@ -1,14 +1,14 @@
 // Input scripts of the simulator: one line per step, "COUNT KEY...", holding
 // those keys during the next COUNT passes. Blank lines and lines starting
 // with '#' are ignored; key names are case-insensitive. A replay adds a
-// header and '@' lines (shell/replay_file.h).
+// header and '@' lines (shell/replay/replay_file.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "shell/replay_file.h"
+#include "shell/replay/replay_file.h"
 
 // A set of the script's keys, one bit per key name (see keyCodesOf).
 using ScriptKeys = std::uint16_t;

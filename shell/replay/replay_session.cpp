@@ -2,7 +2,7 @@
 // key-read hook sees every key read and counts the passes; the wall-clock
 // seam gives the game one clock value per pass; the pass observer sees
 // games start and end.
-#include "shell/replay_session.h"
+#include "shell/replay/replay_session.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/kit_shell.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
 #include "shell/keys.h"
-#include "shell/replay_file.h"
-#include "tools/sim/input_script.h"
+#include "shell/replay/input_script.h"
+#include "shell/replay/replay_file.h"
+#include "shell/replay/state_hash.h"
 
 namespace {
 
@@ -50,6 +52,12 @@ struct PassRecord {
   int difficulty = 0;
   bool gameOver = false;
   int score = 0;
+  RankingTable ranking{};  // the Game's table after a game over
+  // Checkpoints after this pass, for the session and for the last game.
+  bool sessionCheck = false;
+  std::uint64_t sessionHash = 0;
+  bool gameCheck = false;
+  std::uint64_t gameHash = 0;
 
   // The held keys into `out`, whose storage is reused from pass to pass.
   void keyList(std::vector<int>& out) const {
@@ -67,8 +75,7 @@ struct Recorder {
   std::int64_t clockPass = -1;
   std::int64_t clockValue = 0;
   int lastScene = SceneTitle;
-  // Reads "data.dat" as the game does.
-  std::unique_ptr<Game> tableReader;
+  ReplayTable sessionTable{};
 
   // The whole session, to --record FILE.
   std::FILE* sessionFile = nullptr;
@@ -99,13 +106,24 @@ std::int64_t readSystemClock() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-ReplayTable loadTable(Game& reader, const int (&start)[RankingSize]) {
-  int table[RankingSize];
-  for (int i = 0; i < RankingSize; ++i) table[i] = start[i];
-  reader.loadRanking(table);
+ReplayTable tableOf(const int (&ranking)[RankingSize]) {
   ReplayTable out;
-  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = table[i];
+  for (int i = 0; i < RankingSize; ++i) out[static_cast<std::size_t>(i)] = ranking[i];
   return out;
+}
+
+// Title-menu moves from a fresh program's cursor to `difficulty`, the
+// shorter way round (Right on a tie); negative: to the left.
+int menuMovesTo(int difficulty) {
+  const int right = ((difficulty - TitleCursorStart) % DifficultyCount + DifficultyCount) % DifficultyCount;
+  return right <= DifficultyCount - right ? right : right - DifficultyCount;
+}
+
+// Passes of the last game's lead-in: assets, a new game, then a press and a
+// release per menu move.
+std::int64_t leadInPasses(int difficulty) {
+  const int moves = menuMovesTo(difficulty);
+  return 2 + 2 * (moves < 0 ? -moves : moves);
 }
 
 void writeSession() {
@@ -139,18 +157,18 @@ void startGame(const PassRecord& pass, std::int64_t passNumber) {
   r.game.text += "# the last game of a session: a lead-in to the title page, then the game from pass " +
                  std::to_string(passNumber) + "\n";
   r.game.steps({}, 2);  // assets, then a new game
-  const int d = pass.difficulty;
-  const int moves = d <= 2 ? d : 4 - d;
-  const std::vector<int> move = {d <= 2 ? KeyRight : KeyLeft};
-  for (int i = 0; i < moves; ++i) {
+  const int moves = menuMovesTo(pass.difficulty);
+  const std::vector<int> move = {moves >= 0 ? KeyRight : KeyLeft};
+  for (int i = 0; i < (moves < 0 ? -moves : moves); ++i) {
     r.game.steps(move, 1);
     r.game.steps({}, 1);
   }
   r.gameActive = true;
 }
 
-void writeLastGame() {
+void writeLastGame(const PassRecord& pass) {
   Recorder& r = *recorder;
+  r.game.footer(pass.ranking, &r.gameTable);
   r.game.end();
   std::string error;
   const std::string path = savePath(LastGameReplayName);
@@ -172,15 +190,15 @@ void closePass() {
   const std::vector<int>& keys = r.keys;
   r.session.pass(keys, p.clockRead, p.clock);
   if (p.gameOver) r.session.gameOver(p.score);
+  if (p.sessionCheck) r.session.check(r.pass, p.sessionHash);
   writeSession();
   if (p.gameOver && r.sessionFile != nullptr) std::fflush(r.sessionFile);
   if (p.gameStart) startGame(p, r.pass);
   if (r.gameActive) {
     r.game.pass(keys, p.clockRead, p.clock);
-    if (p.gameOver) {
-      r.game.gameOver(p.score);
-      writeLastGame();
-    }
+    if (p.gameOver) r.game.gameOver(p.score);
+    if (p.gameCheck) r.game.check(r.game.passes, p.gameHash);
+    if (p.gameOver) writeLastGame(p);
   }
   p = PassRecord();
 }
@@ -212,6 +230,8 @@ std::int64_t recordClock() {
   return r.clockValue;
 }
 
+// Checkpoint hashes are computed from the state only; nothing here feeds
+// back into the game.
 void observePass(const Game& game, int, void*) {
   Recorder& r = *recorder;
   PassRecord& p = r.current;
@@ -221,13 +241,29 @@ void observePass(const Game& game, int, void*) {
     p.difficulty = game.difficulty;
     // What the game's load at its end will read, if nothing else writes
     // "data.dat" meanwhile.
-    r.gameTable = loadTable(*r.tableReader, game.ranking);
+    r.gameTable = loadedRankingFile(tableOf(game.ranking));
   }
   if (r.lastScene == ScenePlay && game.scene == SceneGameOver) {
     p.gameOver = true;
     p.score = game.score;
+    p.ranking = tableOf(game.ranking);
   }
   r.lastScene = game.scene;
+
+  if (p.gameOver || isCheckpointPass(r.pass)) {
+    p.sessionCheck = true;
+    p.sessionHash = gameStateHash(game, r.pass);
+  }
+  // The last game's replay numbers its passes from its lead-in, and a fresh
+  // program holds no table until the game over loads it.
+  if (p.gameStart || r.gameActive) {
+    const std::int64_t gamePass = p.gameStart ? leadInPasses(p.difficulty) + 1 : r.game.passes + 1;
+    if (p.gameOver || isCheckpointPass(gamePass)) {
+      static const int freshTable[RankingSize] = {};
+      p.gameCheck = true;
+      p.gameHash = gameStateHash(game, gamePass, p.gameOver ? game.ranking : freshTable);
+    }
+  }
 }
 
 void playKeyRead(int code, unsigned char* keys) {
@@ -302,12 +338,15 @@ bool beginWatching(const std::string& path, std::FILE* err) {
     return false;
   }
   p.folder = folder;
-  if (!writeFileAtomically(folder + "/data.dat", rankingFileBytes(p.script.replay.header.table), error)) {
-    std::fprintf(err, "zenvalo: cannot write the replay's starting table: %s\n", error.c_str());
+  setSaveFolder(folder.c_str());
+  const ReplayTable& table = p.script.replay.header.table;
+  saveRankingFile(table);  // a failure is reported there
+  if (loadedRankingFile() != table) {
+    std::fprintf(err, "zenvalo: cannot write the replay's starting table in '%s'\n", folder.c_str());
+    setSaveFolder(nullptr);
     std::filesystem::remove_all(folder, ec);
     return false;
   }
-  setSaveFolder(folder.c_str());
   KitSetKeyReadHook(playKeyRead);
   setWallClockSource(playClock);
   return true;
@@ -316,9 +355,8 @@ bool beginWatching(const std::string& path, std::FILE* err) {
 void beginRecording(const std::string& recordFile, std::FILE* err) {
   recorder = std::make_unique<Recorder>();
   Recorder& r = *recorder;
-  r.tableReader = std::make_unique<Game>();
-  const int zeros[RankingSize] = {};
-  const ReplayTable start = loadTable(*r.tableReader, zeros);
+  const ReplayTable start = loadedRankingFile();
+  r.sessionTable = start;
   if (!recordFile.empty()) {
     r.sessionPath = recordFile;
     r.sessionFile = std::fopen(recordFile.c_str(), "wb");
@@ -362,6 +400,7 @@ void endReplaySession(std::FILE* err) {
     // which stops the loop at the same place.
     if (r.current.open && !r.current.observed && r.pass >= 3) r.current.keys[KeyEscape] = true;
     closePass();
+    r.session.footer(loadedRankingFile(), &r.sessionTable);
     r.session.end();
     writeSession();
     if (r.sessionFile != nullptr) {

@@ -1,0 +1,40 @@
+// The shell's presentation choices reaching the running SDL kit: before
+// KitInit they are only kept; while the kit runs each change applies at once
+// (an options page changes them while the game runs).
+#include "kit/kit_display.h"
+#include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_internal.h"
+
+#include <SDL.h>
+
+void KitSetPresentation(const KitPresentation& presentation) {
+  const KitPresentation next = kitPresentationClamped(presentation);
+  const KitPresentation before = kitPresentation;
+  kitPresentation = next;
+  if (kitSdl == nullptr || kitSdl->window == nullptr) {
+    return;
+  }
+  if (next.fullscreen != before.fullscreen && !kitSdlSetFullscreen(next.fullscreen)) {
+    kitPresentation.fullscreen = before.fullscreen;
+  }
+  if ((next.volume != before.volume || next.muted != before.muted) && kitSdl->levelHook != nullptr) {
+    kitSdl->levelHook();
+  }
+  if (next.smooth != kitSdl->display.smooth) {
+    kitSdl->display.smooth = next.smooth;
+    if (kitSdl->backScreen != nullptr) {
+      SDL_SetTextureScaleMode(kitSdl->backScreen, next.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    // The picture's place is worked out again at the next present.
+    kitSdl->drawableWidth = 0;
+    kitSdl->drawableHeight = 0;
+  }
+  // A window the player sees at another factor; in fullscreen the factor
+  // waits for the window's return.
+  if (next.scale >= 1 && next.scale != kitSdl->windowFactor &&
+      (SDL_GetWindowFlags(kitSdl->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0) {
+    kitSdl->windowFactor = next.scale;
+    kitSdl->display.scale = next.scale;
+    SDL_SetWindowSize(kitSdl->window, kitPictureWidth * next.scale, kitPictureHeight * next.scale);
+  }
+}

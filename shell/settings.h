@@ -1,0 +1,102 @@
+// The player's settings file, $XDG_CONFIG_HOME/velsora/settings (by default
+// ~/.config/velsora/settings): "key=value" lines, written whole and
+// atomically. It holds how the game reaches the player (window, scale, sound)
+// and never anything that changes the play. A damaged or unreadable file is
+// one warning and the defaults; a folder that cannot be written leaves the
+// game as playable as before. No SDL here: the logic is tested on its own.
+//
+// One table names every setting with its range, default and help; the
+// command line (shell/options.cpp) and the file both read it. The kit gets
+// the run's choices as a KitPresentation and reports what the player changes
+// (F11, M, a resized window) through its hook, which writes them here.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "kit/kit_shell.h"
+
+enum SettingId {
+  SettingIdScale = 0,
+  SettingIdSmooth,
+  SettingIdFullscreen,
+  SettingIdVolume,
+  SettingIdMute,
+  SettingIdCount
+};
+
+enum SettingType {
+  SettingTypeFlag = 0,  // 0 or 1
+  SettingTypeWhole,     // a whole number from min to max
+};
+
+struct SettingRow {
+  SettingId id;
+  // The key in the file.
+  const char* name;
+  SettingType type;
+  // What the command line accepts.
+  int min;
+  int max;
+  // The file accepts it too when outside min..max: the scale's 0, "the
+  // largest that fits", which the command line does not take.
+  int defaultValue;
+  const char* help;
+};
+
+// The range the file accepts: min..max widened to hold the default.
+inline int settingFileMin(const SettingRow& row) {
+  return row.defaultValue < row.min ? row.defaultValue : row.min;
+}
+inline int settingFileMax(const SettingRow& row) {
+  return row.defaultValue > row.max ? row.defaultValue : row.max;
+}
+
+// Every setting, in SettingId order.
+extern const SettingRow settingTable[SettingIdCount];
+
+// A choice per setting; -1: none (not given on the command line).
+struct SettingChoices {
+  int value[SettingIdCount] = {-1, -1, -1, -1, -1};
+};
+
+class Settings {
+ public:
+  // The file read and written; empty: no settings are kept (no home folder).
+  std::string path;
+  std::map<std::string, std::string> values;
+  // Set once a warning has been printed, so a damaged file warns only once.
+  bool warned = false;
+
+  // $XDG_CONFIG_HOME/velsora/settings, or $HOME/.config/velsora/settings;
+  // empty when neither variable is set to an absolute path.
+  static std::string defaultPath();
+
+  // Reads `path`. A missing file is no warning; anything else that is wrong
+  // (not a regular file, unreadable, a line that is not key=value) gives one
+  // warning on stderr and leaves the defaults (no values).
+  void load();
+  // The value of `key` as a whole number in min..max; `fallback` when it is
+  // absent, and when it is not such a number (with one warning).
+  int intValue(const std::string& key, int min, int max, int fallback);
+  // Sets `key` and writes the whole file when the value changed. False (with
+  // one warning) when the file could not be written.
+  bool set(const std::string& key, const std::string& value);
+  bool setInt(const std::string& key, int value);
+  // The file's value of a setting, checked against its row; the default when
+  // absent or out of range (with one warning).
+  int value(SettingId id);
+
+  // The run's presentation: what the command line chose wins, else the
+  // file's. A volume given on the command line is written to the file (the
+  // next runs keep it); the other options are for this run only.
+  KitPresentation choose(const SettingChoices& options);
+  // Writes what the player changed during the run (the kit's hook).
+  void remember(KitPresentationChange change, const KitPresentation& now);
+
+  // One line on stderr, the first time only.
+  void warn(const std::string& message);
+  // Writes every value to `path`: a temporary file beside it, flushed, then
+  // renamed over; the folder is made (mode 0700) when missing.
+  bool save(std::string& error) const;
+};

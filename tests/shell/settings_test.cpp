@@ -1,0 +1,358 @@
+// The settings file on real files: what a damaged, misplaced or unwritable
+// file does (one warning, the defaults, the game goes on) and that a save is
+// whole, private and read back; the run's choices from the command line and
+// the file, what the player's changes write, and that the command line and
+// the file read every row of the one settings table alike.
+#include "shell/settings.h"
+
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/velsora-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+  }
+  void TearDown() override {
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root);
+  }
+  void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  fs::path root;
+};
+
+struct DamagedCase {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsDamagedTest : public SettingsFolder, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(SettingsDamagedTest, WarnsOnceAndKeepsTheDefaults) {
+  fs::path file = root / "velsora" / "settings";
+  write(file, GetParam().text);
+  Settings settings;
+  settings.path = file.string();
+  testing::internal::CaptureStderr();
+  settings.load();
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(settings.values.empty());
+  EXPECT_TRUE(settings.warned);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsDamagedTest,
+                         ::testing::Values(DamagedCase{"Garbage", "\x01\x02garbage\xff\n"},
+                                           DamagedCase{"NoEquals", "scale 2\n"}, DamagedCase{"EmptyKey", "=2\n"},
+                                           DamagedCase{"NulByte", std::string("scale=2\0x\n", 10)}),
+                         [](const ::testing::TestParamInfo<DamagedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(SettingsFolder, UnknownValueFallsBackWithOneWarning) {
+  fs::path file = root / "settings";
+  write(file, "scale=40\nfullscreen=yes\nsmooth=1\n");
+  Settings settings;
+  settings.path = file.string();
+  testing::internal::CaptureStderr();
+  settings.load();
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 3), 3);
+  EXPECT_EQ(settings.intValue("fullscreen", 0, 1, 0), 0);
+  EXPECT_EQ(settings.intValue("smooth", 0, 1, 0), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(SettingsFolder, MissingFileIsNoWarning) {
+  Settings settings;
+  settings.path = (root / "velsora" / "settings").string();
+  testing::internal::CaptureStderr();
+  settings.load();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(settings.warned);
+}
+
+TEST_F(SettingsFolder, DirectoryInItsPlaceWarnsAndCannotBeSaved) {
+  fs::create_directories(root / "settings");
+  Settings settings;
+  settings.path = (root / "settings").string();
+  testing::internal::CaptureStderr();
+  settings.load();
+  EXPECT_FALSE(settings.setInt("scale", 2));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(fs::is_directory(root / "settings"));
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 2) << "the value still holds for this run";
+}
+
+TEST_F(SettingsFolder, SaveMakesAPrivateFolderAndReadsBack) {
+  fs::path file = root / "config" / "velsora" / "settings";
+  Settings settings;
+  settings.path = file.string();
+  settings.load();
+  ASSERT_TRUE(settings.setInt("scale", 2));
+  ASSERT_TRUE(settings.set("fullscreen", "1"));
+  struct stat st;
+  ASSERT_EQ(stat((root / "config" / "velsora").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  Settings again;
+  again.path = file.string();
+  again.load();
+  EXPECT_FALSE(again.warned);
+  EXPECT_EQ(again.intValue("scale", 1, 16, 0), 2);
+  EXPECT_EQ(again.intValue("fullscreen", 0, 1, 0), 1);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(root / "config" / "velsora")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "no temporary file is left beside the settings";
+}
+
+TEST_F(SettingsFolder, UnwritableFolderKeepsTheRunGoing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  fs::create_directories(root / "ro");
+  fs::permissions(root / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  Settings settings;
+  settings.path = (root / "ro" / "settings").string();
+  settings.load();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(settings.setInt("volume", 40));
+  EXPECT_FALSE(settings.setInt("volume", 50));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(settings.intValue("volume", 0, 100, 100), 50);
+}
+
+TEST(SettingsPath, FollowsTheXdgVariables) {
+  struct Row {
+    const char* config;
+    const char* home;
+    std::string expected;
+  } rows[] = {{"/c", "/h", "/c/velsora/settings"},
+              {nullptr, "/h", "/h/.config/velsora/settings"},
+              {"relative", "/h", "/h/.config/velsora/settings"},
+              {nullptr, nullptr, ""}};
+  for (const Row& row : rows) {
+    row.config ? setenv("XDG_CONFIG_HOME", row.config, 1) : unsetenv("XDG_CONFIG_HOME");
+    row.home ? setenv("HOME", row.home, 1) : unsetenv("HOME");
+    EXPECT_EQ(Settings::defaultPath(), row.expected);
+  }
+}
+
+// The run's choices: the command line wins over the file, values the file
+// cannot use fall back to the defaults with one warning, and a volume given
+// on the command line is kept for the next runs (nothing else is).
+TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
+  struct Case {
+    const char* name;
+    SettingChoices options;
+    const char* file;  // the settings file's text
+    KitPresentation expected;
+    bool warns;
+    const char* written;  // the file's text after the choice; null: unchanged
+  };
+  const char* const header = "# Velsora settings, rewritten by the game when they change\n";
+  const std::string volume70 = std::string(header) + "mute=0\nvolume=70\n";
+  const std::string volume0 = std::string(header) + "volume=0\n";
+  const Case cases[] = {
+      {"defaults", {}, "", {0, false, false, 100, false}, false, nullptr},
+      {"remembered",
+       {},
+       "scale=3\nsmooth=1\nfullscreen=1\nmute=1\nvolume=30\n",
+       {3, true, true, 30, true},
+       false,
+       nullptr},
+      {"command line wins",
+       {{2, 0, 0, -1, 0}},
+       "scale=3\nsmooth=1\nfullscreen=1\nmute=1\n",
+       {2, false, false, 100, false},
+       false,
+       nullptr},
+      {"command line on", {{5, 1, 1, -1, 1}}, "", {5, true, true, 100, true}, false, nullptr},
+      {"scale 0 is automatic",
+       {},
+       "scale=0\nsmooth=0\nfullscreen=0\n",
+       {0, false, false, 100, false},
+       false,
+       nullptr},
+      {"scale too large", {}, "scale=17\n", {0, false, false, 100, false}, true, nullptr},
+      {"garbage",
+       {},
+       "scale=x\nsmooth=yes\nfullscreen=2\nvolume=101\n",
+       {0, false, false, 100, false},
+       true,
+       nullptr},
+      {"a volume given is kept",
+       {{-1, -1, -1, 70, 1}},
+       "mute=0\nvolume=30\n",
+       {0, false, false, 70, true},
+       false,
+       volume70.c_str()},
+      {"volume 0 is a volume", {{-1, -1, -1, 0, -1}}, "", {0, false, false, 0, false}, false, volume0.c_str()},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = root / c.name / "settings";
+    write(file, c.file);
+    Settings settings;
+    settings.path = file.string();
+    settings.load();
+    ::testing::internal::CaptureStderr();
+    const KitPresentation chosen = settings.choose(c.options);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(chosen.scale, c.expected.scale) << c.name;
+    EXPECT_EQ(chosen.smooth, c.expected.smooth) << c.name;
+    EXPECT_EQ(chosen.fullscreen, c.expected.fullscreen) << c.name;
+    EXPECT_EQ(chosen.volume, c.expected.volume) << c.name;
+    EXPECT_EQ(chosen.muted, c.expected.muted) << c.name;
+    EXPECT_EQ(settings.warned, c.warns) << c.name << ": " << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.written != nullptr ? std::string(c.written) : std::string(c.file)) << c.name;
+  }
+}
+
+// What the player changes in the window (the kit's hook) is written, each
+// change under its own key, and read back by the next run.
+TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
+  Settings settings;
+  settings.path = (root / "velsora" / "settings").string();
+  settings.load();
+  KitPresentation now = settings.choose(SettingChoices{});
+  now.fullscreen = true;
+  settings.remember(KitPresentationChangeFullscreen, now);
+  now.muted = true;
+  settings.remember(KitPresentationChangeMuted, now);
+  now.scale = 3;
+  settings.remember(KitPresentationChangeScale, now);
+  EXPECT_FALSE(settings.warned);
+
+  Settings next;
+  next.path = settings.path;
+  next.load();
+  const KitPresentation kept = next.choose(SettingChoices{});
+  EXPECT_EQ(kept.scale, 3);
+  EXPECT_TRUE(kept.fullscreen);
+  EXPECT_TRUE(kept.muted);
+  EXPECT_FALSE(kept.smooth);
+  EXPECT_EQ(kept.volume, 100);
+  // An option given for the run wins over what the player changed before.
+  SettingChoices window;
+  window.value[SettingIdFullscreen] = 0;
+  EXPECT_FALSE(next.choose(window).fullscreen);
+}
+
+// Runs the real option parser on one command line; the choices it made and
+// its error output.
+OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std::string& err) {
+  words.insert(words.begin(), "zenvalo");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  std::FILE* out = std::tmpfile();
+  std::FILE* errFile = std::tmpfile();
+  const OptionsResult result =
+      parseProgramOptions(static_cast<int>(words.size()), argv.data(), options, out, errFile);
+  std::rewind(errFile);
+  err.clear();
+  for (int c; (c = std::fgetc(errFile)) != EOF;) err += static_cast<char>(c);
+  std::fclose(out);
+  std::fclose(errFile);
+  return result;
+}
+
+// The one table: for every setting, the command-line option of its name and
+// the settings file accept the same range (the file also its default), turn
+// away the values just outside it, and agree on the default.
+TEST_F(SettingsFolder, OptionsAndTheFileAgreeOnEveryRowOfTheTable) {
+  for (const SettingRow& row : settingTable) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(&row - settingTable, row.id) << "rows are in SettingId order";
+    EXPECT_LE(row.min, row.max);
+    const std::string option = std::string("--") + row.name;
+    const std::string range = "from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+    std::string err;
+    ProgramOptions none;
+    ASSERT_EQ(parse({}, none, err), OptionsResultRun);
+    EXPECT_EQ(none.settings.value[row.id], -1) << "not given: the file decides";
+
+    // The command line.
+    if (row.type == SettingTypeWhole) {
+      for (int value : {row.min, row.max}) {
+        ProgramOptions options;
+        ASSERT_EQ(parse({option, std::to_string(value)}, options, err), OptionsResultRun) << value << ": " << err;
+        EXPECT_EQ(options.settings.value[row.id], value);
+      }
+      for (int value : {row.min - 1, row.max + 1}) {
+        ProgramOptions options;
+        EXPECT_EQ(parse({option, std::to_string(value)}, options, err), OptionsResultInvalid) << value;
+        EXPECT_NE(err.find(option + " needs a whole number " + range), std::string::npos) << err;
+      }
+    } else {
+      EXPECT_EQ(row.min, 0);
+      EXPECT_EQ(row.max, 1);
+      ProgramOptions options;
+      ASSERT_EQ(parse({option}, options, err), OptionsResultRun) << err;
+      EXPECT_EQ(options.settings.value[row.id], 1);
+    }
+
+    // The file: the same range and the default, nothing outside.
+    const fs::path file = root / row.name;
+    Settings settings;
+    settings.path = file.string();
+    settings.load();
+    EXPECT_EQ(settings.value(row.id), row.defaultValue) << "absent: the default";
+    for (int value : {row.min, row.max, row.defaultValue}) {
+      settings.values[row.name] = std::to_string(value);
+      EXPECT_EQ(settings.value(row.id), value);
+    }
+    EXPECT_FALSE(settings.warned);
+    for (int value : {settingFileMin(row) - 1, settingFileMax(row) + 1}) {
+      settings.warned = false;
+      settings.values[row.name] = std::to_string(value);
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(settings.value(row.id), row.defaultValue) << value;
+      ::testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(settings.warned) << value;
+    }
+    // The same number chosen either way gives the same run.
+    SettingChoices byOption;
+    byOption.value[row.id] = row.max;
+    Settings byFile;
+    byFile.values[row.name] = std::to_string(row.max);
+    Settings empty;
+    ::testing::internal::CaptureStderr();  // a volume given cannot be kept without a file
+    const KitPresentation a = empty.choose(byOption);
+    ::testing::internal::GetCapturedStderr();
+    const KitPresentation b = byFile.choose(SettingChoices{});
+    EXPECT_TRUE(a.scale == b.scale && a.smooth == b.smooth && a.fullscreen == b.fullscreen &&
+                a.volume == b.volume && a.muted == b.muted);
+  }
+}
+
+}  // namespace
