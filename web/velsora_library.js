@@ -3,6 +3,9 @@
 // Asyncify unwinds it at each frame wait and the page's next animation frame
 // rewinds it.
 mergeInto(LibraryManager.library, {
+  // SDL's own JavaScript (its sound resumes on the first key or click, its
+  // callbacks) needs these two from Emscripten's library.
+  kitWebWaitFrame__deps: ['$autoResumeAudioContext', '$dynCall'],
   kitWebWaitFrame: function(dueMs) {
     // The first wait follows the first picture the game drew: the page's
     // loading ends there. The count serves the page's tests and benchmarks.

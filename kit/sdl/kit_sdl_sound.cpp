@@ -119,7 +119,11 @@ void applyLevel() {
     return;
   }
   const int volume = kitMixerVolume(soundSystem->volume, soundSystem->muted);
-  Mix_Volume(-1, volume);
+  // SDL_mixer divides by the channel count when setting all channels: with
+  // none allocated yet (the start) that is a division by zero.
+  if (Mix_AllocateChannels(-1) > 0) {
+    Mix_Volume(-1, volume);
+  }
   Mix_VolumeMusic(volume);
 }
 
@@ -149,7 +153,10 @@ int KitSdlTestMixerVolume(bool music) {
   if (!soundSystem || !soundSystem->audio) {
     return -1;
   }
-  return music ? Mix_VolumeMusic(-1) : Mix_Volume(-1, -1);
+  if (music) {
+    return Mix_VolumeMusic(-1);
+  }
+  return Mix_AllocateChannels(-1) > 0 ? Mix_Volume(-1, -1) : -1;
 }
 
 bool kitSdlSoundStart() {

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The face the game's texts were laid out for.
-constexpr const char* preferredFamily = "IPAGothic";
-
 #ifdef __EMSCRIPTEN__
 // A page has no font folders: its build packs the Japanese face (only the
 // glyphs the game draws) beside the pictures.
@@ -28,6 +25,9 @@ bool findJapaneseFace(std::string& file, int& index) {
 
 bool findAnyFace(std::string&, int&, std::string&) { return false; }
 #else
+// The face the game's texts were laid out for.
+constexpr const char* preferredFamily = "IPAGothic";
+
 bool hasFamily(FcPattern* pattern, const char* family) {
   FcChar8* name = nullptr;
   for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
