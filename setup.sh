@@ -10,6 +10,10 @@
 #   ./setup.sh windows  install what is missing, cross-build the Windows game:
 #                       velsora-<version>-windows-x64.zip and -setup.exe here
 #   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/)
+#   ./setup.sh web      install what is missing, build the web page in build-web/
+#                       (serve it with: python3 -m http.server -d build-web)
+#   ./setup.sh test-web build the page and test it in headless Chromium, and the
+#                       WebAssembly simulator against the native one
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -46,6 +50,15 @@ bench_packages=(
 package_packages=(
   dpkg-dev file lintian
 )
+# The web page: Emscripten, Debian's sources of SDL2 and its libraries
+# (dpkg-source), fontTools to cut the Japanese font down; its tests add
+# Chromium and npm (for puppeteer-core) and the native simulators.
+web_packages=(
+  emscripten dpkg-dev python3-fonttools libfreetype-dev
+)
+test_web_packages=(
+  chromium
+)
 
 # Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
 # unpacks them), the installer maker, the zip, the icon maker and the font
@@ -64,6 +77,11 @@ case "$action" in
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
   test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  test-web)
+    packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
 esac
 
 missing=()
@@ -137,8 +155,18 @@ case "$action" in
     }
     tests/windows/run-tests.sh build-windows build "$jobs"
     ;;
+  web | test-web)
+    tools/web/build.sh build-web
+    if [ "$action" = test-web ]; then
+      cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF >/dev/null
+      cmake --build build -j "$jobs" --target zenvalo-sim zenvalo-sim-debug
+      tools/web/test.sh build build-web
+    else
+      echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|bench|package|windows|test-windows" >&2
+    echo "usage: $0 run|test|bench|package|windows|test-windows|web|test-web" >&2
     exit 2
     ;;
 esac

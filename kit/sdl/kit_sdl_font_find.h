@@ -1,5 +1,6 @@
 // Where the text face comes from: each system has its own file
-// (kit_sdl_font_fontconfig.cpp, kit_sdl_font_windows.cpp) with these.
+// (kit_sdl_font_fontconfig.cpp, kit_sdl_font_windows.cpp, kit_sdl_font_web.cpp)
+// with these.
 #pragma once
 
 #include <string>
