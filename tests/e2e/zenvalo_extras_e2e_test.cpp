@@ -324,16 +324,9 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   ASSERT_NE(game.window(), 0u);
   const Shot first = waitAndKeep(
       game, [](const Shot& s) { return isPlay(s) && showsReplay(s); }, "replay-label");
-  const int normal = replayLabelRight(first);
-  game.press("Right");
-  const Shot faster = waitAndKeep(
-      game, [normal](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > normal + 8; }, "x2", 5.0);
-  const int doubled = replayLabelRight(faster);
-  game.press("Left");
-  game.press("Left");
-  waitAndKeep(
-      game, [doubled](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > doubled + 8; }, "x1-2", 5.0);
-
+  // Paused and stepped first, while the replayed game is still in play (a
+  // step on the game-over page that follows would change nothing), then
+  // resumed for the speeds.
   game.press("p");
   const Shot paused = waitAndKeep(game, showsPause, "paused", 5.0);
   sleepFor(0.5);
@@ -346,6 +339,19 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   sleepFor(0.5);
   const Shot stillAfter = keep(game.capture(), "stepped-later");
   EXPECT_TRUE(sameBox(stepped, stillAfter, field)) << "one step, then standing still again";
+
+  game.press("p");
+  waitAndKeep(
+      game, [](const Shot& s) { return showsReplay(s) && !showsPause(s); }, "resumed", 5.0);
+  const int normal = replayLabelRight(first);
+  game.press("Right");
+  const Shot faster = waitAndKeep(
+      game, [normal](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > normal + 8; }, "x2", 5.0);
+  const int doubled = replayLabelRight(faster);
+  game.press("Left");
+  game.press("Left");
+  waitAndKeep(
+      game, [doubled](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > doubled + 8; }, "x1-2", 5.0);
 
   // The label is the overlay's: a screenshot of the game's picture has none.
   game.press("F12");
