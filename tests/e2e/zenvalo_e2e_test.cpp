@@ -41,9 +41,7 @@ const Box OverTitle{400, 330, 550, 346};
 constexpr int OverScoreDigitsX = 280 + 6 * GlyphReader::Advance;  // after "SCORE:"
 constexpr int OverScoreY = 200;
 
-
 bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
-
 
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
 int markerPixels(const Shot& s, int x, int y) { return s.countExact(Box{x + 15, y + 15, x + 18, y + 18}, Red); }

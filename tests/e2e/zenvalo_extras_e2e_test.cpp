@@ -21,7 +21,6 @@ using namespace e2e;
 
 namespace {
 
-
 // The pages' texts at their places (16-pixel font, 8 pixels per ASCII
 // character, 16 per Japanese one).
 // Where the English words reach beyond the Japanese ones: past the
