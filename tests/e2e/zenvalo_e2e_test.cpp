@@ -18,73 +18,30 @@
 #include <SDL.h>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_pages.h"
 #include "tests/file_kinds.h"
 
 using namespace e2e;
 
 namespace {
 
-const Rgb White{255, 255, 255};
-const Rgb Magenta{255, 0, 255};
-const Rgb Violet{200, 0, 255};
 const Rgb Green{0, 255, 0};
 const Rgb Red{255, 0, 0};
-// The ranking numbers' red component is 285, of which only the low eight
-// bits count.
-const Rgb RankingCyan{29, 255, 255};
 
 // Where each page draws its texts (16-pixel font, 8 pixels per ASCII
 // character, 16 per Japanese one).
-const Box TitleHint{240, 100, 380, 116};
 const Box TitleStart{250, 170, 370, 186};
 const Box TitleRanking{250, 360, 420, 376};
 const Box NameRow{290, 130, 346, 146};
 const Box EasyName{300, 130, 332, 146};
 const Box NormalName{290, 130, 338, 146};
-const Box ScoreHud{500, 0, 640, 16};
-const Box RankingBack{280, 330, 360, 346};
 const Box RankingHeader{290, 30, 386, 46};
 const Box RankingTitle{290, 50, 370, 66};
-const Box OverHeader{300, 100, 348, 116};
-const Box OverScore{280, 200, 328, 216};
 const Box OverTitle{400, 330, 550, 346};
-constexpr int RankingX = 300;
-constexpr int RankingTop = 70;
-constexpr int RankingStep = 20;
 constexpr int OverScoreDigitsX = 280 + 6 * GlyphReader::Advance;  // after "SCORE:"
 constexpr int OverScoreY = 200;
 
-Box rankingLine(int i) {
-  return Box{RankingX, RankingTop + RankingStep * i, RankingX + 96, RankingTop + RankingStep * i + 16};
-}
-
-// Shades, not exact colours, after a game: a fading score picture drawn last
-// leaves its alpha blend set for the pages that follow.
-bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
-bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
-// A dimmed title page (a score picture's blend left on after a game) has grey
-// and bluish pixels of its picture where the ranking's lines stand; the
-// missing title hint tells the pages apart.
-bool isRanking(const Shot& s) {
-  return s.countShade(rankingLine(0), RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20 &&
-         s.countShade(TitleHint, Magenta) == 0;
-}
-bool isGameOver(const Shot& s) {
-  return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
-         s.countNonBlack(ScoreHud) == 0;
-}
 bool showsNormal(const Shot& s) { return s.countShade(NormalName, Green) >= 20; }
-
-// What the kit shows over the picture: the PAUSE marker on a half
-// see-through blue box in the upper quarter (the field shows through it),
-// notices on red bands across the top.
-const Rgb MarkerBlue{20, 40, 150};
-const Rgb NoticeRed{150, 20, 20};
-const Box MarkerArea{220, 80, 420, 160};
-const Box NoticeBand{0, 0, 640, 20};
-
-bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
-bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
 
 // The red 3x3 marker over the centre of a player whose cell starts at (x, y).
 int markerPixels(const Shot& s, int x, int y) { return s.countExact(Box{x + 15, y + 15, x + 18, y + 18}, Red); }

@@ -15,28 +15,14 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_pages.h"
 
 using namespace e2e;
 
 namespace {
 
-const Rgb White{255, 255, 255};
-const Rgb Magenta{255, 0, 255};
-const Rgb Violet{200, 0, 255};
-const Rgb RankingCyan{29, 255, 255};
-const Rgb MarkerBlue{20, 40, 150};
-const Rgb NoticeRed{150, 20, 20};
-
 // The pages' texts at their places (16-pixel font, 8 pixels per ASCII
 // character, 16 per Japanese one).
-const Box TitleHint{240, 100, 380, 116};
-const Box ScoreHud{500, 0, 640, 16};
-const Box RankingBack{280, 330, 360, 346};
-const Box RankingFirst{300, 70, 396, 86};
-const Box OverHeader{300, 100, 348, 116};
-const Box OverScore{280, 200, 328, 216};
-const Box NoticeBand{0, 0, 640, 20};
-const Box MarkerArea{220, 80, 420, 160};
 // Where the English words reach beyond the Japanese ones: past the
 // Japanese hint's right end (368), past "全難易度含む" (386), past "難易度"
 // (348), and past "GAME ENTERキー" (362).
@@ -50,18 +36,6 @@ const Box ReplayCorner{0, 400, 400, 480};
 constexpr int KitVolumeEntry = 3;
 constexpr int KitLanguageEntry = 5;
 
-bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
-bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
-bool isRanking(const Shot& s) {
-  return s.countShade(RankingFirst, RankingCyan) >= 5 && s.countShade(RankingBack, White) >= 20 &&
-         s.countShade(TitleHint, Magenta) == 0;
-}
-bool isGameOver(const Shot& s) {
-  return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
-         s.countNonBlack(ScoreHud) == 0;
-}
-bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
-bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
 bool showsReplay(const Shot& s) { return s.countShade(ReplayCorner, MarkerBlue) >= 500; }
 // The options page: a box edged in light blue in the middle of the picture.
 const Rgb PageEdge{120, 140, 220};
@@ -324,16 +298,9 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   ASSERT_NE(game.window(), 0u);
   const Shot first = waitAndKeep(
       game, [](const Shot& s) { return isPlay(s) && showsReplay(s); }, "replay-label");
-  const int normal = replayLabelRight(first);
-  game.press("Right");
-  const Shot faster = waitAndKeep(
-      game, [normal](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > normal + 8; }, "x2", 5.0);
-  const int doubled = replayLabelRight(faster);
-  game.press("Left");
-  game.press("Left");
-  waitAndKeep(
-      game, [doubled](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > doubled + 8; }, "x1-2", 5.0);
-
+  // Paused and stepped first, while the replayed game is still in play (a
+  // step on the game-over page that follows would change nothing), then
+  // resumed for the speeds.
   game.press("p");
   const Shot paused = waitAndKeep(game, showsPause, "paused", 5.0);
   sleepFor(0.5);
@@ -346,6 +313,19 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   sleepFor(0.5);
   const Shot stillAfter = keep(game.capture(), "stepped-later");
   EXPECT_TRUE(sameBox(stepped, stillAfter, field)) << "one step, then standing still again";
+
+  game.press("p");
+  waitAndKeep(
+      game, [](const Shot& s) { return showsReplay(s) && !showsPause(s); }, "resumed", 5.0);
+  const int normal = replayLabelRight(first);
+  game.press("Right");
+  const Shot faster = waitAndKeep(
+      game, [normal](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > normal + 8; }, "x2", 5.0);
+  const int doubled = replayLabelRight(faster);
+  game.press("Left");
+  game.press("Left");
+  waitAndKeep(
+      game, [doubled](const Shot& s) { return showsReplay(s) && replayLabelRight(s) > doubled + 8; }, "x1-2", 5.0);
 
   // The label is the overlay's: a screenshot of the game's picture has none.
   game.press("F12");
