@@ -2,8 +2,10 @@
 # One command to set up a Debian 12 machine, build Velsora and play it, test
 # it, measure it or package it:
 #   ./setup.sh run      install what is missing, build, start the game
-#   ./setup.sh test     install what is missing, build, run all tests (also
-#                       under AddressSanitizer and UBSan)
+#   ./setup.sh test     install what is missing, build and test every platform's
+#                       build: test-linux, then test-windows, then test-web
+#   ./setup.sh test-linux  the Linux build's tests (also under AddressSanitizer
+#                       and UBSan)
 #   ./setup.sh bench    install what is missing, build, run the benchmarks
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
@@ -19,6 +21,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 action=${1:-run}
+
+# The same game on every platform: one test command runs all three.
+if [ "$action" = test ]; then
+  started=$SECONDS
+  for part in test-linux test-windows test-web; do
+    t=$SECONDS
+    "./setup.sh" "$part"
+    echo "setup: $part passed in $((SECONDS - t)) s"
+  done
+  echo "setup: every platform's tests passed in $((SECONDS - started)) s"
+  exit 0
+fi
 
 # Building and playing.
 run_packages=(
@@ -72,7 +86,7 @@ test_windows_packages=(
 
 packages=("${run_packages[@]}")
 case "$action" in
-  test) packages+=("${test_packages[@]}") ;;
+  test-linux) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
@@ -109,7 +123,7 @@ case "$action" in
     cmake --build build -j "$jobs" --target zenvalo
     exec ./build/zenvalo
     ;;
-  test)
+  test-linux)
     # Each build's tests run in two parts. Everything but the real-window
     # tests runs once: a failure there is a fault. The real-window tests
     # (label "display") depend on an X server, a window manager and their
@@ -166,7 +180,7 @@ case "$action" in
     fi
     ;;
   *)
-    echo "usage: $0 run|test|bench|package|windows|test-windows|web|test-web" >&2
+    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web" >&2
     exit 2
     ;;
 esac

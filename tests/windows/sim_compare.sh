@@ -38,7 +38,8 @@ compare() { # label, sim name, arguments...
   local label=$1 sim=$2; shift 2
   local l w
   l=$(digests "$work/linux-$label" "$linux/$sim" "$@")
-  w=$(digests "$work/windows-$label" wine "$windows/$sim.exe" "$@")
+  # A Wine program that never exits is stopped (status 124 then differs).
+  w=$(digests "$work/windows-$label" timeout 900 wine "$windows/$sim.exe" "$@")
   if [ "$l" != "$w" ]; then
     echo "sim_compare: $label differs" >&2
     echo "  linux:   $l" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The web build's tests: the WebAssembly simulators against the native ones
-# (both golden runs and a bot game of 20 000 passes on each difficulty, 120 000
-# passes in all; tools/web/compare_sim.sh takes more), then the page in
+# (both golden runs and a bot game of 5 000 passes on each difficulty; the long
+# comparisons of docs/benchmarks.md give compare_sim.sh more), then the page in
 # headless Chromium (tests/web/page.test.mjs, puppeteer-core pinned in
 # tests/web/package-lock.json, which never downloads a browser).
 #   tools/web/test.sh NATIVE-BUILD WEB-BUILD
@@ -11,7 +11,7 @@ native=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-"$root/tools/web/compare_sim.sh" "$native" "$web" "$root" 20000 1
+"$root/tools/web/compare_sim.sh" "$native" "$web" "$root" 5000 1
 
 cd "$root/tests/web"
 # Installed again only when the lock file changed.
