@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
   // is missing.
   const FolderSources sources = currentFolderSources(options);
   const Folders folders = chooseFolders(sources);
+  // A Windows player started from a shortcut sees no error stream: what the
+  // game says from here on is kept in the save folder's log instead.
+  osSendUnseenErrorsToLog(folders.saveDir);
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());

@@ -107,3 +107,11 @@ void osReleaseInstanceLock(OsInstanceLock& lock);
 // Whether the machine has a graphics device hardware-accelerated OpenGL
 // could run on; where the system does not say, true.
 bool osGraphicsDevicePresent();
+
+// Where the messages of a program nobody sees the error stream of go. A
+// Windows program started from a shortcut or Explorer has no error stream:
+// there it is sent to "zenvalo.log" in `folder` (made when missing; started
+// afresh once it passes 256 KiB, else added to). Where the stream leads
+// somewhere (a terminal, a file, a pipe; always on POSIX) nothing changes.
+// Returns the log's path when one was opened, else "".
+std::string osSendUnseenErrorsToLog(const std::string& folder);

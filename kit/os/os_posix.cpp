@@ -512,3 +512,6 @@ bool osGraphicsDevicePresent() {
   closedir(dri);
   return found;
 }
+
+// A POSIX program's error stream is always the one its starter gave it.
+std::string osSendUnseenErrorsToLog(const std::string&) { return std::string(); }

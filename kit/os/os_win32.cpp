@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -421,3 +423,44 @@ void osReleaseInstanceLock(OsInstanceLock& lock) {
 }
 
 bool osGraphicsDevicePresent() { return true; }
+
+std::string osSendUnseenErrorsToLog(const std::string& folder) {
+  // A GUI program started from a shortcut gets no standard handles; one
+  // started from a console or with its output redirected does, and keeps
+  // them.
+  const HANDLE given = GetStdHandle(STD_ERROR_HANDLE);
+  if (given != nullptr && given != INVALID_HANDLE_VALUE && GetFileType(given) != FILE_TYPE_UNKNOWN) {
+    return std::string();
+  }
+  std::string failedAt, reason;
+  if (folder.empty() || !osMakeFolders(folder, failedAt, reason)) return std::string();
+  const std::string path = folder + (isSeparator(folder.back()) ? "" : "\\") + "zenvalo.log";
+  const std::wstring widePath = wide(path);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  const bool large = GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &data) != 0 &&
+                     (data.nFileSizeHigh != 0 || data.nFileSizeLow > 256u * 1024u);
+  const wchar_t* mode = large ? L"w" : L"a";
+#ifndef _UCRT
+  // msvcrt marks the stream of a missing handle with descriptor -2 and will
+  // not reopen it: descriptor 2 is made real first (on the log itself) and
+  // the stream pointed at it, then reopened as usual.
+  if (_fileno(stderr) < 0) {
+    std::FILE* log = _wfopen(widePath.c_str(), mode);
+    if (log == nullptr) return std::string();
+    const int moved = _dup2(_fileno(log), 2);
+    std::fclose(log);
+    if (moved != 0) return std::string();
+    stderr->_file = 2;
+  }
+#endif
+  if (_wfreopen(widePath.c_str(), mode, stderr) == nullptr) return std::string();
+  // Each message reaches the file as it is written, even if the program
+  // then dies.
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  char stamp[32] = "";
+  if (gmtime_s(&utc, &now) == 0) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  std::fprintf(stderr, "--- zenvalo started %s ---\n", stamp);
+  return path;
+}

@@ -249,4 +249,33 @@ TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroug
   EXPECT_TRUE(readFile(saves + "/data.dat", bytes)) << "the uninstaller keeps the scores";
 }
 
+// A player starts the game from a shortcut, with no error stream: what it
+// says goes to zenvalo.log in its save folder (beside a portable copy). From
+// a console its messages stay on the error stream and no log is written.
+TEST_F(WindowsE2e, MessagesOfAGameStartedWithoutAConsoleAreKeptInALog) {
+  const std::string game = workDir + "/portable";
+  std::error_code ec;
+  std::filesystem::copy(std::filesystem::path(stagedExe()).parent_path(), game,
+                        std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string log = game + "/zenvalo.log";
+  // A replay that is not there: the game says so and ends before a window.
+  const std::vector<std::string> run = {game + "/zenvalo.exe", "--replay", "Z:\\no-such-folder\\lost.replay"};
+
+  std::string out;
+  std::vector<std::string> fromConsole = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", wineProgram()};
+  fromConsole.insert(fromConsole.end(), run.begin(), run.end());
+  EXPECT_NE(runCommand(fromConsole, &out), 0);
+  EXPECT_NE(out.find("lost.replay"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(log)) << "a game with an error stream writes no log";
+
+  std::vector<std::string> fromShortcut = {wineProgram(), "start", "/wait", "/unix"};
+  fromShortcut.insert(fromShortcut.end(), run.begin(), run.end());
+  runCommand(fromShortcut, &out);
+  std::string text;
+  ASSERT_TRUE(readFile(log, text)) << "no zenvalo.log beside the portable game; " << out;
+  EXPECT_NE(text.find("--- zenvalo started "), std::string::npos) << text;
+  EXPECT_NE(text.find("lost.replay"), std::string::npos) << text;
+}
+
 }  // namespace
