@@ -3,8 +3,8 @@
 namespace {
 
 const char* const optionNames[KitOptionCount] = {
-    "Window scale", "Fullscreen",          "Scaling",  "Volume", "Mute",
-    "Language",     "Frame in fullscreen", "Controls", "Back",
+    "Window scale", "Fullscreen",         "Scaling",  "Volume", "Mute",
+    "Language",     "Frame around field", "Controls", "Back",
 };
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }

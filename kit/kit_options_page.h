@@ -16,7 +16,7 @@ enum KitOption {
   KitOptionVolume,      // 0 to 100 in steps of 10
   KitOptionMute,        // on or off
   KitOptionLanguage,    // Japanese (0) or English (1) page texts
-  KitOptionFrame,       // a frame around the field in fullscreen
+  KitOptionFrame,       // a frame around the field where bars surround it
   KitOptionControls,    // opens the controls page
   KitOptionBack,        // leaves
   KitOptionCount
@@ -30,7 +30,7 @@ struct KitOptionValues {
   int volume = 100;
   bool muted = false;
   int language = 0;
-  bool frame = false;
+  bool frame = true;
   KitKeyMap keys;
 };
 

@@ -69,13 +69,14 @@ void KitSetScreenshotFolder(const char* folder);
 void KitSetReplayProgress(long long pass, long long total);
 // The player's choices the options page changes beyond how the picture
 // reaches the screen: the words on the pages (0 Japanese, 1 English), a
-// frame around the field in fullscreen, and the keyboard key pressing each
+// thin frame around the field where bars surround it (fullscreen, a sized
+// window; on unless switched off), and the keyboard key pressing each
 // game key (DirectInput codes in the order of kit/kit_keymap.h's
 // KitGameKey; the game still reads its own codes). Set before KitInit or
 // at any time; the hook hears every change the player made on the page.
 struct KitPlayerChoices {
   int language = 0;
-  bool frame = false;
+  bool frame = true;
   int keys[8] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
 };
 void KitSetPlayerChoices(const KitPlayerChoices& choices);

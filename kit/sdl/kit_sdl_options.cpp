@@ -101,6 +101,8 @@ void apply(int changed) {
     case KitOptionLanguage:
     case KitOptionFrame:
     case KitOptionControls:
+      // The bars and the frame are painted again at the next present.
+      if (choices.frame != v.frame) kitSdl->barsStale = true;
       choices.language = v.language;
       choices.frame = v.frame;
       for (int g = 0; g < KitGameKeyCount; ++g) choices.keys[g] = v.keys.key[g];
@@ -164,7 +166,12 @@ int text(SDL_Renderer* renderer, const std::string& words, int x, int y, SDL_Col
 
 }  // namespace
 
-void KitSetPlayerChoices(const KitPlayerChoices& chosen) { choices = chosen; }
+void KitSetPlayerChoices(const KitPlayerChoices& chosen) {
+  if (kitSdl != nullptr && chosen.frame != choices.frame) kitSdl->barsStale = true;
+  choices = chosen;
+}
+
+bool kitSdlFieldFrameShown() { return choices.frame; }
 
 void KitSetPlayerChoicesHook(KitPlayerChoicesHook hook) { choicesHook = hook; }
 

@@ -19,6 +19,9 @@ bool kitSdlOptionsOpen();
 bool kitSdlOptionsTakeRedraw();
 // The game's code for a keyboard key under the player's key map.
 int kitSdlGameKeyCode(int code);
+// Whether the thin frame around the field is drawn where bars surround it
+// (the player's choice; on by default).
+bool kitSdlFieldFrameShown();
 // Draws the page over the picture (the overlay's part).
 void kitSdlOptionsDraw(SDL_Renderer* renderer, const SDL_Rect& picture);
 // Lets go of the page's font and textures (KitEnd).

@@ -18,12 +18,12 @@ TEST(PlayerChoices, WrittenValuesReadBackAndDefaultsNeedNoLine) {
   const KitPlayerChoices none = playerChoicesFrom(Values{}, notice);
   EXPECT_EQ(notice, "");
   EXPECT_EQ(none.language, 0);
-  EXPECT_FALSE(none.frame);
+  EXPECT_TRUE(none.frame);
   for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(none.keys[g], kitGameKeyCode[g]);
 
   KitPlayerChoices chosen;
   chosen.language = 1;
-  chosen.frame = true;
+  chosen.frame = false;
   chosen.keys[KitGameKeyUp] = kitKeyCodeNamed("W");
   chosen.keys[KitGameKeyEnter] = kitKeyCodeNamed("Up");  // a direction's default, given away
   chosen.keys[KitGameKeyFast] = kitKeyCodeNamed("Keypad 8");
@@ -34,7 +34,7 @@ TEST(PlayerChoices, WrittenValuesReadBackAndDefaultsNeedNoLine) {
   const KitPlayerChoices back = playerChoicesFrom(file, notice);
   EXPECT_EQ(notice, "");
   EXPECT_EQ(back.language, 1);
-  EXPECT_TRUE(back.frame);
+  EXPECT_FALSE(back.frame);
   for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(back.keys[g], chosen.keys[g]) << g;
 }
 

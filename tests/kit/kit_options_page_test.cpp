@@ -94,7 +94,7 @@ TEST(KitOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
       {KitOptionVolume, KitOptionsInputRight, 20, "100"},
       {KitOptionMute, KitOptionsInputChoose, 1, "On"},
       {KitOptionLanguage, KitOptionsInputRight, 1, "English"},
-      {KitOptionFrame, KitOptionsInputChoose, 1, "On"},
+      {KitOptionFrame, KitOptionsInputChoose, 1, "Off"},
   };
   for (const auto& s : steps) {
     while (page.cursor != s.entry) page.press(KitOptionsInputDown);
