@@ -3,7 +3,7 @@
 namespace {
 
 const char* const optionNames[KitOptionCount] = {
-    "Window scale", "Fullscreen",         "Scaling",  "Volume", "Mute",
+    "Window scale", "Fullscreen",         "Scaling",  "Music volume", "Effects volume", "Mute",
     "Language",     "Frame around field", "Controls", "Back",
 };
 
@@ -89,6 +89,10 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
       if (by == 0) return change;
       values.volume = step(values.volume, 10 * by, 0, 100);
       break;
+    case KitOptionEffects:
+      if (by == 0) return change;
+      values.effects = step(values.effects, 10 * by, 0, 100);
+      break;
     case KitOptionMute:
       values.muted = !values.muted;
       break;
@@ -160,6 +164,9 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
         break;
       case KitOptionVolume:
         value = std::to_string(values.volume);
+        break;
+      case KitOptionEffects:
+        value = std::to_string(values.effects);
         break;
       case KitOptionMute:
         value = onOff(values.muted);

@@ -13,7 +13,8 @@ enum KitOption {
   KitOptionScale = 0,   // 0: the largest that fits; 1 to 16
   KitOptionFullscreen,  // on or off
   KitOptionSmooth,      // smooth or sharp scaling
-  KitOptionVolume,      // 0 to 100 in steps of 10
+  KitOptionVolume,      // the music's level, 0 to 100 in steps of 10
+  KitOptionEffects,     // the effects' level, the same way
   KitOptionMute,        // on or off
   KitOptionLanguage,    // Japanese (0) or English (1) page texts
   KitOptionFrame,       // a frame around the field where bars surround it
@@ -28,6 +29,7 @@ struct KitOptionValues {
   bool fullscreen = false;
   bool smooth = false;
   int volume = 100;
+  int effects = 100;
   bool muted = false;
   int language = 0;
   bool frame = true;

@@ -19,8 +19,9 @@ struct KitPresentation {
   // Filtered scaling filling the window; false: sharp whole-number steps.
   bool smooth = false;
   bool fullscreen = false;
-  // 0 to 100, for music and effects alike.
-  int volume = 100;
+  // 0 to 100: the music's level and the effects' level.
+  int musicVolume = 100;
+  int effectsVolume = 100;
   bool muted = false;
   // The scale was asked for (the command line): the window opens at it even
   // when larger than the display. Otherwise (a remembered scale, sized on a
@@ -38,7 +39,7 @@ enum KitPresentationChange {
   KitPresentationChangeMuted,           // M
   KitPresentationChangeScale,           // a window the player sized, as its factor
   KitPresentationChangeSmooth,          // the options page
-  KitPresentationChangeVolume,          // the options page
+  KitPresentationChangeVolume,          // the options page: either level
 };
 // Called with the change and the whole presentation after it, so the shell
 // can keep it; null (the default): changes are not reported. May be set at

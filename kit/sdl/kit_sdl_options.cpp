@@ -56,7 +56,8 @@ void readValues() {
   v.scale = kitPresentation.scale < 1 ? 0 : kitSdl->windowFactor;
   v.fullscreen = kitPresentation.fullscreen;
   v.smooth = kitPresentation.smooth;
-  v.volume = kitPresentation.volume;
+  v.volume = kitPresentation.musicVolume;
+  v.effects = kitPresentation.effectsVolume;
   v.muted = kitPresentation.muted;
   v.language = choices.language;
   v.frame = choices.frame;
@@ -91,7 +92,9 @@ void apply(int changed) {
       present(next, KitPresentationChangeSmooth);
       break;
     case KitOptionVolume:
-      next.volume = v.volume;
+    case KitOptionEffects:
+      next.musicVolume = v.volume;
+      next.effectsVolume = v.effects;
       present(next, KitPresentationChangeVolume);
       break;
     case KitOptionMute:

@@ -334,7 +334,7 @@ TEST_F(DisplayE2e, FrameEntrySwitchesTheFrameOutsideThePictureOnly) {
   const Shot framed = waitForTitle(game, "fullscreen-framed", ScreenWidth, ScreenHeight);
   const Shot picture = pictureAt(framed, 320, 80, 3);
   EXPECT_GT(litOutsidePicture(framed, inside), 0) << "the frame is on by default";
-  constexpr int FrameEntry = 6;
+  constexpr int FrameEntry = 7;
   pressOn(game, "o");
   for (int i = 0; i < FrameEntry; ++i) pressOn(game, "Down");
   pressOn(game, "Return");

@@ -92,6 +92,7 @@ TEST(KitOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
       {KitOptionVolume, KitOptionsInputLeft, 3, "70"},
       {KitOptionVolume, KitOptionsInputLeft, 20, "0"},
       {KitOptionVolume, KitOptionsInputRight, 20, "100"},
+      {KitOptionEffects, KitOptionsInputLeft, 4, "60"},
       {KitOptionMute, KitOptionsInputChoose, 1, "On"},
       {KitOptionLanguage, KitOptionsInputRight, 1, "English"},
       {KitOptionFrame, KitOptionsInputChoose, 1, "Off"},
@@ -107,6 +108,9 @@ TEST(KitOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
   // Choosing on a value that steps (scale, volume) changes nothing.
   while (page.cursor != KitOptionVolume) page.press(KitOptionsInputDown);
   EXPECT_EQ(page.press(KitOptionsInputChoose).changed, -1);
+  page.press(KitOptionsInputDown);
+  EXPECT_EQ(page.press(KitOptionsInputChoose).changed, -1);
+  EXPECT_EQ(valueOf(page, KitOptionVolume), "100") << "the music's level is its own";
   // The cursor wraps; Back and Escape close the page.
   page.press(KitOptionsInputUp);
   while (page.cursor != 0) page.press(KitOptionsInputDown);

@@ -335,7 +335,7 @@ class KitSdlLevelTest : public KitSdlTest {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     KitPresentation presentation;
     if (mute >= 0) presentation.muted = mute != 0;
-    if (volume >= 0) presentation.volume = volume;
+    if (volume >= 0) presentation.musicVolume = presentation.effectsVolume = volume;
     KitSetPresentation(presentation);
     reportedChanges.clear();
     KitSetPresentationHook(recordChange);
@@ -407,7 +407,8 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   EXPECT_GE(seconds, 1.4);
   // The shell changes the level while the kit runs: it applies at once.
   KitPresentation louder;
-  louder.volume = 100;
+  louder.musicVolume = 100;
+  louder.effectsVolume = 100;
   KitSetPresentation(louder);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
   EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
@@ -415,6 +416,17 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   KitSetPresentation(louder);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 0);
   louder.muted = false;
+  // The music and the effects each at their own level.
+  louder.effectsVolume = 25;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 32);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
+  louder.musicVolume = 0;
+  louder.effectsVolume = 100;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 0);
+  louder.musicVolume = 100;
   KitSetPresentation(louder);
   EXPECT_TRUE(reportedChanges.empty()) << "the shell's own changes are not reported back";
   // The full level is twice as loud.
@@ -424,6 +436,13 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   // A new start takes what the shell set last.
   ASSERT_EQ(KitEnd(), 0);
   ASSERT_EQ(KitInit(), 0);
+  // No channel yet: the effects' level waits for the first (SDL_mixer would
+  // divide by their number), and changing it then is safe.
+  EXPECT_EQ(KitSdlTestMixerVolume(false), -1);
+  louder.effectsVolume = 50;
+  KitSetPresentation(louder);
+  louder.effectsVolume = 100;
+  KitSetPresentation(louder);
   ASSERT_GE(KitLoadSound(dataFile("tone_1500ms.mp3").c_str(), 1, -1), 0);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
 }
