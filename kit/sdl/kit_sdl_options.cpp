@@ -30,6 +30,13 @@ KitPlayerChoicesHook choicesHook = nullptr;
 bool reachable = false;
 bool redraw = false;
 SDL_Scancode closingKey = SDL_SCANCODE_UNKNOWN;
+// A pad's Start on the title page: held this long it opens the page, let go
+// sooner it is the Enter it always is (given to the game at the release).
+constexpr Uint64 startHoldMillis = 500;
+// When Start went down on the title page and is still held (0: it is not).
+Uint64 startDownAt = 0;
+// Start was let go before the page opened: one key read sees its Enter.
+bool startTap = false;
 bool startOpened = false;
 // The pad's keys at the last look, to act on new presses only.
 unsigned char padWas[256] = {};
@@ -240,19 +247,37 @@ bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code) {
   return true;
 }
 
-bool kitSdlOptionsHoldsPadEnter() { return startOpened; }
+void kitSdlOptionsPadStart(unsigned char* keys) {
+  // Back came with it: the chord is Escape, never the page nor an Enter.
+  if (kitSdlPadKeys()[KitKeyEscape] != 0) startDownAt = 0;
+  if (startDownAt != 0 && SDL_GetTicks64() - startDownAt >= startHoldMillis) {
+    startDownAt = 0;
+    if (!page.open && reachable && !kitSdl->paused) {
+      openPage();
+      startOpened = true;
+      // Start's Enter is down already: it must not count as a press on the page.
+      padWas[KitKeyEnter] = 1;
+    }
+  }
+  // While Start may still become the page's, and while the Start that
+  // opened it is held, its Enter is not the game's.
+  if (startDownAt != 0 || startOpened) keys[KitKeyEnter] = kitSdl->keysDown[KitKeyEnter];
+  if (startTap) {
+    startTap = false;
+    if (reachable && !page.open) keys[KitKeyEnter] = 1;
+  }
+}
 
 bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
   if (event.type == SDL_CONTROLLERBUTTONUP && event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+    startTap = startDownAt != 0;
+    startDownAt = 0;
     startOpened = false;
   }
   if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
       !page.open && reachable && !kitSdl->paused && kitSdlPadKeys()[KitKeyEscape] == 0) {
-    openPage();
-    startOpened = true;
-    // Start's Enter is down already: it must not count as a press on the page.
-    padWas[KitKeyEnter] = 1;
-    return true;
+    const Uint64 now = SDL_GetTicks64();
+    startDownAt = now != 0 ? now : 1;
   }
   const auto& pads = kitSdlPadKeys();
   const bool open = page.open;
@@ -315,5 +340,7 @@ void kitSdlOptionsEnd() {
   reachable = false;
   redraw = false;
   closingKey = SDL_SCANCODE_UNKNOWN;
+  startDownAt = 0;
+  startTap = false;
   startOpened = false;
 }

@@ -221,6 +221,54 @@ TEST_F(KitSdlPadTest, BackWithStartIsEscapeAndNeverPauses) {
   EXPECT_EQ(KitFlip(), 0);
 }
 
+// The pad's Start on the title page: a press is Enter (given once, after it
+// is let go), held half a second it opens the options page without an
+// Enter; there the D-pad moves and changes (the music's level, read back
+// from the mixer), South chooses and Back leaves.
+TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
+  KitSetOptionsReachable(1);
+  VirtualPad& pad = plug();
+  const auto press = [&](SDL_GameControllerButton which) {
+    pad.button(which, true);
+    pumpFor(0.05);
+    pad.button(which, false);
+    pumpFor(0.05);
+  };
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  pumpFor(0.1);
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "Start's Enter waits while it may become the page's";
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_TRUE(pumpUntil([] { return keysDown() == std::set<int>{keyEnter}; })) << "a press is Enter";
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "once";
+  EXPECT_FALSE(KitSdlTestOptionsOpen());
+
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  const auto begin = Clock::now();
+  std::set<int> seen;
+  while (!KitSdlTestOptionsOpen() && secondsSince(begin) < 2.0 && KitPumpMessages() == 0) {
+    for (int code : keysDown()) seen.insert(code);
+    SDL_Delay(5);
+  }
+  EXPECT_TRUE(KitSdlTestOptionsOpen()) << "held, Start opens the page";
+  EXPECT_GE(secondsSince(begin), 0.45) << "not before it was held";
+  EXPECT_EQ(seen, std::set<int>{}) << "the game never saw the held Start's Enter";
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+  pumpFor(0.1);
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "no Enter when the Start that opened the page is let go";
+  EXPECT_TRUE(KitSdlTestOptionsOpen());
+
+  // Down to the music's level, two steps lower: 80 is the mixer's 102.
+  for (int i = 0; i < 3; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 102) << "the music's level, as the mixer has it";
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_FALSE(KitSdlTestOptionsOpen()) << "Back leaves the page";
+  EXPECT_FALSE(KitSdlTestPaused()) << "and does not pause";
+  KitSetPresentation(KitPresentation{});
+  KitSetOptionsReachable(0);
+}
+
 // The pause: a flip halts until the pause ends, the kit's own keys never
 // reach the game's key table, and Escape ends a paused game.
 VirtualPad* padForLater = nullptr;
