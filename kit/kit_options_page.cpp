@@ -43,8 +43,9 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
         if (controlsCursor < KitGameKeyCount) {
           waitingForKey = true;
         } else if (controlsCursor == controlsReset) {
-          if (!values.keys.isDefault()) change.changed = KitOptionControls;
+          if (!values.keys.isDefault() || !values.pads.isDefault()) change.changed = KitOptionControls;
           values.keys.reset();
+          values.pads.reset();
         } else {
           controls = false;
         }
@@ -136,6 +137,18 @@ KitOptionsChange KitOptionsPage::keyPressed(int code) {
   return change;
 }
 
+KitOptionsChange KitOptionsPage::padButtonPressed(int button) {
+  KitOptionsChange change;
+  if (!open || !waitingForKey) return change;
+  waitingForKey = false;
+  if (values.pads.button[controlsCursor] == button) {
+    word.clear();
+    return change;
+  }
+  if (values.pads.assign(controlsCursor, button, word)) change.changed = KitOptionControls;
+  return change;
+}
+
 std::string KitOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
 
 std::vector<KitOptionsLine> KitOptionsPage::lines() const {
@@ -143,8 +156,11 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
   if (controls) {
     for (int g = 0; g < KitGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
-      out.push_back(
-          {kitGameKeyLabel[g], waiting ? "..." : kitKeyNameText(values.keys.key[g]), controlsCursor == g});
+      out.push_back({kitGameKeyLabel[g],
+                     waiting
+                         ? "..."
+                         : kitKeyNameText(values.keys.key[g]) + "  pad " + kitPadButtonName(values.pads.button[g]),
+                     controlsCursor == g});
     }
     out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
     out.push_back({"Back", "", controlsCursor == controlsBack});
@@ -188,6 +204,7 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
 std::string KitOptionsPage::hint() const {
   if (!word.empty()) return word;
   if (waitingForKey)
-    return std::string("Press the key for ") + kitGameKeyLabel[controlsCursor] + " (Escape cancels)";
+    return std::string("Press the key or pad button for ") + kitGameKeyLabel[controlsCursor] +
+           " (Escape or Back cancels)";
   return "Arrows: move, change   Enter: choose   Escape: back";
 }

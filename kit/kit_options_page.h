@@ -34,6 +34,7 @@ struct KitOptionValues {
   int language = 0;
   bool frame = true;
   KitKeyMap keys;
+  KitPadButtonMap pads;
 };
 
 // The page's own inputs: arrows (or a pad's stick and pad) move and change,
@@ -84,6 +85,9 @@ class KitOptionsPage {
   // While waitingForKey: the key pressed (a DirectInput code); Escape
   // cancels. The change names KitOptionControls when the map changed.
   KitOptionsChange keyPressed(int code);
+  // While waitingForKey: a pad button pressed (KitPadButton's numbers);
+  // the pad's Back cancels through keyPressed(Escape).
+  KitOptionsChange padButtonPressed(int button);
 
   std::string title() const;
   std::vector<KitOptionsLine> lines() const;

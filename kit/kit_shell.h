@@ -79,6 +79,9 @@ struct KitPlayerChoices {
   int language = 0;
   bool frame = true;
   int keys[8] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
+  // The pad button pressing each game key, in SDL's numbering of game
+  // controller buttons (D-pad, South, West, right and left shoulders).
+  int padButtons[8] = {11, 12, 13, 14, 0, 2, 10, 9};
 };
 void KitSetPlayerChoices(const KitPlayerChoices& choices);
 using KitPlayerChoicesHook = void (*)(const KitPlayerChoices& now);

@@ -69,6 +69,7 @@ void readValues() {
   v.language = choices.language;
   v.frame = choices.frame;
   for (int g = 0; g < KitGameKeyCount; ++g) v.keys.key[g] = choices.keys[g];
+  for (int g = 0; g < KitGameKeyCount; ++g) v.pads.button[g] = choices.padButtons[g];
 }
 
 // A presentation change applied at once and told to the entry, which keeps
@@ -116,6 +117,7 @@ void apply(int changed) {
       choices.language = v.language;
       choices.frame = v.frame;
       for (int g = 0; g < KitGameKeyCount; ++g) choices.keys[g] = v.keys.key[g];
+      for (int g = 0; g < KitGameKeyCount; ++g) choices.padButtons[g] = v.pads.button[g];
       // Keys held under the old map would stay down under the new one.
       kitSdl->keysDown.fill(0);
       tellChoices();
@@ -194,6 +196,12 @@ int kitSdlGameKeyCode(int code) {
 }
 
 bool kitSdlOptionsOpen() { return page.open; }
+
+KitPadButtonMap kitSdlPadButtonMap() {
+  KitPadButtonMap map;
+  for (int g = 0; g < KitGameKeyCount; ++g) map.button[g] = choices.padButtons[g];
+  return map;
+}
 
 bool kitSdlOptionsTakeRedraw() {
   const bool again = redraw;
@@ -290,6 +298,14 @@ bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
                            {KitKeyLeft, KitOptionsInputLeft},
                            {KitKeyRight, KitOptionsInputRight},
                            {KitKeyEnter, KitOptionsInputChoose}};
+  // Waiting for a game key's new button: the next button pressed (Back
+  // cancels at its release, below) is the page's, never also a move.
+  if (open && page.waitingForKey && event.type == SDL_CONTROLLERBUTTONDOWN &&
+      event.cbutton.button != SDL_CONTROLLER_BUTTON_BACK) {
+    handle(page.padButtonPressed(event.cbutton.button));
+    for (const PadMove& move : moves) padWas[move.code] = pads[static_cast<std::size_t>(move.code)];
+    return true;
+  }
   for (const PadMove& move : moves) {
     const auto at = static_cast<std::size_t>(move.code);
     const bool pressed = pads[at] != 0 && padWas[at] == 0;

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "kit/kit_keymap.h"
+
 // A key event while the page is open (all of them are the page's), or O
 // where it opens the page. True when the event was the page's.
 bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code);
@@ -18,6 +20,8 @@ bool kitSdlOptionsPad(const SDL_Event& event, bool back);
 // sees Enter once, so a press still starts a game.
 void kitSdlOptionsPadStart(unsigned char* keys);
 bool kitSdlOptionsOpen();
+// The pad buttons the player gave the game keys.
+KitPadButtonMap kitSdlPadButtonMap();
 // True once after the page changed, so a halted kit presents it again.
 bool kitSdlOptionsTakeRedraw();
 // The game's code for a keyboard key under the player's key map.

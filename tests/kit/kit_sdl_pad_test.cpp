@@ -2,6 +2,7 @@
 // are SDL virtual game controllers (plugged in and out while the kit runs),
 // the pause is driven by posted key events and pad buttons, and the level
 // is read back from the mixer and from what SDL's disk audio driver wrote.
+#include "kit/kit_keymap.h"
 #include "kit/kit_shell.h"
 #include "tests/kit/kit_sdl_fixture.h"
 #include "tests/kit/virtual_pad.h"
@@ -266,6 +267,73 @@ TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
   EXPECT_FALSE(KitSdlTestOptionsOpen()) << "Back leaves the page";
   EXPECT_FALSE(KitSdlTestPaused()) << "and does not pause";
   KitSetPresentation(KitPresentation{});
+  KitSetOptionsReachable(0);
+}
+
+// The pad's buttons go by SDL's names in the settings file.
+TEST(KitPadButtonNames, AreSdlsNames) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1; ++b) {
+    const char* sdl = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+    ASSERT_NE(sdl, nullptr) << b;
+    EXPECT_EQ(kitPadButtonName(b), sdl) << b;
+    EXPECT_EQ(kitPadButtonNamed(sdl), b) << sdl;
+  }
+}
+
+// A game key given a pad button on the options page's controls, with the pad
+// alone: East becomes Enter (South then presses nothing), the game reads
+// its own code, and the choice reaches the entry's hook; the player's
+// choices set by the entry map the same way.
+KitPlayerChoices heardChoices;
+bool choicesHeard = false;
+void hearChoices(const KitPlayerChoices& now) {
+  heardChoices = now;
+  choicesHeard = true;
+}
+
+TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
+  KitSetOptionsReachable(1);
+  KitSetPlayerChoicesHook(hearChoices);
+  choicesHeard = false;
+  VirtualPad& pad = plug();
+  const auto press = [&](SDL_GameControllerButton which) {
+    pad.button(which, true);
+    pumpFor(0.05);
+    pad.button(which, false);
+    pumpFor(0.05);
+  };
+  pushKey(SDL_SCANCODE_O, true);
+  pushKey(SDL_SCANCODE_O, false);
+  ASSERT_TRUE(pumpUntil([] { return KitSdlTestOptionsOpen(); }));
+  for (int i = 0; i < 8; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Controls
+  press(SDL_CONTROLLER_BUTTON_A);
+  for (int i = 0; i < 4; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Enter
+  press(SDL_CONTROLLER_BUTTON_A);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(choicesHeard) << "the page gave Enter no button";
+  EXPECT_EQ(heardChoices.padButtons[4], int{SDL_CONTROLLER_BUTTON_B});
+  // The pad's Back leaves the controls, then the page.
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  ASSERT_FALSE(KitSdlTestOptionsOpen());
+  EXPECT_FALSE(KitSdlTestPaused());
+  pad.button(SDL_CONTROLLER_BUTTON_B, true);
+  expectKeys({keyEnter}, "East is Enter");
+  pad.button(SDL_CONTROLLER_BUTTON_B, false);
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  expectKeys({}, "South presses nothing now");
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  // Set by the entry (a settings file): West is Up.
+  KitPlayerChoices chosen;
+  chosen.padButtons[0] = SDL_CONTROLLER_BUTTON_X;
+  chosen.padButtons[5] = SDL_CONTROLLER_BUTTON_Y;
+  KitSetPlayerChoices(chosen);
+  pad.button(SDL_CONTROLLER_BUTTON_X, true);
+  expectKeys({keyUp}, "West is Up");
+  pad.button(SDL_CONTROLLER_BUTTON_X, false);
+  expectKeys({}, "let go");
+  KitSetPlayerChoices(KitPlayerChoices{});
+  KitSetPlayerChoicesHook(nullptr);
   KitSetOptionsReachable(0);
 }
 
