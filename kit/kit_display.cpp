@@ -62,8 +62,8 @@ KitPresentation kitPresentationClamped(const KitPresentation& presentation) {
   KitPresentation clamped = presentation;
   clamped.scale =
       presentation.scale < 0 ? 0 : (presentation.scale > kitLargestScale ? kitLargestScale : presentation.scale);
-  clamped.volume =
-      presentation.volume < 0 ? 0 : (presentation.volume > kitVolumeMax ? kitVolumeMax : presentation.volume);
+  for (int* level : {&clamped.musicVolume, &clamped.effectsVolume})
+    *level = *level < 0 ? 0 : (*level > kitVolumeMax ? kitVolumeMax : *level);
   return clamped;
 }
 

@@ -52,3 +52,27 @@ class KitKeyMap {
   // presses another game key.
   bool assign(int gameKey, int code, std::string& refusal);
 };
+
+// The pad button pressing each game key, by the numbers of kit/kit_pad.h's
+// KitPadButton (SDL's order). The stick, the triggers and Start keep
+// pressing what they press; Back, Guide and Start are the program's.
+extern const int kitPadDefaultButton[KitGameKeyCount];
+// The settings file's key for each game key's button ("pad-up", ...).
+extern const char* const kitPadButtonSetting[KitGameKeyCount];
+// A button's name as SDL's game controller names it ("a", "dpup",
+// "leftshoulder"); empty out of range. kitPadButtonNamed: the button for a
+// name (any case), -1 for an unknown one.
+std::string kitPadButtonName(int button);
+int kitPadButtonNamed(const std::string& name);
+
+class KitPadButtonMap {
+ public:
+  int button[KitGameKeyCount];
+
+  KitPadButtonMap() { reset(); }
+  void reset();
+  bool isDefault() const;
+  // Gives `gameKey` the button; refused (false, with a word for the page)
+  // for the program's buttons and one that presses another game key.
+  bool assign(int gameKey, int which, std::string& refusal);
+};

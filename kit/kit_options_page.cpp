@@ -3,8 +3,8 @@
 namespace {
 
 const char* const optionNames[KitOptionCount] = {
-    "Window scale", "Fullscreen",          "Scaling",  "Volume", "Mute",
-    "Language",     "Frame in fullscreen", "Controls", "Back",
+    "Window scale", "Fullscreen",         "Scaling",  "Music volume", "Effects volume", "Mute",
+    "Language",     "Frame around field", "Controls", "Back",
 };
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }
@@ -43,8 +43,9 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
         if (controlsCursor < KitGameKeyCount) {
           waitingForKey = true;
         } else if (controlsCursor == controlsReset) {
-          if (!values.keys.isDefault()) change.changed = KitOptionControls;
+          if (!values.keys.isDefault() || !values.pads.isDefault()) change.changed = KitOptionControls;
           values.keys.reset();
+          values.pads.reset();
         } else {
           controls = false;
         }
@@ -89,6 +90,10 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
       if (by == 0) return change;
       values.volume = step(values.volume, 10 * by, 0, 100);
       break;
+    case KitOptionEffects:
+      if (by == 0) return change;
+      values.effects = step(values.effects, 10 * by, 0, 100);
+      break;
     case KitOptionMute:
       values.muted = !values.muted;
       break;
@@ -132,6 +137,18 @@ KitOptionsChange KitOptionsPage::keyPressed(int code) {
   return change;
 }
 
+KitOptionsChange KitOptionsPage::padButtonPressed(int button) {
+  KitOptionsChange change;
+  if (!open || !waitingForKey) return change;
+  waitingForKey = false;
+  if (values.pads.button[controlsCursor] == button) {
+    word.clear();
+    return change;
+  }
+  if (values.pads.assign(controlsCursor, button, word)) change.changed = KitOptionControls;
+  return change;
+}
+
 std::string KitOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
 
 std::vector<KitOptionsLine> KitOptionsPage::lines() const {
@@ -139,8 +156,11 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
   if (controls) {
     for (int g = 0; g < KitGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
-      out.push_back(
-          {kitGameKeyLabel[g], waiting ? "..." : kitKeyNameText(values.keys.key[g]), controlsCursor == g});
+      out.push_back({kitGameKeyLabel[g],
+                     waiting
+                         ? "..."
+                         : kitKeyNameText(values.keys.key[g]) + "  pad " + kitPadButtonName(values.pads.button[g]),
+                     controlsCursor == g});
     }
     out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
     out.push_back({"Back", "", controlsCursor == controlsBack});
@@ -160,6 +180,9 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
         break;
       case KitOptionVolume:
         value = std::to_string(values.volume);
+        break;
+      case KitOptionEffects:
+        value = std::to_string(values.effects);
         break;
       case KitOptionMute:
         value = onOff(values.muted);
@@ -181,6 +204,7 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
 std::string KitOptionsPage::hint() const {
   if (!word.empty()) return word;
   if (waitingForKey)
-    return std::string("Press the key for ") + kitGameKeyLabel[controlsCursor] + " (Escape cancels)";
+    return std::string("Press the key or pad button for ") + kitGameKeyLabel[controlsCursor] +
+           " (Escape or Back cancels)";
   return "Arrows: move, change   Enter: choose   Escape: back";
 }

@@ -13,10 +13,11 @@ enum KitOption {
   KitOptionScale = 0,   // 0: the largest that fits; 1 to 16
   KitOptionFullscreen,  // on or off
   KitOptionSmooth,      // smooth or sharp scaling
-  KitOptionVolume,      // 0 to 100 in steps of 10
+  KitOptionVolume,      // the music's level, 0 to 100 in steps of 10
+  KitOptionEffects,     // the effects' level, the same way
   KitOptionMute,        // on or off
   KitOptionLanguage,    // Japanese (0) or English (1) page texts
-  KitOptionFrame,       // a frame around the field in fullscreen
+  KitOptionFrame,       // a frame around the field where bars surround it
   KitOptionControls,    // opens the controls page
   KitOptionBack,        // leaves
   KitOptionCount
@@ -28,10 +29,12 @@ struct KitOptionValues {
   bool fullscreen = false;
   bool smooth = false;
   int volume = 100;
+  int effects = 100;
   bool muted = false;
   int language = 0;
-  bool frame = false;
+  bool frame = true;
   KitKeyMap keys;
+  KitPadButtonMap pads;
 };
 
 // The page's own inputs: arrows (or a pad's stick and pad) move and change,
@@ -82,6 +85,9 @@ class KitOptionsPage {
   // While waitingForKey: the key pressed (a DirectInput code); Escape
   // cancels. The change names KitOptionControls when the map changed.
   KitOptionsChange keyPressed(int code);
+  // While waitingForKey: a pad button pressed (KitPadButton's numbers);
+  // the pad's Back cancels through keyPressed(Escape).
+  KitOptionsChange padButtonPressed(int button);
 
   std::string title() const;
   std::vector<KitOptionsLine> lines() const;

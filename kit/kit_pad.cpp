@@ -18,27 +18,33 @@ int kitPadAxisDirection(int value, int held) {
 
 bool kitPadTriggerPressed(int value, bool held) { return value >= (held ? kitPadReleaseBelow : kitPadPressAt); }
 
-void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys) {
+void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys,
+                const KitPadButtonMap& map) {
   const auto& b = input.buttons;
   auto press = [keys](int code, bool down) {
     if (down) {
       keys[code] = 1;
     }
   };
-  press(KitKeyUp, b[KitPadButtonDpadUp] || latch.stickY < 0);
-  press(KitKeyDown, b[KitPadButtonDpadDown] || latch.stickY > 0);
-  press(KitKeyLeft, b[KitPadButtonDpadLeft] || latch.stickX < 0);
-  press(KitKeyRight, b[KitPadButtonDpadRight] || latch.stickX > 0);
+  // The player's button for each game key (the game reads its own codes).
+  auto held = [&b, &map](int gameKey) {
+    const int which = map.button[gameKey];
+    return which >= 0 && which < KitPadButtonCount && b[static_cast<std::size_t>(which)];
+  };
+  press(KitKeyUp, held(KitGameKeyUp) || latch.stickY < 0);
+  press(KitKeyDown, held(KitGameKeyDown) || latch.stickY > 0);
+  press(KitKeyLeft, held(KitGameKeyLeft) || latch.stickX < 0);
+  press(KitKeyRight, held(KitGameKeyRight) || latch.stickX > 0);
   const bool escape = b[KitPadButtonBack] && b[KitPadButtonStart];
   press(KitKeyEscape, escape);
   // Start held with Back is Escape only, never also a confirming Enter.
-  press(KitKeyEnter, b[KitPadButtonSouth] || (b[KitPadButtonStart] && !escape));
-  press(KitKeySpace, b[KitPadButtonWest]);
-  press(KitKeyZ, b[KitPadButtonRightShoulder] || latch.rightTrigger);
-  press(KitKeyC, b[KitPadButtonLeftShoulder] || latch.leftTrigger);
+  press(KitKeyEnter, held(KitGameKeyEnter) || (b[KitPadButtonStart] && !escape));
+  press(KitKeySpace, held(KitGameKeySpace));
+  press(KitKeyZ, held(KitGameKeyFast) || latch.rightTrigger);
+  press(KitKeyC, held(KitGameKeySlow) || latch.leftTrigger);
 }
 
-bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys) {
+bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys, const KitPadButtonMap& map) {
   latch.stickX = kitPadAxisDirection(input.leftX, latch.stickX);
   latch.stickY = kitPadAxisDirection(input.leftY, latch.stickY);
   latch.leftTrigger = kitPadTriggerPressed(input.leftTrigger, latch.leftTrigger);
@@ -57,6 +63,6 @@ bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* k
     latch.backChorded = false;
   }
   latch.backDown = back;
-  kitPadKeys(input, latch, keys);
+  kitPadKeys(input, latch, keys, map);
   return togglePause;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "kit/kit_keymap.h"
 #include "kit/kit_keys.h"
 
 // Buttons in the order of SDL's game controller buttons (South is SDL's A).
@@ -65,7 +66,10 @@ bool kitPadTriggerPressed(int value, bool held);
 // keys[256] (1 = down). True when Back has just been let go without Start
 // pressed during the hold: the pause toggles. Back is acted on at its
 // release so that the first half of Back+Start never pauses.
-bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys);
+// `map`: the buttons the player gave the game keys.
+bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys,
+                  const KitPadButtonMap& map = KitPadButtonMap());
 // The keys a pad presses now, from its latch (set by kitPadUpdate) and
 // buttons; ORed into keys[256].
-void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys);
+void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys,
+                const KitPadButtonMap& map = KitPadButtonMap());

@@ -19,8 +19,9 @@ struct KitPresentation {
   // Filtered scaling filling the window; false: sharp whole-number steps.
   bool smooth = false;
   bool fullscreen = false;
-  // 0 to 100, for music and effects alike.
-  int volume = 100;
+  // 0 to 100: the music's level and the effects' level.
+  int musicVolume = 100;
+  int effectsVolume = 100;
   bool muted = false;
   // The scale was asked for (the command line): the window opens at it even
   // when larger than the display. Otherwise (a remembered scale, sized on a
@@ -38,7 +39,7 @@ enum KitPresentationChange {
   KitPresentationChangeMuted,           // M
   KitPresentationChangeScale,           // a window the player sized, as its factor
   KitPresentationChangeSmooth,          // the options page
-  KitPresentationChangeVolume,          // the options page
+  KitPresentationChangeVolume,          // the options page: either level
 };
 // Called with the change and the whole presentation after it, so the shell
 // can keep it; null (the default): changes are not reported. May be set at
@@ -69,14 +70,18 @@ void KitSetScreenshotFolder(const char* folder);
 void KitSetReplayProgress(long long pass, long long total);
 // The player's choices the options page changes beyond how the picture
 // reaches the screen: the words on the pages (0 Japanese, 1 English), a
-// frame around the field in fullscreen, and the keyboard key pressing each
+// thin frame around the field where bars surround it (fullscreen, a sized
+// window; on unless switched off), and the keyboard key pressing each
 // game key (DirectInput codes in the order of kit/kit_keymap.h's
 // KitGameKey; the game still reads its own codes). Set before KitInit or
 // at any time; the hook hears every change the player made on the page.
 struct KitPlayerChoices {
   int language = 0;
-  bool frame = false;
+  bool frame = true;
   int keys[8] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
+  // The pad button pressing each game key, in SDL's numbering of game
+  // controller buttons (D-pad, South, West, right and left shoulders).
+  int padButtons[8] = {11, 12, 13, 14, 0, 2, 10, 9};
 };
 void KitSetPlayerChoices(const KitPlayerChoices& choices);
 using KitPlayerChoicesHook = void (*)(const KitPlayerChoices& now);

@@ -25,6 +25,8 @@ enum OptionId {
   OptionIdWindow,
   OptionIdMute,
   OptionIdVolume,
+  OptionIdMusicVolume,
+  OptionIdEffectsVolume,
   OptionIdRecord,
   OptionIdReplay,
   OptionIdLang,
@@ -56,7 +58,12 @@ const OptionRow optionTable[] = {
     {"fullscreen", no_argument, OptionIdFullscreen, nullptr, "start in fullscreen", SettingIdFullscreen, 1},
     {"window", no_argument, OptionIdWindow, nullptr, "start in a window", SettingIdFullscreen, 0},
     {"mute", no_argument, OptionIdMute, nullptr, "start with music and effects muted", SettingIdMute, 1},
-    {"volume", required_argument, OptionIdVolume, "N", "sound level, 0 to 100 (default 100)", SettingIdVolume},
+    {"volume", required_argument, OptionIdVolume, "N",
+     "sound level of music and effects alike, 0 to 100 (default 100)", SettingIdMusicVolume},
+    {"music-volume", required_argument, OptionIdMusicVolume, "N", "sound level of the music, 0 to 100",
+     SettingIdMusicVolume},
+    {"effects-volume", required_argument, OptionIdEffectsVolume, "N", "sound level of the effects, 0 to 100",
+     SettingIdEffectsVolume},
     {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
     {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
     {"lang", required_argument, OptionIdLang, "LANG", "words on the pages: en (English) or ja (Japanese)"},
@@ -95,7 +102,7 @@ void printUsage(std::FILE* out) {
     char left[64];
     std::snprintf(left, sizeof left, "--%s%s%s", row.name, row.argumentName ? " " : "",
                   row.argumentName ? row.argumentName : "");
-    std::fprintf(out, "  %-17s %s\n", left, row.help);
+    std::fprintf(out, "  %-18s %s\n", left, row.help);
   }
   std::fputs("\n", out);
   std::fputs(keysHelp, out);
@@ -161,6 +168,8 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
       case OptionIdWindow:
       case OptionIdMute:
       case OptionIdVolume:
+      case OptionIdMusicVolume:
+      case OptionIdEffectsVolume:
         for (const OptionRow& row : optionTable) {
           if (row.id != id) continue;
           const SettingRow& setting = settingTable[row.setting];
@@ -172,6 +181,10 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
                                     std::to_string(setting.min) + " to " + std::to_string(setting.max) +
                                     ", got '" + value + "'");
           }
+        }
+        // --volume is both levels at once.
+        if (id == OptionIdVolume) {
+          options.settings.value[SettingIdEffectsVolume] = options.settings.value[SettingIdMusicVolume];
         }
         break;
       case OptionIdRecord:

@@ -55,6 +55,31 @@ KitPlayerChoices playerChoicesFrom(const std::map<std::string, std::string>& val
     map.reset();
   }
   for (int g = 0; g < KitGameKeyCount; ++g) choices.keys[g] = map.key[g];
+  // The pad's buttons by SDL's names, the same way.
+  KitPadButtonMap pads;
+  bool padNamed[KitGameKeyCount] = {};
+  for (int g = 0; g < KitGameKeyCount; ++g) pads.button[g] = -1;
+  for (int g = 0; g < KitGameKeyCount; ++g) {
+    found = values.find(kitPadButtonSetting[g]);
+    if (found == values.end()) continue;
+    std::string refusal;
+    if (pads.assign(g, kitPadButtonNamed(found->second), refusal)) {
+      padNamed[g] = true;
+    } else {
+      addFault(faults, std::string(kitPadButtonSetting[g]) + "=" + found->second);
+    }
+  }
+  bool padClash = false;
+  for (int g = 0; g < KitGameKeyCount; ++g) {
+    if (padNamed[g]) continue;
+    std::string refusal;
+    if (!pads.assign(g, kitPadDefaultButton[g], refusal)) padClash = true;
+  }
+  if (padClash) {
+    addFault(faults, "the pad buttons overlap");
+    pads.reset();
+  }
+  for (int g = 0; g < KitGameKeyCount; ++g) choices.padButtons[g] = pads.button[g];
   notice = faults.empty() ? std::string() : "settings: " + faults + " not understood; using the defaults for them";
   return choices;
 }
@@ -65,5 +90,7 @@ std::vector<std::pair<std::string, std::string>> playerChoiceValues(const KitPla
   out.emplace_back("frame", choices.frame ? "1" : "0");
   for (int g = 0; g < KitGameKeyCount; ++g)
     out.emplace_back(kitGameKeySetting[g], kitKeyNameText(choices.keys[g]));
+  for (int g = 0; g < KitGameKeyCount; ++g)
+    out.emplace_back(kitPadButtonSetting[g], kitPadButtonName(choices.padButtons[g]));
   return out;
 }

@@ -1,8 +1,8 @@
 // The player's choices the options page changes beyond the picture and the
 // sound, as the settings file keeps them: the page language ("language=en"
-// or "ja"), the frame in fullscreen ("frame=1") and each game key's keyboard
-// key by name ("key-up=W"). A value the file cannot mean falls back to its
-// default, and all such faults of one file make one notice.
+// or "ja"), the frame around the field ("frame=0" switches it off) and each game key's keyboard
+// key by name ("key-up=W") and pad button by SDL's name ("pad-enter=b"). A value the file cannot mean falls back
+// to its default, and all such faults of one file make one notice.
 #pragma once
 
 #include <map>

@@ -13,6 +13,10 @@ namespace {
 
 // A settings file is a few lines; anything much larger is not one.
 constexpr std::size_t maxSettingsSize = 64 * 1024;
+// The one level of music and effects that files kept before there were two.
+const char* const oneLevelKey = "volume";
+
+bool isLevel(SettingId id) { return id == SettingIdMusicVolume || id == SettingIdEffectsVolume; }
 
 }  // namespace
 
@@ -22,8 +26,9 @@ const SettingRow settingTable[SettingIdCount] = {
     {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0,
      "1: filtered scaling filling the window; 0: sharp pixels"},
     {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, "1: fullscreen; 0: a window"},
-    {SettingIdVolume, "volume", SettingTypeWhole, 0, 100, 100, "sound level of music and effects"},
+    {SettingIdMusicVolume, "music-volume", SettingTypeWhole, 0, 100, 100, "sound level of the music"},
     {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, "1: music and effects muted"},
+    {SettingIdEffectsVolume, "effects-volume", SettingTypeWhole, 0, 100, 100, "sound level of the effects"},
 };
 
 #ifndef VELSORA_USER_FOLDER_NAME
@@ -126,7 +131,10 @@ bool Settings::save(std::string& error) const {
 
 int Settings::value(SettingId id) {
   const SettingRow& row = settingTable[id];
-  return intValue(row.name, settingFileMin(row), settingFileMax(row), row.defaultValue);
+  int fallback = row.defaultValue;
+  if (isLevel(id) && values.count(row.name) == 0)
+    fallback = intValue(oneLevelKey, row.min, row.max, row.defaultValue);
+  return intValue(row.name, settingFileMin(row), settingFileMax(row), fallback);
 }
 
 KitPresentation Settings::choose(const SettingChoices& options) {
@@ -135,9 +143,9 @@ KitPresentation Settings::choose(const SettingChoices& options) {
     const int option = options.value[row.id];
     chosen[row.id] = option >= row.min && option <= row.max ? option : value(row.id);
   }
-  const int volume = options.value[SettingIdVolume];
-  if (volume >= settingTable[SettingIdVolume].min && volume <= settingTable[SettingIdVolume].max) {
-    setInt(settingTable[SettingIdVolume].name, volume);
+  for (const SettingRow& row : settingTable) {
+    const int level = options.value[row.id];
+    if (isLevel(row.id) && level >= row.min && level <= row.max) setInt(row.name, level);
   }
   KitPresentation presentation;
   presentation.scale = chosen[SettingIdScale];
@@ -146,7 +154,8 @@ KitPresentation Settings::choose(const SettingChoices& options) {
       options.value[SettingIdScale] >= scale.min && options.value[SettingIdScale] <= scale.max;
   presentation.smooth = chosen[SettingIdSmooth] != 0;
   presentation.fullscreen = chosen[SettingIdFullscreen] != 0;
-  presentation.volume = chosen[SettingIdVolume];
+  presentation.musicVolume = chosen[SettingIdMusicVolume];
+  presentation.effectsVolume = chosen[SettingIdEffectsVolume];
   presentation.muted = chosen[SettingIdMute] != 0;
   return presentation;
 }
@@ -166,7 +175,8 @@ void Settings::remember(KitPresentationChange change, const KitPresentation& now
       setInt(settingTable[SettingIdSmooth].name, now.smooth ? 1 : 0);
       break;
     case KitPresentationChangeVolume:
-      setInt(settingTable[SettingIdVolume].name, now.volume);
+      setInt(settingTable[SettingIdMusicVolume].name, now.musicVolume);
+      setInt(settingTable[SettingIdEffectsVolume].name, now.effectsVolume);
       break;
   }
 }

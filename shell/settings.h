@@ -20,8 +20,9 @@ enum SettingId {
   SettingIdScale = 0,
   SettingIdSmooth,
   SettingIdFullscreen,
-  SettingIdVolume,
+  SettingIdMusicVolume,
   SettingIdMute,
+  SettingIdEffectsVolume,
   SettingIdCount
 };
 
@@ -57,7 +58,7 @@ extern const SettingRow settingTable[SettingIdCount];
 
 // A choice per setting; -1: none (not given on the command line).
 struct SettingChoices {
-  int value[SettingIdCount] = {-1, -1, -1, -1, -1};
+  int value[SettingIdCount] = {-1, -1, -1, -1, -1, -1};
 };
 
 class Settings {
@@ -88,8 +89,9 @@ class Settings {
   int value(SettingId id);
 
   // The run's presentation: what the command line chose wins, else the
-  // file's. A volume given on the command line is written to the file (the
-  // next runs keep it); the other options are for this run only.
+  // file's. A level given on the command line is written to the file (the
+  // next runs keep it); the other options are for this run only. A file
+  // from before the two levels has one "volume", which both start from.
   KitPresentation choose(const SettingChoices& options);
   // Writes what the player changed during the run (the kit's hook).
   void remember(KitPresentationChange change, const KitPresentation& now);

@@ -293,9 +293,7 @@ int KitGetKeyStates(unsigned char* keys) {
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
   }
-  if (kitSdlOptionsHoldsPadEnter()) {
-    keys[KitKeyEnter] = kitSdl->keysDown[KitKeyEnter];
-  }
+  kitSdlOptionsPadStart(keys);
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;
 }

@@ -30,6 +30,13 @@ KitPlayerChoicesHook choicesHook = nullptr;
 bool reachable = false;
 bool redraw = false;
 SDL_Scancode closingKey = SDL_SCANCODE_UNKNOWN;
+// A pad's Start on the title page: held this long it opens the page, let go
+// sooner it is the Enter it always is (given to the game at the release).
+constexpr Uint64 startHoldMillis = 500;
+// When Start went down on the title page and is still held (0: it is not).
+Uint64 startDownAt = 0;
+// Start was let go before the page opened: one key read sees its Enter.
+bool startTap = false;
 bool startOpened = false;
 // The pad's keys at the last look, to act on new presses only.
 unsigned char padWas[256] = {};
@@ -56,11 +63,13 @@ void readValues() {
   v.scale = kitPresentation.scale < 1 ? 0 : kitSdl->windowFactor;
   v.fullscreen = kitPresentation.fullscreen;
   v.smooth = kitPresentation.smooth;
-  v.volume = kitPresentation.volume;
+  v.volume = kitPresentation.musicVolume;
+  v.effects = kitPresentation.effectsVolume;
   v.muted = kitPresentation.muted;
   v.language = choices.language;
   v.frame = choices.frame;
   for (int g = 0; g < KitGameKeyCount; ++g) v.keys.key[g] = choices.keys[g];
+  for (int g = 0; g < KitGameKeyCount; ++g) v.pads.button[g] = choices.padButtons[g];
 }
 
 // A presentation change applied at once and told to the entry, which keeps
@@ -91,7 +100,9 @@ void apply(int changed) {
       present(next, KitPresentationChangeSmooth);
       break;
     case KitOptionVolume:
-      next.volume = v.volume;
+    case KitOptionEffects:
+      next.musicVolume = v.volume;
+      next.effectsVolume = v.effects;
       present(next, KitPresentationChangeVolume);
       break;
     case KitOptionMute:
@@ -101,9 +112,12 @@ void apply(int changed) {
     case KitOptionLanguage:
     case KitOptionFrame:
     case KitOptionControls:
+      // The bars and the frame are painted again at the next present.
+      if (choices.frame != v.frame) kitSdl->barsStale = true;
       choices.language = v.language;
       choices.frame = v.frame;
       for (int g = 0; g < KitGameKeyCount; ++g) choices.keys[g] = v.keys.key[g];
+      for (int g = 0; g < KitGameKeyCount; ++g) choices.padButtons[g] = v.pads.button[g];
       // Keys held under the old map would stay down under the new one.
       kitSdl->keysDown.fill(0);
       tellChoices();
@@ -164,7 +178,12 @@ int text(SDL_Renderer* renderer, const std::string& words, int x, int y, SDL_Col
 
 }  // namespace
 
-void KitSetPlayerChoices(const KitPlayerChoices& chosen) { choices = chosen; }
+void KitSetPlayerChoices(const KitPlayerChoices& chosen) {
+  if (kitSdl != nullptr && chosen.frame != choices.frame) kitSdl->barsStale = true;
+  choices = chosen;
+}
+
+bool kitSdlFieldFrameShown() { return choices.frame; }
 
 void KitSetPlayerChoicesHook(KitPlayerChoicesHook hook) { choicesHook = hook; }
 
@@ -177,6 +196,12 @@ int kitSdlGameKeyCode(int code) {
 }
 
 bool kitSdlOptionsOpen() { return page.open; }
+
+KitPadButtonMap kitSdlPadButtonMap() {
+  KitPadButtonMap map;
+  for (int g = 0; g < KitGameKeyCount; ++g) map.button[g] = choices.padButtons[g];
+  return map;
+}
 
 bool kitSdlOptionsTakeRedraw() {
   const bool again = redraw;
@@ -230,19 +255,37 @@ bool kitSdlOptionsKey(const SDL_KeyboardEvent& key, int code) {
   return true;
 }
 
-bool kitSdlOptionsHoldsPadEnter() { return startOpened; }
+void kitSdlOptionsPadStart(unsigned char* keys) {
+  // Back came with it: the chord is Escape, never the page nor an Enter.
+  if (kitSdlPadKeys()[KitKeyEscape] != 0) startDownAt = 0;
+  if (startDownAt != 0 && SDL_GetTicks64() - startDownAt >= startHoldMillis) {
+    startDownAt = 0;
+    if (!page.open && reachable && !kitSdl->paused) {
+      openPage();
+      startOpened = true;
+      // Start's Enter is down already: it must not count as a press on the page.
+      padWas[KitKeyEnter] = 1;
+    }
+  }
+  // While Start may still become the page's, and while the Start that
+  // opened it is held, its Enter is not the game's.
+  if (startDownAt != 0 || startOpened) keys[KitKeyEnter] = kitSdl->keysDown[KitKeyEnter];
+  if (startTap) {
+    startTap = false;
+    if (reachable && !page.open) keys[KitKeyEnter] = 1;
+  }
+}
 
 bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
   if (event.type == SDL_CONTROLLERBUTTONUP && event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+    startTap = startDownAt != 0;
+    startDownAt = 0;
     startOpened = false;
   }
   if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
       !page.open && reachable && !kitSdl->paused && kitSdlPadKeys()[KitKeyEscape] == 0) {
-    openPage();
-    startOpened = true;
-    // Start's Enter is down already: it must not count as a press on the page.
-    padWas[KitKeyEnter] = 1;
-    return true;
+    const Uint64 now = SDL_GetTicks64();
+    startDownAt = now != 0 ? now : 1;
   }
   const auto& pads = kitSdlPadKeys();
   const bool open = page.open;
@@ -255,6 +298,14 @@ bool kitSdlOptionsPad(const SDL_Event& event, bool back) {
                            {KitKeyLeft, KitOptionsInputLeft},
                            {KitKeyRight, KitOptionsInputRight},
                            {KitKeyEnter, KitOptionsInputChoose}};
+  // Waiting for a game key's new button: the next button pressed (Back
+  // cancels at its release, below) is the page's, never also a move.
+  if (open && page.waitingForKey && event.type == SDL_CONTROLLERBUTTONDOWN &&
+      event.cbutton.button != SDL_CONTROLLER_BUTTON_BACK) {
+    handle(page.padButtonPressed(event.cbutton.button));
+    for (const PadMove& move : moves) padWas[move.code] = pads[static_cast<std::size_t>(move.code)];
+    return true;
+  }
   for (const PadMove& move : moves) {
     const auto at = static_cast<std::size_t>(move.code);
     const bool pressed = pads[at] != 0 && padWas[at] == 0;
@@ -305,5 +356,7 @@ void kitSdlOptionsEnd() {
   reachable = false;
   redraw = false;
   closingKey = SDL_SCANCODE_UNKNOWN;
+  startDownAt = 0;
+  startTap = false;
   startOpened = false;
 }

@@ -6,6 +6,7 @@
 
 #include "kit/kit_pad.h"
 #include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_options.h"
 
 #include <cstdio>
 #include <vector>
@@ -48,8 +49,9 @@ Pad* padWithId(SDL_JoystickID id) {
 bool recomputeKeys(const Pad* changed) {
   padSystem.keys.fill(0);
   bool togglePause = false;
+  const KitPadButtonMap map = kitSdlPadButtonMap();
   for (Pad& pad : padSystem.pads) {
-    const bool toggles = kitPadUpdate(pad.input, pad.latch, padSystem.keys.data());
+    const bool toggles = kitPadUpdate(pad.input, pad.latch, padSystem.keys.data(), map);
     if (&pad == changed) {
       togglePause = toggles;
     }

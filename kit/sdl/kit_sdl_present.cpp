@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/sdl/kit_sdl_internal.h"
+#include "kit/sdl/kit_sdl_options.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_replay.h"
 #include "kit/sdl/kit_sdl_screenshot.h"
@@ -102,9 +103,9 @@ void moveFrameToBackScreen() {
   kitSdl->drawsToWindow = false;
 }
 
-// Black around the picture, and a thin grey frame just outside it so that
-// the edges of the black field stay visible on black bars (the picture
-// itself is never drawn on). The software renderer's window image keeps
+// Black around the picture, and (unless the player switched it off) a thin
+// grey frame just outside it so that the edges of the black field stay
+// visible on black bars (the picture itself is never drawn on). The software renderer's window image keeps
 // them, so there they are painted once per layout; other renderers may hand
 // out any buffer at each present.
 void paintBars() {
@@ -134,7 +135,7 @@ void paintBars() {
         {p.x + p.w, p.y, thickness, p.h},
     };
     SDL_SetRenderDrawColor(kitSdl->renderer, frameGrey, frameGrey, frameGrey, 255);
-    SDL_RenderFillRects(kitSdl->renderer, frame, 4);
+    if (kitSdlFieldFrameShown()) SDL_RenderFillRects(kitSdl->renderer, frame, 4);
   }
   kitSdl->barsStale = false;
 }

@@ -17,7 +17,9 @@ void KitSetPresentation(const KitPresentation& presentation) {
   if (next.fullscreen != before.fullscreen && !kitSdlSetFullscreen(next.fullscreen)) {
     kitPresentation.fullscreen = before.fullscreen;
   }
-  if ((next.volume != before.volume || next.muted != before.muted) && kitSdl->levelHook != nullptr) {
+  if ((next.musicVolume != before.musicVolume || next.effectsVolume != before.effectsVolume ||
+       next.muted != before.muted) &&
+      kitSdl->levelHook != nullptr) {
     kitSdl->levelHook();
   }
   if (next.smooth != kitSdl->display.smooth) {

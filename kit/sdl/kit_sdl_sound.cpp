@@ -44,7 +44,8 @@ struct Sound {
 struct SoundSystem {
   bool audio = false;
   bool muted = false;
-  int volume = kitVolumeMax;
+  int musicVolume = kitVolumeMax;
+  int effectsVolume = kitVolumeMax;
   int channelCount = 0;
   std::vector<std::unique_ptr<Sound>> sounds;
   const Sound* musicPlaying = nullptr;
@@ -112,20 +113,21 @@ void soundPause(bool pause) {
   }
 }
 
-// Every channel and the music at the level and mute chosen. Muted, the
-// sounds still play (silently), so a play the game waits for lasts as long.
-// Channels allocated later start at full volume: loads apply it again.
+// Every channel at the effects' level and the music at its own, with the
+// mute. Muted, the sounds still play (silently), so a play the game waits
+// for lasts as long. Channels allocated later start at full volume: loads
+// apply it again. Without channels SDL_mixer's "every channel" would divide
+// by their number, so the effects' level waits for the first.
 void applyLevel() {
   if (!soundSystem || !soundSystem->audio) {
     return;
   }
-  const int volume = kitMixerVolume(soundSystem->volume, soundSystem->muted);
   // SDL_mixer divides by the channel count when setting all channels: with
   // none allocated yet (the start) that is a division by zero.
-  if (Mix_AllocateChannels(-1) > 0) {
-    Mix_Volume(-1, volume);
+  if (soundSystem->channelCount > 0) {
+    Mix_Volume(-1, kitMixerVolume(soundSystem->effectsVolume, soundSystem->muted));
   }
-  Mix_VolumeMusic(volume);
+  Mix_VolumeMusic(kitMixerVolume(soundSystem->musicVolume, soundSystem->muted));
 }
 
 void toggleMute() {
@@ -145,7 +147,8 @@ void chooseLevel() {
     return;
   }
   soundSystem->muted = kitPresentation.muted;
-  soundSystem->volume = kitPresentation.volume;
+  soundSystem->musicVolume = kitPresentation.musicVolume;
+  soundSystem->effectsVolume = kitPresentation.effectsVolume;
   applyLevel();
 }
 
@@ -155,10 +158,9 @@ int KitSdlTestMixerVolume(bool music) {
   if (!soundSystem || !soundSystem->audio) {
     return -1;
   }
-  if (music) {
-    return Mix_VolumeMusic(-1);
-  }
-  return Mix_AllocateChannels(-1) > 0 ? Mix_Volume(-1, -1) : -1;
+  if (music) return Mix_VolumeMusic(-1);
+  // Without channels the effects have no level to read yet.
+  return soundSystem->channelCount > 0 ? Mix_Volume(-1, -1) : -1;
 }
 
 bool kitSdlSoundStart() {

@@ -29,8 +29,11 @@ KitSdlTestPacing KitSdlTestPacingInfo();
 int KitSdlTestPadCount();
 // Whether the player has paused the game.
 bool KitSdlTestPaused();
+// Whether the options page is open.
+bool KitSdlTestOptionsOpen();
 // SDL_mixer's volume now (0..128) of the effects' channels or of the music;
-// -1 without an audio device.
+// -1 without an audio device (for the effects also before the first sound
+// is loaded).
 int KitSdlTestMixerVolume(bool music);
 // Notices on screen now.
 int KitSdlTestNoticeCount();

@@ -94,6 +94,19 @@ int wrongOutsidePicture(const Shot& s, const Box& inside) {
   return n;
 }
 
+// Pixels of the shot outside the picture's box that are not black (the
+// frame switched off leaves only bars there).
+int litOutsidePicture(const Shot& s, const Box& inside) {
+  int n = 0;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const bool in = x >= inside.left && x < inside.right && y >= inside.top && y < inside.bottom;
+      n += !in && !s.isBlack(x, y) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
 int countLines(const std::string& text, const std::string& start) {
   int n = 0;
   std::istringstream in(text);
@@ -309,6 +322,46 @@ TEST_F(DisplayE2e, F11AndAltEnterSwitchFullscreenAndTheChoiceIsRemembered) {
   quit(windowed);
   EXPECT_NE(settingsText().find("fullscreen=1\n"), std::string::npos)
       << "command-line values are for the run only";
+}
+
+// The options page's frame entry switches the thin frame around the field in
+// fullscreen at once: off leaves black bars only, on brings the frame back;
+// the picture inside is the same either way, and the choice is kept.
+TEST_F(DisplayE2e, FrameEntrySwitchesTheFrameOutsideThePictureOnly) {
+  startDisplay(true);
+  Game& game = start(launch({"--fullscreen"}));
+  const Box inside{320, 80, 2240, 1520};
+  const Shot framed = waitForTitle(game, "fullscreen-framed", ScreenWidth, ScreenHeight);
+  const Shot picture = pictureAt(framed, 320, 80, 3);
+  EXPECT_GT(litOutsidePicture(framed, inside), 0) << "the frame is on by default";
+  constexpr int FrameEntry = 7;
+  pressOn(game, "o");
+  for (int i = 0; i < FrameEntry; ++i) pressOn(game, "Down");
+  pressOn(game, "Return");
+  pressOn(game, "Escape");
+  const auto bare = [&](const Shot& s) {
+    return s.valid() && s.width == ScreenWidth && isTitle(centredPicture(s)) && litOutsidePicture(s, inside) == 0;
+  };
+  Shot off = game.waitForShot(bare, 20.0);
+  keep(off, "fullscreen-frame-off");
+  EXPECT_TRUE(bare(off)) << "the frame is still drawn; see " << artefactDir;
+  EXPECT_EQ(differences(pictureAt(off, 320, 80, 3), picture), 0) << "the picture changed";
+  EXPECT_NE(settingsText().find("frame=0\n"), std::string::npos) << settingsText();
+  quit(game);
+
+  // Kept: the next start has no frame; switched on again, it is back.
+  Game& again = start(launch({"--fullscreen"}));
+  off = again.waitForShot(bare, 20.0);
+  keep(off, "restarted-frame-off");
+  EXPECT_TRUE(bare(off)) << "the frame came back after a restart";
+  pressOn(again, "o");
+  for (int i = 0; i < FrameEntry; ++i) pressOn(again, "Down");
+  pressOn(again, "Return");
+  pressOn(again, "Escape");
+  const Shot on = waitForTitle(again, "fullscreen-framed-again", ScreenWidth, ScreenHeight);
+  EXPECT_EQ(differences(pictureAt(on, 320, 80, 3), picture), 0) << "the picture changed";
+  EXPECT_NE(settingsText().find("frame=1\n"), std::string::npos) << settingsText();
+  quit(again);
 }
 
 // Without a window manager (a kiosk session, a bare X server) nobody acts on

@@ -34,7 +34,8 @@ const Box EnglishStartTail{364, 170, 370, 186};
 const Box ReplayCorner{0, 400, 400, 480};
 // Where the options page's entries stand, counted from the first.
 constexpr int KitVolumeEntry = 3;
-constexpr int KitLanguageEntry = 5;
+constexpr int KitEffectsEntry = 4;
+constexpr int KitLanguageEntry = 6;
 
 bool showsReplay(const Shot& s) { return s.countShade(ReplayCorner, MarkerBlue) >= 500; }
 // The options page: a box edged in light blue in the middle of the picture.
@@ -367,8 +368,11 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   for (int i = 0; i < 50 && windowOf(game).width != 640; ++i) sleepFor(0.1);
   EXPECT_EQ(windowOf(game).width, 640);
 
+  // The effects' level to 0: the music stays heard (checked in play below).
+  for (int i = 0; i < KitEffectsEntry; ++i) game.press("Down");
+  for (int i = 0; i < 10; ++i) game.press("Left");
   // Language: English, seen on the title once the page is left.
-  for (int i = 0; i < KitLanguageEntry; ++i) game.press("Down");
+  for (int i = KitEffectsEntry; i < KitLanguageEntry; ++i) game.press("Down");
   game.press("Right");
   // Controls: Enter becomes A.
   game.press("Down");
@@ -396,10 +400,10 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   game.press("a");
   waitAndKeep(game, isPlay, "play-started-with-a");
 
-  // The music plays; from the pause, volume 0 silences it.
+  // The music plays at its own level; from the pause, its level 0 silences it.
   sleepFor(1.0);
   std::size_t size = 0;
-  EXPECT_FALSE(silentFrom(workDir + "/audio.raw", 0, size)) << "no music was heard";
+  EXPECT_FALSE(silentFrom(workDir + "/audio.raw", 0, size)) << "no music was heard with the effects at 0";
   game.press("p");
   waitAndKeep(game, showsPause, "paused");
   game.press("o");
@@ -420,11 +424,11 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   quitWithEscape(game);
 
   // Kept in the settings file and in force after a restart: English pages,
-  // A as Enter, volume 0.
+  // A as Enter, both levels 0.
   std::string settings;
   ASSERT_TRUE(readFile(runtimeDir + "/config/velsora/settings", settings) ||
               readFile(homeDir + "/.config/velsora/settings", settings));
-  for (const char* line : {"language=en\n", "key-enter=A\n", "volume=0\n"}) {
+  for (const char* line : {"language=en\n", "key-enter=A\n", "music-volume=0\n", "effects-volume=0\n"}) {
     EXPECT_NE(settings.find(line), std::string::npos) << line << " not in:\n" << settings;
   }
   Game& again = start(l);

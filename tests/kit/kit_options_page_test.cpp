@@ -92,9 +92,10 @@ TEST(KitOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
       {KitOptionVolume, KitOptionsInputLeft, 3, "70"},
       {KitOptionVolume, KitOptionsInputLeft, 20, "0"},
       {KitOptionVolume, KitOptionsInputRight, 20, "100"},
+      {KitOptionEffects, KitOptionsInputLeft, 4, "60"},
       {KitOptionMute, KitOptionsInputChoose, 1, "On"},
       {KitOptionLanguage, KitOptionsInputRight, 1, "English"},
-      {KitOptionFrame, KitOptionsInputChoose, 1, "On"},
+      {KitOptionFrame, KitOptionsInputChoose, 1, "Off"},
   };
   for (const auto& s : steps) {
     while (page.cursor != s.entry) page.press(KitOptionsInputDown);
@@ -107,6 +108,9 @@ TEST(KitOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
   // Choosing on a value that steps (scale, volume) changes nothing.
   while (page.cursor != KitOptionVolume) page.press(KitOptionsInputDown);
   EXPECT_EQ(page.press(KitOptionsInputChoose).changed, -1);
+  page.press(KitOptionsInputDown);
+  EXPECT_EQ(page.press(KitOptionsInputChoose).changed, -1);
+  EXPECT_EQ(valueOf(page, KitOptionVolume), "100") << "the music's level is its own";
   // The cursor wraps; Back and Escape close the page.
   page.press(KitOptionsInputUp);
   while (page.cursor != 0) page.press(KitOptionsInputDown);
@@ -130,19 +134,19 @@ TEST(KitOptionsPage, ControlsAssignRefuseCancelAndReset) {
   EXPECT_TRUE(page.waitingForKey);
   EXPECT_EQ(page.lines()[0].value, "...");
   EXPECT_EQ(page.keyPressed(codeW).changed, KitOptionControls);
-  EXPECT_EQ(page.lines()[0].value, "W");
+  EXPECT_EQ(page.lines()[0].value, "W  pad dpup");
   // Down gets W: refused with a word, nothing changes.
   page.press(KitOptionsInputDown);
   page.press(KitOptionsInputChoose);
   EXPECT_EQ(page.keyPressed(codeW).changed, -1);
   EXPECT_EQ(page.hint(), "W is already Up");
-  EXPECT_EQ(page.lines()[1].value, "Down");
+  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
   // Escape cancels the wait; the page stays.
   page.press(KitOptionsInputChoose);
   EXPECT_EQ(page.keyPressed(codeEscape).changed, -1);
   EXPECT_FALSE(page.waitingForKey);
   EXPECT_TRUE(page.open);
-  EXPECT_EQ(page.lines()[1].value, "Down");
+  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
   // While waiting, the arrows are keys to give, not moves.
   page.press(KitOptionsInputChoose);
   page.press(KitOptionsInputDown);
@@ -163,6 +167,42 @@ TEST(KitOptionsPage, ControlsAssignRefuseCancelAndReset) {
   ASSERT_TRUE(page.controls);
   EXPECT_FALSE(page.press(KitOptionsInputLeave).closed);
   EXPECT_FALSE(page.controls);
+}
+
+// A game key waiting for its key takes a pad button as well: East for
+// Enter; one used twice or the program's own is refused with a word; the
+// pad's Back cancels as Escape does; reset gives the pad its defaults too.
+TEST(KitOptionsPage, ControlsTakePadButtonsToo) {
+  constexpr int padEast = 1;
+  constexpr int padStart = 6;
+  KitOptionsPage page;
+  page.show();
+  while (page.cursor != KitOptionControls) page.press(KitOptionsInputDown);
+  page.press(KitOptionsInputChoose);
+  while (page.controlsCursor != KitGameKeyEnter) page.press(KitOptionsInputDown);
+  page.press(KitOptionsInputChoose);
+  EXPECT_EQ(page.padButtonPressed(padEast).changed, KitOptionControls);
+  EXPECT_EQ(page.values.pads.button[KitGameKeyEnter], padEast);
+  EXPECT_EQ(page.lines()[KitGameKeyEnter].value, "Enter  pad b");
+  EXPECT_EQ(page.values.keys.key[KitGameKeyEnter], kitGameKeyCode[KitGameKeyEnter]) << "the key stays";
+  page.press(KitOptionsInputDown);
+  const struct {
+    int button;
+    const char* word;
+  } refused[] = {{padEast, "pad b is already Enter"}, {padStart, "pad start is the program's own button"}};
+  for (const auto& r : refused) {
+    page.press(KitOptionsInputChoose);
+    EXPECT_EQ(page.padButtonPressed(r.button).changed, -1) << r.word;
+    EXPECT_EQ(page.hint(), r.word);
+    EXPECT_EQ(page.values.pads.button[KitGameKeySpace], kitPadDefaultButton[KitGameKeySpace]);
+  }
+  page.press(KitOptionsInputChoose);
+  EXPECT_EQ(page.keyPressed(codeEscape).changed, -1);
+  EXPECT_FALSE(page.waitingForKey);
+  EXPECT_EQ(page.padButtonPressed(padEast).changed, -1) << "not waiting: nothing to give";
+  while (page.controlsCursor != KitOptionsPage::controlsReset) page.press(KitOptionsInputDown);
+  EXPECT_EQ(page.press(KitOptionsInputChoose).changed, KitOptionControls);
+  EXPECT_TRUE(page.values.pads.isDefault());
 }
 
 }  // namespace

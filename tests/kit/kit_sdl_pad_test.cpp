@@ -2,6 +2,7 @@
 // are SDL virtual game controllers (plugged in and out while the kit runs),
 // the pause is driven by posted key events and pad buttons, and the level
 // is read back from the mixer and from what SDL's disk audio driver wrote.
+#include "kit/kit_keymap.h"
 #include "kit/kit_shell.h"
 #include "tests/kit/kit_sdl_fixture.h"
 #include "tests/kit/virtual_pad.h"
@@ -221,6 +222,121 @@ TEST_F(KitSdlPadTest, BackWithStartIsEscapeAndNeverPauses) {
   EXPECT_EQ(KitFlip(), 0);
 }
 
+// The pad's Start on the title page: a press is Enter (given once, after it
+// is let go), held half a second it opens the options page without an
+// Enter; there the D-pad moves and changes (the music's level, read back
+// from the mixer), South chooses and Back leaves.
+TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
+  KitSetOptionsReachable(1);
+  VirtualPad& pad = plug();
+  const auto press = [&](SDL_GameControllerButton which) {
+    pad.button(which, true);
+    pumpFor(0.05);
+    pad.button(which, false);
+    pumpFor(0.05);
+  };
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  pumpFor(0.1);
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "Start's Enter waits while it may become the page's";
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+  EXPECT_TRUE(pumpUntil([] { return keysDown() == std::set<int>{keyEnter}; })) << "a press is Enter";
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "once";
+  EXPECT_FALSE(KitSdlTestOptionsOpen());
+
+  pad.button(SDL_CONTROLLER_BUTTON_START, true);
+  const auto begin = Clock::now();
+  std::set<int> seen;
+  while (!KitSdlTestOptionsOpen() && secondsSince(begin) < 2.0 && KitPumpMessages() == 0) {
+    for (int code : keysDown()) seen.insert(code);
+    SDL_Delay(5);
+  }
+  EXPECT_TRUE(KitSdlTestOptionsOpen()) << "held, Start opens the page";
+  EXPECT_GE(secondsSince(begin), 0.45) << "not before it was held";
+  EXPECT_EQ(seen, std::set<int>{}) << "the game never saw the held Start's Enter";
+  pad.button(SDL_CONTROLLER_BUTTON_START, false);
+  pumpFor(0.1);
+  EXPECT_EQ(keysDown(), std::set<int>{}) << "no Enter when the Start that opened the page is let go";
+  EXPECT_TRUE(KitSdlTestOptionsOpen());
+
+  // Down to the music's level, two steps lower: 80 is the mixer's 102.
+  for (int i = 0; i < 3; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 102) << "the music's level, as the mixer has it";
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  EXPECT_FALSE(KitSdlTestOptionsOpen()) << "Back leaves the page";
+  EXPECT_FALSE(KitSdlTestPaused()) << "and does not pause";
+  KitSetPresentation(KitPresentation{});
+  KitSetOptionsReachable(0);
+}
+
+// The pad's buttons go by SDL's names in the settings file.
+TEST(KitPadButtonNames, AreSdlsNames) {
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1; ++b) {
+    const char* sdl = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
+    ASSERT_NE(sdl, nullptr) << b;
+    EXPECT_EQ(kitPadButtonName(b), sdl) << b;
+    EXPECT_EQ(kitPadButtonNamed(sdl), b) << sdl;
+  }
+}
+
+// A game key given a pad button on the options page's controls, with the pad
+// alone: East becomes Enter (South then presses nothing), the game reads
+// its own code, and the choice reaches the entry's hook; the player's
+// choices set by the entry map the same way.
+KitPlayerChoices heardChoices;
+bool choicesHeard = false;
+void hearChoices(const KitPlayerChoices& now) {
+  heardChoices = now;
+  choicesHeard = true;
+}
+
+TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
+  KitSetOptionsReachable(1);
+  KitSetPlayerChoicesHook(hearChoices);
+  choicesHeard = false;
+  VirtualPad& pad = plug();
+  const auto press = [&](SDL_GameControllerButton which) {
+    pad.button(which, true);
+    pumpFor(0.05);
+    pad.button(which, false);
+    pumpFor(0.05);
+  };
+  pushKey(SDL_SCANCODE_O, true);
+  pushKey(SDL_SCANCODE_O, false);
+  ASSERT_TRUE(pumpUntil([] { return KitSdlTestOptionsOpen(); }));
+  for (int i = 0; i < 8; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Controls
+  press(SDL_CONTROLLER_BUTTON_A);
+  for (int i = 0; i < 4; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Enter
+  press(SDL_CONTROLLER_BUTTON_A);
+  press(SDL_CONTROLLER_BUTTON_B);
+  ASSERT_TRUE(choicesHeard) << "the page gave Enter no button";
+  EXPECT_EQ(heardChoices.padButtons[4], int{SDL_CONTROLLER_BUTTON_B});
+  // The pad's Back leaves the controls, then the page.
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  press(SDL_CONTROLLER_BUTTON_BACK);
+  ASSERT_FALSE(KitSdlTestOptionsOpen());
+  EXPECT_FALSE(KitSdlTestPaused());
+  pad.button(SDL_CONTROLLER_BUTTON_B, true);
+  expectKeys({keyEnter}, "East is Enter");
+  pad.button(SDL_CONTROLLER_BUTTON_B, false);
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  expectKeys({}, "South presses nothing now");
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  // Set by the entry (a settings file): West is Up.
+  KitPlayerChoices chosen;
+  chosen.padButtons[0] = SDL_CONTROLLER_BUTTON_X;
+  chosen.padButtons[5] = SDL_CONTROLLER_BUTTON_Y;
+  KitSetPlayerChoices(chosen);
+  pad.button(SDL_CONTROLLER_BUTTON_X, true);
+  expectKeys({keyUp}, "West is Up");
+  pad.button(SDL_CONTROLLER_BUTTON_X, false);
+  expectKeys({}, "let go");
+  KitSetPlayerChoices(KitPlayerChoices{});
+  KitSetPlayerChoicesHook(nullptr);
+  KitSetOptionsReachable(0);
+}
+
 // The pause: a flip halts until the pause ends, the kit's own keys never
 // reach the game's key table, and Escape ends a paused game.
 VirtualPad* padForLater = nullptr;
@@ -335,7 +451,7 @@ class KitSdlLevelTest : public KitSdlTest {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     KitPresentation presentation;
     if (mute >= 0) presentation.muted = mute != 0;
-    if (volume >= 0) presentation.volume = volume;
+    if (volume >= 0) presentation.musicVolume = presentation.effectsVolume = volume;
     KitSetPresentation(presentation);
     reportedChanges.clear();
     KitSetPresentationHook(recordChange);
@@ -407,7 +523,8 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   EXPECT_GE(seconds, 1.4);
   // The shell changes the level while the kit runs: it applies at once.
   KitPresentation louder;
-  louder.volume = 100;
+  louder.musicVolume = 100;
+  louder.effectsVolume = 100;
   KitSetPresentation(louder);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
   EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
@@ -415,6 +532,17 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   KitSetPresentation(louder);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 0);
   louder.muted = false;
+  // The music and the effects each at their own level.
+  louder.effectsVolume = 25;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 32);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
+  louder.musicVolume = 0;
+  louder.effectsVolume = 100;
+  KitSetPresentation(louder);
+  EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
+  EXPECT_EQ(KitSdlTestMixerVolume(true), 0);
+  louder.musicVolume = 100;
   KitSetPresentation(louder);
   EXPECT_TRUE(reportedChanges.empty()) << "the shell's own changes are not reported back";
   // The full level is twice as loud.
@@ -424,6 +552,13 @@ TEST_F(KitSdlHalfLevelTest, HalfLevelHalvesWhatIsPlayedAndChangesWhileRunning) {
   // A new start takes what the shell set last.
   ASSERT_EQ(KitEnd(), 0);
   ASSERT_EQ(KitInit(), 0);
+  // No channel yet: the effects' level waits for the first (SDL_mixer would
+  // divide by their number), and changing it then is safe.
+  EXPECT_EQ(KitSdlTestMixerVolume(false), -1);
+  louder.effectsVolume = 50;
+  KitSetPresentation(louder);
+  louder.effectsVolume = 100;
+  KitSetPresentation(louder);
   ASSERT_GE(KitLoadSound(dataFile("tone_1500ms.mp3").c_str(), 1, -1), 0);
   EXPECT_EQ(KitSdlTestMixerVolume(false), 128);
 }

@@ -184,43 +184,62 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     const char* written;  // the file's text after the choice; null: unchanged
   };
   const char* const header = "# Velsora settings, rewritten by the game when they change\n";
-  const std::string volume70 = std::string(header) + "mute=0\nvolume=70\n";
-  const std::string volume0 = std::string(header) + "volume=0\n";
+  const std::string volume70 = std::string(header) + "effects-volume=70\nmusic-volume=70\nmute=0\nvolume=30\n";
+  const std::string volume0 = std::string(header) + "effects-volume=0\nmusic-volume=0\n";
+  const std::string effects40 = std::string(header) + "effects-volume=40\n";
+  // Expected: scale, smooth, fullscreen, music level, effects level, mute.
   const Case cases[] = {
-      {"defaults", {}, "", {0, false, false, 100, false}, false, nullptr},
+      {"defaults", {}, "", {0, false, false, 100, 100, false}, false, nullptr},
       {"remembered",
        {},
        "scale=3\nsmooth=1\nfullscreen=1\nmute=1\nvolume=30\n",
-       {3, true, true, 30, true},
+       {3, true, true, 30, 30, true},
+       false,
+       nullptr},
+      {"two levels remembered",
+       {},
+       "music-volume=20\neffects-volume=90\nvolume=50\n",
+       {0, false, false, 20, 90, false},
        false,
        nullptr},
       {"command line wins",
-       {{2, 0, 0, -1, 0}},
+       {{2, 0, 0, -1, 0, -1}},
        "scale=3\nsmooth=1\nfullscreen=1\nmute=1\n",
-       {2, false, false, 100, false},
+       {2, false, false, 100, 100, false},
        false,
        nullptr},
-      {"command line on", {{5, 1, 1, -1, 1}}, "", {5, true, true, 100, true}, false, nullptr},
+      {"command line on", {{5, 1, 1, -1, 1, -1}}, "", {5, true, true, 100, 100, true}, false, nullptr},
       {"scale 0 is automatic",
        {},
        "scale=0\nsmooth=0\nfullscreen=0\n",
-       {0, false, false, 100, false},
+       {0, false, false, 100, 100, false},
        false,
        nullptr},
-      {"scale too large", {}, "scale=17\n", {0, false, false, 100, false}, true, nullptr},
+      {"scale too large", {}, "scale=17\n", {0, false, false, 100, 100, false}, true, nullptr},
       {"garbage",
        {},
-       "scale=x\nsmooth=yes\nfullscreen=2\nvolume=101\n",
-       {0, false, false, 100, false},
+       "scale=x\nsmooth=yes\nfullscreen=2\nvolume=101\nmusic-volume=-1\n",
+       {0, false, false, 100, 100, false},
        true,
        nullptr},
       {"a volume given is kept",
-       {{-1, -1, -1, 70, 1}},
+       {{-1, -1, -1, 70, 1, 70}},
        "mute=0\nvolume=30\n",
-       {0, false, false, 70, true},
+       {0, false, false, 70, 70, true},
        false,
        volume70.c_str()},
-      {"volume 0 is a volume", {{-1, -1, -1, 0, -1}}, "", {0, false, false, 0, false}, false, volume0.c_str()},
+      {"volume 0 is a volume",
+       {{-1, -1, -1, 0, -1, 0}},
+       "",
+       {0, false, false, 0, 0, false},
+       false,
+       volume0.c_str()},
+      {"one level given",
+       {{-1, -1, -1, -1, -1, 40}},
+       "",
+       {0, false, false, 100, 40, false},
+       false,
+       effects40.c_str()},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -234,7 +253,8 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     EXPECT_EQ(chosen.scale, c.expected.scale) << c.name;
     EXPECT_EQ(chosen.smooth, c.expected.smooth) << c.name;
     EXPECT_EQ(chosen.fullscreen, c.expected.fullscreen) << c.name;
-    EXPECT_EQ(chosen.volume, c.expected.volume) << c.name;
+    EXPECT_EQ(chosen.musicVolume, c.expected.musicVolume) << c.name;
+    EXPECT_EQ(chosen.effectsVolume, c.expected.effectsVolume) << c.name;
     EXPECT_EQ(chosen.muted, c.expected.muted) << c.name;
     EXPECT_EQ(settings.warned, c.warns) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
@@ -257,6 +277,9 @@ TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
   settings.remember(KitPresentationChangeMuted, now);
   now.scale = 3;
   settings.remember(KitPresentationChangeScale, now);
+  now.musicVolume = 30;
+  now.effectsVolume = 80;
+  settings.remember(KitPresentationChangeVolume, now);
   EXPECT_FALSE(settings.warned);
 
   Settings next;
@@ -267,7 +290,8 @@ TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
   EXPECT_TRUE(kept.fullscreen);
   EXPECT_TRUE(kept.muted);
   EXPECT_FALSE(kept.smooth);
-  EXPECT_EQ(kept.volume, 100);
+  EXPECT_EQ(kept.musicVolume, 30);
+  EXPECT_EQ(kept.effectsVolume, 80);
   // An option given for the run wins over what the player changed before.
   SettingChoices window;
   window.value[SettingIdFullscreen] = 0;
@@ -296,6 +320,28 @@ OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std
 // The one table: for every setting, the command-line option of its name and
 // the settings file accept the same range (the file also its default), turn
 // away the values just outside it, and agree on the default.
+// --volume is both levels at once; each level has its own option too, and
+// the last one given wins.
+TEST_F(SettingsFolder, VolumeOptionSetsBothLevels) {
+  const struct {
+    std::vector<std::string> words;
+    int music;
+    int effects;
+  } cases[] = {
+      {{"--volume", "40"}, 40, 40},
+      {{"--music-volume", "10", "--effects-volume", "20"}, 10, 20},
+      {{"--volume", "40", "--effects-volume", "0"}, 40, 0},
+      {{"--effects-volume", "0", "--volume", "40"}, 40, 40},
+  };
+  for (const auto& c : cases) {
+    ProgramOptions options;
+    std::string err;
+    ASSERT_EQ(parse(c.words, options, err), OptionsResultRun) << err;
+    EXPECT_EQ(options.settings.value[SettingIdMusicVolume], c.music) << c.words[0];
+    EXPECT_EQ(options.settings.value[SettingIdEffectsVolume], c.effects) << c.words[0];
+  }
+}
+
 TEST_F(SettingsFolder, OptionsAndTheFileAgreeOnEveryRowOfTheTable) {
   for (const SettingRow& row : settingTable) {
     SCOPED_TRACE(row.name);
@@ -358,7 +404,7 @@ TEST_F(SettingsFolder, OptionsAndTheFileAgreeOnEveryRowOfTheTable) {
     ::testing::internal::GetCapturedStderr();
     const KitPresentation b = byFile.choose(SettingChoices{});
     EXPECT_TRUE(a.scale == b.scale && a.smooth == b.smooth && a.fullscreen == b.fullscreen &&
-                a.volume == b.volume && a.muted == b.muted);
+                a.musicVolume == b.musicVolume && a.effectsVolume == b.effectsVolume && a.muted == b.muted);
   }
 }
 
