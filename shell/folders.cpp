@@ -21,6 +21,28 @@ std::string join(const std::string& folder, const std::string& name) {
 // A data folder is one that holds resource/.
 bool holdsData(const std::string& folder) { return osIsFolder(join(folder, "resource")); }
 
+// The files the game loads (sprites/assets.cpp). A folder counts as a
+// portable copy only when it holds all of them: a stray resource/ folder in
+// the home folder, where desktop menus start programs, must not hide the
+// installed data.
+const char* const gameFiles[] = {
+    "resource/chara.png",
+    "resource/tama.png",
+    "resource/effects.png",
+    "resource/title.png",
+    "resource/se_sorunami_system44.mp3",
+    "resource/se_sorunami_system46.mp3",
+    "resource/se_sorunami_system47.mp3",
+    "BGM/main.mp3",
+};
+
+bool holdsGameFiles(const std::string& folder) {
+  for (const char* name : gameFiles) {
+    if (!osPathExists(join(folder, name))) return false;
+  }
+  return true;
+}
+
 std::string programFolder(const std::string& executable) {
   const std::string::size_type slash = executable.rfind('/');
   if (slash == std::string::npos) return std::string();
@@ -61,9 +83,19 @@ std::string lexicallyNormal(const std::string& path) {
 
 Folders chooseFolders(const FolderSources& sources) {
   Folders folders;
-  folders.portable = holdsData(sources.workingFolder);
+  // Portable: the game's files in the working folder, else beside the
+  // program (an unpacked copy started from elsewhere); everything is read
+  // and written there.
+  std::string portableFolder;
+  const std::string besideProgram = programFolder(sources.executable);
+  if (holdsGameFiles(sources.workingFolder)) {
+    folders.portable = true;
+  } else if (!besideProgram.empty() && holdsGameFiles(besideProgram)) {
+    folders.portable = true;
+    portableFolder = besideProgram;
+  }
   folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption
-                    : folders.portable             ? std::string()
+                    : folders.portable             ? portableFolder
                                                    : saveFolderFor(sources);
   if (!sources.dataDirOption.empty()) {
     // Named by the player: used even without resource/, so that the kit
@@ -75,6 +107,7 @@ Folders chooseFolders(const FolderSources& sources) {
   }
   folders.tried.push_back(sources.workingFolder);
   if (folders.portable) {
+    folders.dataDir = portableFolder;
     folders.dataFound = true;
     return folders;
   }
@@ -93,6 +126,14 @@ Folders chooseFolders(const FolderSources& sources) {
       folders.dataFound = true;
       return folders;
     }
+  }
+  // Nothing installed: a working folder with resource/ but some of the
+  // game's files missing is a damaged portable copy, played as before (the
+  // kit names what is missing).
+  if (holdsData(sources.workingFolder)) {
+    folders.portable = true;
+    folders.saveDir = sources.saveDirOption;
+    folders.dataFound = true;
   }
   return folders;
 }
