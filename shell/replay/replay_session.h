@@ -20,7 +20,8 @@
 
 // Before runGame and after the save folder is chosen. recordFile: empty for
 // none. replayFile: non-empty to watch it instead of recording. False (with
-// the reason on err) when the replay cannot be watched: the entry exits 2.
+// the reason on err) when the replay cannot be watched or the recording
+// cannot be made where it was asked for: the entry exits 2.
 bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err);
 
 // After runGame: ends the session file, or removes the private folder of a
