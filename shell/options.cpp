@@ -175,10 +175,13 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         }
         break;
       case OptionIdRecord:
-        options.recordFile = value;
-        break;
       case OptionIdReplay:
-        options.replayFile = value;
+        // An empty name would quietly mean no recording, or an ordinary
+        // session instead of a replay.
+        if (*value == '\0')
+          return invalid(
+              err, std::string(id == OptionIdRecord ? "--record" : "--replay") + " needs a file name, got ''");
+        (id == OptionIdRecord ? options.recordFile : options.replayFile) = value;
         break;
       case OptionIdLang:
         if (std::strcmp(value, "ja") != 0 && std::strcmp(value, "en") != 0) {

@@ -350,10 +350,31 @@ bool recordTargetIsFile(const std::string& path, std::string& reason) {
   return osReadRegularFile(path, OsReadWhole, 0, none, reason) || osReasonIsMissingFile(reason);
 }
 
-bool beginRecording(const std::string& recordFile, std::FILE* err) {
+// The same file by its resolved path (links and dots taken out), or the
+// same file under two names (a hard link).
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec, ec2;
+  const std::filesystem::path ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  const std::filesystem::path rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
+  if (!ec && !ec2 && ra == rb) return true;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool beginRecording(const std::string& recordFile, const std::vector<std::string>& ownFiles, std::FILE* err) {
   std::string reason;
   if (!recordFile.empty() && !recordTargetIsFile(recordFile, reason)) {
     std::fprintf(err, "zenvalo: cannot record to %s: %s\n", kitQuoted(recordFile, 200).c_str(), reason.c_str());
+    return false;
+  }
+  // The ranking would be emptied at the start and the last game's replay
+  // replaced at the first game over: the game's own files are never a
+  // recording's.
+  std::vector<std::string> own = {savePath("data.dat"), savePath(LastGameReplayName)};
+  own.insert(own.end(), ownFiles.begin(), ownFiles.end());
+  for (const std::string& file : own) {
+    if (recordFile.empty() || file.empty() || !sameFile(recordFile, file)) continue;
+    std::fprintf(err, "zenvalo: cannot record to %s: it is the game's own %s; choose another file\n",
+                 kitQuoted(recordFile, 200).c_str(), kitQuoted(file, 200).c_str());
     return false;
   }
   recorder = std::make_unique<Recorder>();
@@ -381,9 +402,10 @@ bool beginRecording(const std::string& recordFile, std::FILE* err) {
 
 void setReplaySystemClock(std::int64_t (*clock)()) { systemClock = clock; }
 
-bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err) {
+bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err,
+                        const std::vector<std::string>& ownFiles) {
   if (!replayFile.empty()) return beginWatching(replayFile, err);
-  return beginRecording(recordFile, err);
+  return beginRecording(recordFile, ownFiles, err);
 }
 
 void endReplaySession(std::FILE* err) {

@@ -347,6 +347,43 @@ INSTANTIATE_TEST_SUITE_P(
         NotAFileCase{"InputTooLarge", true, "--input", "huge.replay", "is larger than 128 MiB"}),
     [](const ::testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
 
+// The game's own files are never recorded over, by whatever name they are
+// given (the ranking would be emptied at the start, the last game's replay
+// replaced at the first game over); an empty name is a usage error.
+TEST(ReplayTest, RecordingRefusesTheGamesOwnFilesAndEmptyNames) {
+  Folder f;
+  std::filesystem::create_directories(f / "saves");
+  std::filesystem::create_directories(f / "config/velsora");
+  const std::string ranking = tableBytes(startTable);
+  writeText(f / "saves/data.dat", ranking);
+  writeText(f / "saves/last-game.replay", "kept\n");
+  writeText(f / "config/velsora/settings", "volume=30\n");
+  std::filesystem::create_symlink("saves/data.dat", f / "link.dat");
+  std::filesystem::create_hard_link(f / "saves/last-game.replay", f / "hard.replay");
+  const std::pair<const char*, const char*> cases[] = {
+      {"saves/data.dat", "cannot record to 'saves/data.dat': it is the game's own "},
+      {"./saves/../saves/last-game.replay", "it is the game's own "},
+      {"link.dat", "it is the game's own "},
+      {"hard.replay", "it is the game's own "},
+      {"config/velsora/settings", "it is the game's own "},
+      {"", "--record needs a file name, got ''"},
+  };
+  for (const auto& [file, message] : cases) {
+    const Outcome o = run(
+        "/usr/bin/env",
+        {"XDG_CONFIG_HOME=" + (f / "config"), "timeout", "20", program, "--save-dir", "saves", "--record", file},
+        f);
+    EXPECT_EQ(o.status, 2) << file << ": " << o.err;
+    EXPECT_NE(o.err.find(message), std::string::npos) << file << ": " << o.err;
+  }
+  EXPECT_EQ(readText(f / "saves/data.dat"), ranking);
+  EXPECT_EQ(readText(f / "saves/last-game.replay"), "kept\n");
+  EXPECT_EQ(readText(f / "config/velsora/settings"), "volume=30\n");
+  const Outcome o = run(program, {"--replay", ""}, f);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("--replay needs a file name, got ''"), std::string::npos) << o.err;
+}
+
 TEST(ReplayTest, SimulatorReadsStandardInputUpToTheSameLimit) {
   Folder f;
   const Outcome o = run("/bin/sh",
