@@ -131,10 +131,6 @@ KitPresentation Settings::choose(const SettingChoices& options) {
     const int option = options.value[row.id];
     chosen[row.id] = option >= row.min && option <= row.max ? option : value(row.id);
   }
-  const int volume = options.value[SettingIdVolume];
-  if (volume >= settingTable[SettingIdVolume].min && volume <= settingTable[SettingIdVolume].max) {
-    setInt(settingTable[SettingIdVolume].name, volume);
-  }
   KitPresentation presentation;
   presentation.scale = chosen[SettingIdScale];
   const SettingRow& scale = settingTable[SettingIdScale];

@@ -88,8 +88,9 @@ class Settings {
   int value(SettingId id);
 
   // The run's presentation: what the command line chose wins, else the
-  // file's. A volume given on the command line is written to the file (the
-  // next runs keep it); the other options are for this run only.
+  // file's. The command line's choices are for this run only and never
+  // written to the file (a replay watched with --volume leaves the
+  // player's settings as they were).
   KitPresentation choose(const SettingChoices& options);
   // Writes what the player changed during the run (the kit's hook).
   void remember(KitPresentationChange change, const KitPresentation& now);

@@ -879,10 +879,16 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   EXPECT_EQ(out.find("game 2:"), std::string::npos) << out;
   EXPECT_NE(out.find(sessionRanking), std::string::npos) << out << " vs " << sessionRanking;
 
-  // Watched in the window: the same game over, and nothing written here.
+  // Watched in the window: the same game over, and nothing written here;
+  // the sound level given for the replay leaves the player's settings alone.
   const std::vector<std::string> before = directoryEntries(workDir);
   Launch watching = launch();
-  watching.arguments = {"--replay", "last-game.replay"};
+  watching.arguments = {"--replay", "last-game.replay", "--volume", "30"};
+  const std::string settingsFile = watching.runtimeDir + "/config/velsora/settings";
+  const std::string settings = "# the player's own note\nvolume=80\n";
+  std::error_code madeError;
+  std::filesystem::create_directories(watching.runtimeDir + "/config/velsora", madeError);
+  ASSERT_TRUE(writeFile(settingsFile, settings));
   Game& watch = start(watching);
   ASSERT_NE(watch.window(), 0u);
   Shot watchedOver = waitAndKeep(watch, isGameOver, "watched-game-over", 60.0);
@@ -892,6 +898,9 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   ASSERT_TRUE(readFile(workDir + "/data.dat", afterWatch));
   EXPECT_EQ(afterWatch, realSave) << "watching must not change data.dat";
   EXPECT_EQ(directoryEntries(workDir), before);
+  std::string settingsAfter;
+  EXPECT_TRUE(readFile(settingsFile, settingsAfter));
+  EXPECT_EQ(settingsAfter, settings) << "--volume is for the replay's run only";
 }
 
 }  // namespace

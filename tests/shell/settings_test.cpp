@@ -183,9 +183,6 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     bool warns;
     const char* written;  // the file's text after the choice; null: unchanged
   };
-  const char* const header = "# Velsora settings, rewritten by the game when they change\n";
-  const std::string volume70 = std::string(header) + "mute=0\nvolume=70\n";
-  const std::string volume0 = std::string(header) + "volume=0\n";
   const Case cases[] = {
       {"defaults", {}, "", {0, false, false, 100, false}, false, nullptr},
       {"remembered",
@@ -214,13 +211,13 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
        {0, false, false, 100, false},
        true,
        nullptr},
-      {"a volume given is kept",
+      {"a volume given is for this run only",
        {{-1, -1, -1, 70, 1}},
        "mute=0\nvolume=30\n",
        {0, false, false, 70, true},
        false,
-       volume70.c_str()},
-      {"volume 0 is a volume", {{-1, -1, -1, 0, -1}}, "", {0, false, false, 0, false}, false, volume0.c_str()},
+       nullptr},
+      {"volume 0 is a volume", {{-1, -1, -1, 0, -1}}, "", {0, false, false, 0, false}, false, nullptr},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
