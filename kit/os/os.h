@@ -95,8 +95,11 @@ struct OsInstanceLock {
   std::intptr_t handle = -1;
   std::string path;
 };
-// The file or object that stands for the lock of `name` (a file in the
-// user's runtime folder on POSIX).
+// The file or object that stands for the lock of `name`; empty when there
+// is no place for it. On POSIX a file in the user's runtime folder when that
+// is private to the user, else in a folder of the user's own (0700) below
+// the data folder; a link there, or a file or folder of another user's, is
+// refused (-1), never followed.
 std::string osInstanceLockPath(const std::string& name);
 // 1: taken; 0: another running copy holds it; -1: the lock cannot be made
 // (`reason` says why, naming the file).

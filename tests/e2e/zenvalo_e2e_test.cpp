@@ -437,6 +437,28 @@ TEST_F(E2e, MuteIsShownInANoticeAndAtAStartWhenRemembered) {
   quitWithEscape(again);
 }
 
+// A link planted at the lock's name is never followed (it would make a file
+// of the planter's choosing): the game starts without the lock and says so.
+TEST_F(E2e, PlantedLockLinkIsNeverFollowed) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch l = launch();
+  l.stderrFile = workDir + "/stderr.txt";
+  const std::string lockPath = l.runtimeDir + "/kit-lock-" + std::to_string(getuid()) + "-Velsora.lock";
+  ASSERT_EQ(symlink((workDir + "/planted").c_str(), lockPath.c_str()), 0);
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title-with-planted-lock");
+  quitWithEscape(game);
+  struct stat st;
+  EXPECT_NE(lstat((workDir + "/planted").c_str(), &st), 0) << "the link's target must not be made";
+  std::string err;
+  ASSERT_TRUE(readFile(l.stderrFile, err));
+  EXPECT_NE(
+      err.find("kit: cannot open the lock file " + lockPath + " (it is a symbolic link); starting without it"),
+      std::string::npos)
+      << err;
+}
+
 TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Game& first = start(launch());

@@ -295,6 +295,62 @@ TEST(OsInstanceLock, OneHolderAtATime) {
   EXPECT_TRUE(fs::exists(first.path)) << "the file stays";
 }
 
+// Where the lock may be: the runtime folder only when it is the player's
+// private one, else a 0700 folder below the data folder; and what is found
+// at the lock's name that another user could have put there (a link, a
+// folder, a file of theirs) is refused, never followed or created through.
+TEST(OsInstanceLock, OnlyInAPrivateFolderAndOnlyTheirOwnFile) {
+  WorkDir work;
+  Environment env;
+  const std::string runtime = work.path() + "/runtime";
+  const std::string data = work.path() + "/data";
+  fs::create_directory(runtime);
+  env.set("XDG_RUNTIME_DIR", runtime.c_str());
+  env.set("XDG_DATA_HOME", data.c_str());
+  const std::string name = "os lock " + std::to_string(getpid());
+  OsInstanceLock lock;
+  std::string reason;
+
+  // A runtime folder open to others (as /tmp is) is not used.
+  fs::permissions(runtime, fs::perms::all);
+  const std::string fallback = osInstanceLockPath(name);
+  EXPECT_EQ(fallback.rfind(data + "/kit-locks/kit-lock-", 0), 0u) << fallback;
+  ASSERT_EQ(osAcquireInstanceLock(name, lock, reason), 1) << reason;
+  struct stat st;
+  ASSERT_EQ(stat((data + "/kit-locks").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  osReleaseInstanceLock(lock);
+
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string path = osInstanceLockPath(name);
+  ASSERT_EQ(path.rfind(runtime + "/kit-lock-", 0), 0u) << path;
+
+  // A planted link: refused, and the file it names is not made.
+  fs::create_symlink(work.path() + "/planted", path);
+  EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+  EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+  EXPECT_FALSE(fs::exists(work.path() + "/planted"));
+  fs::remove(path);
+
+  // A folder at the name.
+  fs::create_directory(path);
+  EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+  EXPECT_NE(reason.find(path), std::string::npos) << reason;
+  fs::remove(path);
+
+  // A file of another user's (only root can make one here).
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() == 0 && nobody != nullptr) {
+    std::ofstream(path).put('x');
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+    EXPECT_NE(reason.find("belongs to another user"), std::string::npos) << reason;
+    fs::remove(path);
+  }
+  ASSERT_EQ(osAcquireInstanceLock(name, lock, reason), 1) << reason;
+  osReleaseInstanceLock(lock);
+}
+
 TEST(OsProcess, ExecutableWorkingFolderAndClock) {
   EXPECT_EQ(fs::path(osExecutablePath()).filename(), "os_test");
   EXPECT_EQ(osWorkingFolder(), fs::current_path().string());
