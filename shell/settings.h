@@ -12,7 +12,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kit/kit_shell.h"
 
@@ -65,8 +67,15 @@ class Settings {
   // The file read and written; empty: no settings are kept (no home folder).
   std::string path;
   std::map<std::string, std::string> values;
+  // The file's lines as read (comments, lines that cannot be read, values
+  // of settings not used this run), kept as they are when the file is
+  // rewritten: only the lines of the values that changed are replaced.
+  std::vector<std::string> lines;
   // Set once a warning has been printed, so a damaged file warns only once.
   bool warned = false;
+  // The save failures already told: each different one is told once, and
+  // a warning about reading never hides a later failed save.
+  std::set<std::string> saveFailuresTold;
 
   // $XDG_CONFIG_HOME/velsora/settings, or $HOME/.config/velsora/settings;
   // empty when neither variable is set to an absolute path.
@@ -74,7 +83,8 @@ class Settings {
 
   // Reads `path`. A missing file is no warning; anything else that is wrong
   // (not a regular file, unreadable, a line that is not key=value) gives one
-  // warning on stderr and leaves the defaults (no values).
+  // warning on stderr and leaves the defaults (no values) for this run; the
+  // file's lines are kept for the next rewrite all the same.
   void load();
   // The value of `key` as a whole number in min..max; `fallback` when it is
   // absent, and when it is not such a number (with one warning).
@@ -97,7 +107,8 @@ class Settings {
 
   // One line on stderr, the first time only.
   void warn(const std::string& message);
-  // Writes every value to `path`: a temporary file beside it, flushed, then
+  // Writes the file's lines with every value in them, and the values not in
+  // them at the end, to `path`: a temporary file beside it, flushed, then
   // renamed over; the folder is made (mode 0700) when missing.
   bool save(std::string& error) const;
 };

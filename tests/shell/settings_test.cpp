@@ -104,10 +104,48 @@ TEST_F(SettingsFolder, DirectoryInItsPlaceWarnsAndCannotBeSaved) {
   testing::internal::CaptureStderr();
   settings.load();
   EXPECT_FALSE(settings.setInt("scale", 2));
+  EXPECT_FALSE(settings.setInt("scale", 3));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  // The warning about reading does not hide the failed save; the same
+  // failure again is not told twice.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("cannot save the settings: "), std::string::npos) << err;
   EXPECT_TRUE(fs::is_directory(root / "settings"));
-  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 2) << "the value still holds for this run";
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 3) << "the value still holds for this run";
+}
+
+// A rewrite changes only the lines of what changed: the player's comments,
+// the other settings, lines the game cannot read and keys it does not know
+// stay as they are, also when a bad line left this run with the defaults.
+TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool warns;
+    const char* written;  // after fullscreen=1 and volume=40
+  };
+  const Case cases[] = {
+      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n", false,
+       "# my scale\nscale=3\nvolume=40\n\nfuture-key=x\nfullscreen=1\n"},
+      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1", true,
+       "# my scale\nscale=3\n\x01 not a setting\nvolume=40\nmute=1\nfullscreen=1\n"},
+      {"no equals", "scale 2\r\nsmooth=1\r\n", true, "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = root / c.name / "settings";
+    write(file, c.file);
+    Settings settings;
+    settings.path = file.string();
+    testing::internal::CaptureStderr();
+    settings.load();
+    EXPECT_TRUE(settings.setInt("fullscreen", 1)) << c.name;
+    EXPECT_TRUE(settings.setInt("volume", 40)) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.written) << c.name;
+  }
 }
 
 TEST_F(SettingsFolder, SaveMakesAPrivateFolderAndReadsBack) {
