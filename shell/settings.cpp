@@ -150,6 +150,7 @@ bool Settings::save(std::string& error) const {
   }
   OsSaveRules rules;
   rules.privateFile = true;
+  rules.sweepTemporariesUpTo = maxSettingsSize;
   std::string target, reason;
   if (osSaveFileAtomically(path, text, rules, target, reason)) return true;
   error = target + ": " + reason;

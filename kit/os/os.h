@@ -69,7 +69,10 @@ bool osPathExists(const std::string& path);
 bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason);
 
 // Makes a new, empty folder private to the player in the system's place for
-// temporary files, named NAME-XXXXXX; false with `reason` set.
+// temporary files, named NAME-XXXXXX; false with `reason` set. The folder is
+// marked as in use for the rest of the process's life, and NAME-XXXXXX
+// folders that killed processes left (the player's own, no longer in use,
+// older than a minute, holding only files) are removed first.
 bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::string& reason);
 
 // The base folders for the player's files, empty when unknown. Data: saved

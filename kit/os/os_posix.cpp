@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "kit/os/os.h"
 
@@ -187,7 +188,6 @@ bool fail(std::string& reason, int error) {
   reason = std::strerror(error);
   return false;
 }
-
 
 // Keeps a long name's lock file within the usual 255-byte limit.
 constexpr std::size_t LongestEscapedLockName = 160;
@@ -388,12 +388,71 @@ bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string
   return false;
 }
 
+namespace {
+
+// The private folders this process made, each held open and locked for the
+// process's life: the system drops the lock however the process ends, so a
+// folder nobody holds was left by a killed run.
+std::vector<int> heldTempFolders;
+
+// Removes a private folder a killed run left in `tmp`: the player's own,
+// 0700, not a link, older than a minute, no longer held by its maker and
+// holding only files (what a replay's or a check's save folder holds).
+void removeAbandonedTempFolder(const std::string& tmp, const char* entry) {
+  const std::string path = tmp + "/" + entry;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  const bool mine = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    (st.st_mode & 07777) == 0700 && st.st_mtime + 60 < std::time(nullptr);
+  if (!mine || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return;
+  }
+  DIR* dir = fdopendir(dup(fd));
+  bool onlyFiles = dir != nullptr;
+  std::vector<std::string> names;
+  while (dir != nullptr) {
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat inside;
+    if (fstatat(fd, e->d_name, &inside, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(inside.st_mode)) onlyFiles = false;
+    names.push_back(e->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  if (onlyFiles) {
+    for (const std::string& n : names) unlinkat(fd, n.c_str(), 0);
+    rmdir(path.c_str());
+  }
+  close(fd);
+}
+
+}  // namespace
+
 bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::string& reason) {
-  const char* tmp = std::getenv("TMPDIR");
-  folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
-  if (mkdtemp(&folder[0]) != nullptr) return true;
-  folder.clear();
-  return fail(reason, errno);
+  const char* tmpVariable = std::getenv("TMPDIR");
+  const std::string tmp = tmpVariable != nullptr && *tmpVariable != '\0' ? tmpVariable : "/tmp";
+  if (DIR* dir = opendir(tmp.c_str())) {
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(dir)) {
+      if (isTemporaryName(entry->d_name, name + "-")) left.push_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& entry : left) removeAbandonedTempFolder(tmp, entry.c_str());
+  }
+  folder = tmp + "/" + name + "-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) {
+    folder.clear();
+    return fail(reason, errno);
+  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    heldTempFolders.push_back(fd);
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  return true;
 }
 
 std::string osUserFolder(OsUserFolder which) {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -240,6 +243,57 @@ TEST(OsFolders, PrivateTemporaryFoldersUnderTmpdir) {
   env.set("TMPDIR", (work.path() + "/missing").c_str());
   EXPECT_FALSE(osMakePrivateTempFolder("velsora-x", one, reason));
   EXPECT_EQ(reason, "No such file or directory");
+}
+
+// Private folders that killed runs left (a --replay or --verify killed by
+// SIGKILL or SIGHUP) are removed when the next one is made; a folder still
+// in use, a fresh one, another's, a link or one holding folders stays.
+TEST(OsFolders, AbandonedPrivateFoldersAreSweptOnlyWhenNobodyHoldsThem) {
+  WorkDir work;
+  Environment env;
+  env.set("TMPDIR", work.path().c_str());
+  const auto backdate = [](const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  // Made by a process that is then killed, as a run killed mid-replay.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string folder, reason;
+    if (!osMakePrivateTempFolder("velsora-x", folder, reason)) _exit(1);
+    std::ofstream(folder + "/data.dat") << "table";
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left = namesIn(work.path());
+  ASSERT_EQ(left.size(), 1u);
+  const std::string killed = work.path() + "/" + left[0];
+  backdate(killed);
+
+  std::string held, reason;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", held, reason)) << reason;
+  EXPECT_FALSE(fs::exists(killed)) << "left by a killed run";
+  backdate(held);  // old, but still in use by this process
+  const std::string fresh = work.path() + "/velsora-x-Fresh1";
+  const std::string open = work.path() + "/velsora-x-Open11";
+  const std::string nested = work.path() + "/velsora-x-Nest11";
+  const std::string other = work.path() + "/velsora-y-Abc123";
+  for (const std::string& f : {fresh, open, nested, other}) ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((nested + "/sub").c_str(), 0700), 0);
+  for (const std::string& f : {open, nested, other}) backdate(f);
+  const std::string target = work.path() + "/target";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  backdate(target);
+  ASSERT_EQ(symlink(target.c_str(), (work.path() + "/velsora-x-Link11").c_str()), 0);
+  std::string third;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", third, reason)) << reason;
+  for (const std::string& f : {held, fresh, open, nested, other, target, work.path() + "/velsora-x-Link11"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(f))) << f << " must stay";
+  }
 }
 
 std::string recordedHome() {

@@ -148,6 +148,20 @@ TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
   }
 }
 
+// What a save killed between naming its temporary and renaming it left is
+// removed by the next save, as for data.dat; other names stay.
+TEST_F(SettingsFolder, TemporariesOfKilledSavesAreSwept) {
+  const fs::path folder = root / "velsora";
+  write(folder / ".settings.Ab12Zz", "volume=30\n");
+  write(folder / ".settings.notmine", "x");
+  Settings settings;
+  settings.path = (folder / "settings").string();
+  settings.load();
+  ASSERT_TRUE(settings.setInt("volume", 40));
+  EXPECT_FALSE(fs::exists(folder / ".settings.Ab12Zz"));
+  EXPECT_TRUE(fs::exists(folder / ".settings.notmine"));
+}
+
 TEST_F(SettingsFolder, SaveMakesAPrivateFolderAndReadsBack) {
   fs::path file = root / "config" / "velsora" / "settings";
   Settings settings;

@@ -131,7 +131,10 @@ TEST_F(InProcessSession, RecordedSessionReplaysCallForCallWithTheClockSteppingBa
 }
 
 TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
+  // Left by a run killed while it saved the last game: swept at the next.
+  writeText(folder / ".last-game.replay.Ab12Zz", "velsora-replay 2\n");
   playRecorded(sessionKeys);
+  EXPECT_FALSE(std::filesystem::exists(folder / ".last-game.replay.Ab12Zz"));
   const std::string realSave = readText(folder / "data.dat");
   const std::string last = readText(folder / "last-game.replay");
   ASSERT_FALSE(last.empty());
