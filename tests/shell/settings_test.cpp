@@ -342,6 +342,37 @@ OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std
   return result;
 }
 
+// Command lines the parser refuses: one line saying what is wrong, with the
+// player's words quoted so that no control byte reaches the terminal.
+TEST(CommandLine, RefusedWithTheReasonAndQuotedWords) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--mute=1"}, "zenvalo: --mute takes no value\n"},
+      {{"--help=x"}, "zenvalo: --help takes no value\n"},
+      {{"--v"}, "zenvalo: --v is ambiguous: --version, --volume\n"},
+      {{"--re", "x"}, "zenvalo: --re is ambiguous: --record, --replay\n"},
+      {{"--bogus=1"}, "zenvalo: unknown option '--bogus=1'\n"},
+      {{"-x"}, "zenvalo: unknown option '-x'\n"},
+      {{"--scale", " 5"}, "zenvalo: --scale needs a whole number from 1 to 16, got ' 5'\n"},
+      {{"--scale", "+3"}, "zenvalo: --scale needs a whole number from 1 to 16, got '+3'\n"},
+      {{"--volume", "-0"}, "zenvalo: --volume needs a whole number from 0 to 100, got '-0'\n"},
+      {{"--data-dir", "/no\x1b[31mred"}, "zenvalo: --data-dir: no such folder: '/no\\x1B[31mred'\n"},
+      {{"--lang", "\x07"}, "zenvalo: --lang needs en or ja, got '\\x07'\n"},
+      {{"--", "a\nb"}, "zenvalo: unexpected argument 'a\\x0Ab'\n"},
+      {{"--record", ""}, "zenvalo: --record needs a file name, got ''\n"},
+  };
+  for (const auto& [words, expected] : cases) {
+    ProgramOptions options;
+    std::string err;
+    EXPECT_EQ(parse(words, options, err), OptionsResultInvalid) << expected;
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), expected);
+  }
+  // A unique prefix is still the option it begins.
+  ProgramOptions options;
+  std::string err;
+  ASSERT_EQ(parse({"--vol", "30"}, options, err), OptionsResultRun) << err;
+  EXPECT_EQ(options.settings.value[SettingIdVolume], 30);
+}
+
 // The one table: for every setting, the command-line option of its name and
 // the settings file accept the same range (the file also its default), turn
 // away the values just outside it, and agree on the default.
