@@ -2,16 +2,37 @@
 # One command to set up a Debian 12 machine, build Velsora and play it, test
 # it, measure it or package it:
 #   ./setup.sh run      install what is missing, build, start the game
-#   ./setup.sh test     install what is missing, build, run all tests (also
-#                       under AddressSanitizer and UBSan)
+#   ./setup.sh test     install what is missing, build and test every platform's
+#                       build: test-linux, then test-windows, then test-web
+#   ./setup.sh test-linux  the Linux build's tests (also under AddressSanitizer
+#                       and UBSan)
 #   ./setup.sh bench    install what is missing, build, run the benchmarks
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
+#   ./setup.sh windows  install what is missing, cross-build the Windows game:
+#                       velsora-<version>-windows-x64.zip and -setup.exe here
+#   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/)
+#   ./setup.sh web      install what is missing, build the web page in build-web/
+#                       (serve it with: python3 -m http.server -d build-web)
+#   ./setup.sh test-web build the page and test it in headless Chromium, and the
+#                       WebAssembly simulator against the native one
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
 cd "$(dirname "$0")"
 action=${1:-run}
+
+# The same game on every platform: one test command runs all three.
+if [ "$action" = test ]; then
+  started=$SECONDS
+  for part in test-linux test-windows test-web; do
+    t=$SECONDS
+    "./setup.sh" "$part"
+    echo "setup: $part passed in $((SECONDS - t)) s"
+  done
+  echo "setup: every platform's tests passed in $((SECONDS - started)) s"
+  exit 0
+fi
 
 # Building and playing.
 run_packages=(
@@ -43,12 +64,38 @@ bench_packages=(
 package_packages=(
   dpkg-dev file lintian
 )
+# The web page: Emscripten, Debian's sources of SDL2 and its libraries
+# (dpkg-source), fontTools to cut the Japanese font down; its tests add
+# Chromium and npm (for puppeteer-core) and the native simulators.
+web_packages=(
+  emscripten dpkg-dev python3-fonttools libfreetype-dev
+)
+test_web_packages=(
+  chromium
+)
+
+# Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
+# unpacks them), the installer maker, the zip, the icon maker and the font
+# the package ships; the tests add Wine, GoogleTest's source and a display.
+windows_packages=(
+  g++-mingw-w64-x86-64-posix libfreetype-dev dpkg-dev nsis zip imagemagick
+)
+test_windows_packages=(
+  wine64 libgtest-dev unzip xvfb xauth xdotool x11-apps x11-utils
+)
 
 packages=("${run_packages[@]}")
 case "$action" in
-  test) packages+=("${test_packages[@]}") ;;
+  test-linux) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
+  windows) packages+=("${windows_packages[@]}") ;;
+  test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+  test-web)
+    packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
 esac
 
 missing=()
@@ -76,7 +123,7 @@ case "$action" in
     cmake --build build -j "$jobs" --target zenvalo
     exec ./build/zenvalo
     ;;
-  test)
+  test-linux)
     # Each build's tests run in two parts. Everything but the real-window
     # tests runs once: a failure there is a fault. The real-window tests
     # (label "display") depend on an X server, a window manager and their
@@ -108,8 +155,32 @@ case "$action" in
     echo "setup: built $(basename "$deb") (lintian: no error, no warning)"
     echo "setup: install it with: sudo apt-get install ./$(basename "$deb")"
     ;;
+  windows | test-windows)
+    tests=OFF
+    [ "$action" = test-windows ] && tests=ON
+    deps=$(tools/deps/build-windows-deps.sh)
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVELSORA_WINDOWS_DEPS="$deps" \
+      -DCMAKE_PREFIX_PATH="$deps" -DVELSORA_WERROR=ON -DVELSORA_TESTS=$tests >/dev/null
+    cmake --build build-windows -j "$jobs" --target windows_packages
+    [ "$action" = windows ] && {
+      cp build-windows/velsora-*-windows-x64.zip build-windows/velsora-*-setup.exe .
+      echo "setup: built $(ls velsora-*-windows-x64.zip velsora-*-setup.exe | tr '\n' ' ')"
+      exit 0
+    }
+    tests/windows/run-tests.sh build-windows build "$jobs"
+    ;;
+  web | test-web)
+    tools/web/build.sh build-web
+    if [ "$action" = test-web ]; then
+      cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF >/dev/null
+      cmake --build build -j "$jobs" --target zenvalo-sim zenvalo-sim-debug
+      tools/web/test.sh build build-web
+    else
+      echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|bench|package" >&2
+    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web" >&2
     exit 2
     ;;
 esac

@@ -12,7 +12,13 @@
 
 inline double processCpuMicros() {
   timespec t{};
+#ifdef __EMSCRIPTEN__
+  // A page has no CPU clock; its one thread does nothing else between two
+  // reads of this within a frame, so the time that passed is its CPU time.
+  clock_gettime(CLOCK_MONOTONIC, &t);
+#else
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+#endif
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 

@@ -10,6 +10,15 @@
 #ifndef VELSORA_INSTALLED_DATA_DIR
 #define VELSORA_INSTALLED_DATA_DIR "/usr/local/share/games/velsora"
 #endif
+// The game's folder below the player's data and config folders.
+#ifndef VELSORA_USER_FOLDER_NAME
+#define VELSORA_USER_FOLDER_NAME "velsora"
+#endif
+// 1 where programs start from shortcuts (Windows): portable means resource/
+// beside the program.
+#ifndef VELSORA_PORTABLE_BESIDE_PROGRAM
+#define VELSORA_PORTABLE_BESIDE_PROGRAM 0
+#endif
 
 namespace {
 
@@ -44,14 +53,14 @@ bool holdsGameFiles(const std::string& folder) {
 }
 
 std::string programFolder(const std::string& executable) {
-  const std::string::size_type slash = executable.rfind('/');
+  const std::string::size_type slash = executable.find_last_of("/\\");
   if (slash == std::string::npos) return std::string();
   return slash == 0 ? std::string("/") : executable.substr(0, slash);
 }
 
 std::string saveFolderFor(const FolderSources& sources) {
   if (sources.userDataFolder.empty()) return std::string();
-  return join(sources.userDataFolder, "velsora");
+  return join(sources.userDataFolder, sources.userFolderName);
 }
 
 }  // namespace
@@ -84,11 +93,13 @@ std::string lexicallyNormal(const std::string& path) {
 Folders chooseFolders(const FolderSources& sources) {
   Folders folders;
   // Portable: the game's files in the working folder, else beside the
-  // program (an unpacked copy started from elsewhere); everything is read
-  // and written there.
-  std::string portableFolder;
+  // program (an unpacked copy started from elsewhere; where programs start
+  // from shortcuts, only there); everything is read and written there.
+  // `portableFolder` is empty for the working folder.
   const std::string besideProgram = programFolder(sources.executable);
-  if (holdsGameFiles(sources.workingFolder)) {
+  const std::string firstLook = sources.portableBesideProgram ? besideProgram : sources.workingFolder;
+  std::string portableFolder;
+  if (!sources.portableBesideProgram && holdsGameFiles(sources.workingFolder)) {
     folders.portable = true;
   } else if (!besideProgram.empty() && holdsGameFiles(besideProgram)) {
     folders.portable = true;
@@ -105,7 +116,7 @@ Folders chooseFolders(const FolderSources& sources) {
     folders.dataFound = holdsData(sources.dataDirOption);
     return folders;
   }
-  folders.tried.push_back(sources.workingFolder);
+  folders.tried.push_back(firstLook);
   if (folders.portable) {
     folders.dataDir = portableFolder;
     folders.dataFound = true;
@@ -127,12 +138,14 @@ Folders chooseFolders(const FolderSources& sources) {
       return folders;
     }
   }
-  // Nothing installed: a working folder with resource/ but some of the
+  // Nothing installed: the portable place with resource/ but some of the
   // game's files missing is a damaged portable copy, played as before (the
   // kit names what is missing).
-  if (holdsData(sources.workingFolder)) {
+  if (!firstLook.empty() && holdsData(firstLook)) {
     folders.portable = true;
-    folders.saveDir = sources.saveDirOption;
+    const std::string kept = sources.portableBesideProgram ? firstLook : std::string();
+    folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption : kept;
+    folders.dataDir = kept;
     folders.dataFound = true;
   }
   return folders;
@@ -147,6 +160,8 @@ FolderSources currentFolderSources(const ProgramOptions& options) {
   sources.dataBesideProgram = VELSORA_DATA_BESIDE_PROGRAM;
   sources.installedDataDir = VELSORA_INSTALLED_DATA_DIR;
   sources.userDataFolder = osUserFolder(OsUserFolderData);
+  sources.userFolderName = VELSORA_USER_FOLDER_NAME;
+  sources.portableBesideProgram = VELSORA_PORTABLE_BESIDE_PROGRAM != 0;
   return sources;
 }
 

@@ -7,6 +7,9 @@
 // (<prefix>/games/zenvalo reads <prefix>/share/games/velsora, so a moved or
 // DESTDIR install works) or at the compiled-in install path, and data.dat is
 // kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).
+// On Windows a program is started from shortcuts and Explorer, whose working
+// folder means nothing: portable there is resource\ beside the program, and
+// everything is kept beside it; installed keeps data.dat in %APPDATA%\Velsora.
 // No SDL and no system calls but the OS seam's, so the choice is tested on
 // real folders.
 #pragma once
@@ -18,13 +21,15 @@ struct ProgramOptions;
 
 // Everything the choice depends on, gathered once at start.
 struct FolderSources {
-  std::string dataDirOption;        // --data-dir; empty: not given
-  std::string saveDirOption;        // --save-dir; empty: not given
-  std::string workingFolder = ".";  // looked at for resource/
-  std::string executable;           // the running program's absolute path; empty: unknown
-  std::string dataBesideProgram;    // data folder relative to the program's folder
-  std::string installedDataDir;     // the compiled-in install path
-  std::string userDataFolder;       // the player's data files (osUserFolder); empty: unknown
+  std::string dataDirOption;               // --data-dir; empty: not given
+  std::string saveDirOption;               // --save-dir; empty: not given
+  std::string workingFolder = ".";         // looked at for resource/
+  std::string executable;                  // the running program's absolute path; empty: unknown
+  std::string dataBesideProgram;           // data folder relative to the program's folder
+  std::string installedDataDir;            // the compiled-in install path
+  std::string userDataFolder;              // the player's data files (osUserFolder); empty: unknown
+  std::string userFolderName = "velsora";  // the game's own folder below userDataFolder
+  bool portableBesideProgram = false;  // resource/ beside the program, not the working folder, makes it portable
 };
 
 struct Folders {

@@ -51,9 +51,13 @@ const SettingRow settingTable[SettingIdCount] = {
     {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, "1: music and effects muted"},
 };
 
+#ifndef VELSORA_USER_FOLDER_NAME
+#define VELSORA_USER_FOLDER_NAME "velsora"
+#endif
+
 std::string Settings::defaultPath() {
   const std::string base = osUserFolder(OsUserFolderConfig);
-  return base.empty() ? std::string() : base + "/velsora/settings";
+  return base.empty() ? std::string() : base + "/" VELSORA_USER_FOLDER_NAME "/settings";
 }
 
 void Settings::warn(const std::string& message) {

@@ -1,5 +1,6 @@
-// The operating-system seam on Linux and the other POSIX systems (see
-// kit/os/os.h). The only file of the product that includes system headers.
+// The operating-system seam on Linux and the other POSIX systems, and on
+// the web under Emscripten's POSIX layer (see kit/os/os.h). The only file
+// of the product that includes system headers.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -23,6 +24,13 @@ namespace {
 constexpr int MaxLinkHops = 40;
 // Temporaries are named like mkstemp's: ".NAME." and six letters or digits.
 constexpr std::size_t TemporarySuffixLength = 6;
+
+#ifdef __EMSCRIPTEN__
+// Emscripten's C library starts a program with a umask of 0777, so every
+// file it made would have no permission at all (a save made under Node.js
+// could not be read back); a POSIX program starts with 022.
+const mode_t startUmask = umask(022);
+#endif
 
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "is a directory";

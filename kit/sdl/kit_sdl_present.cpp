@@ -8,6 +8,7 @@
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_replay.h"
 #include "kit/sdl/kit_sdl_screenshot.h"
+#include "kit/sdl/kit_sdl_web.h"
 
 #include <SDL.h>
 
@@ -25,6 +26,11 @@ constexpr int emptyStartFramesUnpaced = 4;
 constexpr Uint8 frameGrey = 72;
 
 void sleepUntil(std::int64_t deadline) {
+#ifdef __EMSCRIPTEN__
+  // A page never sleeps: it yields to the browser until the frame is due.
+  kitWebWaitFrame(static_cast<double>(deadline) / 1e6);
+  return;
+#endif
   timespec when{};
   when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
   when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);

@@ -65,7 +65,11 @@ void kitSdlScreenshotTake() {
   pending = false;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);  // the C runtime's thread-safe form there
+#else
   localtime_r(&now, &local);
+#endif
   std::string error;
   const std::string path = kitScreenshotPath(folder, local, error);
   if (path.empty()) {

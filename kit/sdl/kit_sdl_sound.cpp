@@ -22,6 +22,8 @@
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
 
+#include "kit/sdl/kit_sdl_web.h"
+
 #include <SDL_mixer.h>
 
 #include <cstdio>
@@ -118,7 +120,11 @@ void applyLevel() {
     return;
   }
   const int volume = kitMixerVolume(soundSystem->volume, soundSystem->muted);
-  Mix_Volume(-1, volume);
+  // SDL_mixer divides by the channel count when setting all channels: with
+  // none allocated yet (the start) that is a division by zero.
+  if (Mix_AllocateChannels(-1) > 0) {
+    Mix_Volume(-1, volume);
+  }
   Mix_VolumeMusic(volume);
 }
 
@@ -149,7 +155,10 @@ int KitSdlTestMixerVolume(bool music) {
   if (!soundSystem || !soundSystem->audio) {
     return -1;
   }
-  return music ? Mix_VolumeMusic(-1) : Mix_Volume(-1, -1);
+  if (music) {
+    return Mix_VolumeMusic(-1);
+  }
+  return Mix_AllocateChannels(-1) > 0 ? Mix_Volume(-1, -1) : -1;
 }
 
 bool kitSdlSoundStart() {
@@ -300,6 +309,13 @@ int KitPlaySound(int handle, int mode, int fromStart) {
     if (!playing || !kitSdlServiceEvents()) {
       return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // A page's sound stands still until the player first presses a key or
+    // clicks (a pad button does not count): the sound would never end.
+    if (kitWebSoundRunning() == 0) {
+      return 0;
+    }
+#endif
     SDL_Delay(2);
   }
 }

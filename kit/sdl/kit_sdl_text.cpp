@@ -1,101 +1,15 @@
-// Text drawing: fontconfig lookup of the Japanese face, formatting, and the
-// cache of rendered strings (least recently drawn evicted first).
+// Text drawing: the Japanese face (found by kit_sdl_font_*.cpp), formatting,
+// and the cache of rendered strings (least recently drawn evicted first).
 #include "kit/sdl/kit_sdl_text.h"
 
+#include "kit/sdl/kit_sdl_font_find.h"
+
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-// The face the game's texts were laid out for.
-constexpr const char* preferredFamily = "IPAGothic";
-
-bool hasFamily(FcPattern* pattern, const char* family) {
-  FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    if (std::strcmp(reinterpret_cast<const char*>(name), family) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool coversJapanese(FcPattern* pattern) {
-  FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) != FcResultMatch) {
-    return false;
-  }
-  return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
-}
-
-// The best match for `pattern` if `accept` takes it: its file and face index.
-template <typename Accept>
-bool matchFont(FcPattern* pattern, Accept accept, std::string& file, int& index) {
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (match == nullptr) {
-    return false;
-  }
-  bool found = false;
-  FcChar8* path = nullptr;
-  if (accept(match) && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
-    file = reinterpret_cast<const char*>(path);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) {
-      index = 0;
-    }
-    found = true;
-  }
-  FcPatternDestroy(match);
-  return found;
-}
-
-bool findJapaneseFace(std::string& file, int& index) {
-  if (FcInit() == FcFalse) {
-    return false;
-  }
-  FcPattern* named = FcNameParse(reinterpret_cast<const FcChar8*>(preferredFamily));
-  if (named != nullptr &&
-      matchFont(
-          named, [](FcPattern* match) { return hasFamily(match, preferredFamily); }, file, index)) {
-    return true;
-  }
-  FcPattern* japanese = FcPatternCreate();
-  FcLangSet* langs = FcLangSetCreate();
-  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
-  FcPatternAddLangSet(japanese, FC_LANG, langs);
-  FcLangSetDestroy(langs);
-  FcPatternAddString(japanese, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  return matchFont(japanese, coversJapanese, file, index);
-}
-
-// The face fontconfig ranks first for a plain sans-serif, whatever its
-// languages: the fallback when no Japanese face is installed, so that Latin
-// letters and digits (EASY, SCORE:, the numbers) still show.
-bool findAnyFace(std::string& file, int& index, std::string& family) {
-  if (FcInit() == FcFalse) {
-    return false;
-  }
-  FcPattern* plain = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
-  if (plain == nullptr) {
-    return false;
-  }
-  return matchFont(
-      plain,
-      [&family](FcPattern* match) {
-        FcChar8* name = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch) {
-          family = reinterpret_cast<const char*>(name);
-        }
-        return true;
-      },
-      file, index);
-}
 
 // Glyphs narrower than this are not expected: the characters past
 // (visible width / this) cannot reach the screen and are not rendered, which
@@ -112,16 +26,17 @@ bool KitSdlText::open() {
   }
   std::string file;
   int index = 0;
-  if (!findJapaneseFace(file, index)) {
+  if (!kitSdlFindJapaneseFace(file, index)) {
     std::string family;
-    if (!findAnyFace(file, index, family)) {
-      std::fprintf(stderr, "kit: no font found (install fonts-ipafont-gothic); texts will not be drawn\n");
+    if (!kitSdlFindPlainFace(file, index, family)) {
+      std::fprintf(stderr, "kit: no font found (%s); texts will not be drawn\n", kitSdlJapaneseFontAdvice);
       fontWarned = true;
       return false;
     }
-    // The game goes on with what can be drawn; the player learns which
-    // package brings the rest.
-    fallbackNotice = "no Japanese font: install fonts-ipafont-gothic (texts drawn with " + family + ")";
+    // The game goes on with what can be drawn; the player learns what
+    // brings the rest.
+    fallbackNotice =
+        std::string("no Japanese font: ") + kitSdlJapaneseFontAdvice + " (texts drawn with " + family + ")";
     std::fprintf(stderr, "kit: %s\n", fallbackNotice.c_str());
   }
   font = TTF_OpenFontIndex(file.c_str(), pixelSize, index);
@@ -237,5 +152,5 @@ int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int
 
 bool kitSdlFindAnyFace(std::string& file, int& index) {
   std::string family;
-  return findAnyFace(file, index, family);
+  return kitSdlFindPlainFace(file, index, family);
 }

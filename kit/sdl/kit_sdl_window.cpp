@@ -15,6 +15,7 @@
 #include "kit/sdl/kit_sdl_replay.h"
 #include "kit/sdl/kit_sdl_screenshot.h"
 #include "kit/sdl/kit_sdl_sound.h"
+#include "kit/sdl/kit_sdl_web.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -258,6 +259,12 @@ SDL_Window* createWindow(const KitDisplayChoice& choice, int& factor) {
   if (choice.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
+#ifdef __EMSCRIPTEN__
+  // In a page the canvas stays 640x480; the page scales it by whole factors
+  // and puts it in fullscreen.
+  factor = 1;
+  flags = SDL_WINDOW_SHOWN;
+#endif
   SDL_Window* window = SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                         SDL_WINDOWPOS_CENTERED_DISPLAY(display), screenWidth * factor,
                                         screenHeight * factor, flags);
@@ -463,6 +470,11 @@ bool kitSdlSetFullscreen(bool on) {
 }
 
 void kitSdlToggleFullscreen() {
+#ifdef __EMSCRIPTEN__
+  // The page owns fullscreen: it scales the canvas itself.
+  kitWebToggleFullscreen();
+  return;
+#endif
   // A window manager may end fullscreen by its own means: there SDL's flag
   // says; without one the kit's own covering does.
   const bool on = kitSdl->windowManager ? (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0

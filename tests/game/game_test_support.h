@@ -22,6 +22,7 @@
 #include "game/game.h"
 #include "game/ranking.h"
 #include "kit/headless/kit_headless.h"
+#include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/keys.h"
 
@@ -33,21 +34,21 @@ namespace testing_support {
 class WorkDir {
  public:
   WorkDir() {
-    char buf[PATH_MAX];
-    old_ = getcwd(buf, sizeof buf) ? buf : "/";
-    char templ[] = "/tmp/velsora-test-XXXXXX";
-    const char* made = mkdtemp(templ);
-    if (made == nullptr) std::abort();
-    path_ = made;
-    if (chdir(path_.c_str()) != 0) std::abort();
+    std::error_code ec;
+    old_ = std::filesystem::current_path(ec).string();
+    std::string reason;
+    if (!osMakePrivateTempFolder("velsora-test", path_, reason)) std::abort();
+    std::filesystem::current_path(path_, ec);
+    if (ec) std::abort();
   }
   ~WorkDir() {
-    if (chdir(old_.c_str()) != 0) return;
     std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    if (ec) return;
     // Tests may leave read-only folders behind; open them up before removal.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0700);
+      if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().string().c_str(), 0700);
     }
     ::chmod(path_.c_str(), 0700);
     std::filesystem::remove_all(path_, ec);
@@ -72,8 +73,8 @@ inline std::vector<unsigned char> readBytes(const std::string& path) {
 }
 
 inline bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 // Ten entries as the save file holds them, by the ranking's own encoder

@@ -61,12 +61,24 @@ const SdlUser sdlUsers[] = {
     {"tests/e2e/*", "end-to-end harness decodes screenshots"},
 };
 
-// The operating system's own headers (POSIX here; <windows.h> and the like
-// later): in the game and the kit only the OS seam's implementation for that
-// system includes them, so that another system needs only its own file
+// The operating system's own headers (POSIX, Windows, the browser's
+// Emscripten): in the game and the kit only the OS seam's implementation for
+// that system includes them, so that another system needs only its own file
 // beside it. Programs, tests and benchmarks may use them.
-const char* const systemHeaders[] = {"unistd.h", "fcntl.h", "sys/*", "dirent.h", "pwd.h", "dlfcn.h", "fnmatch.h"};
+const char* const systemHeaders[] = {"unistd.h", "fcntl.h",   "sys/*",     "dirent.h", "pwd.h",
+                                     "dlfcn.h",  "fnmatch.h", "windows.h", "shlobj.h", "emscripten/*"};
 const char* const systemHeaderUser = "kit/os/os_*.cpp";
+
+// The SDL kit's files for one system, which need what SDL does not wrap.
+struct PlatformFile {
+  const char* file;
+  const char* header;
+  const char* reason;
+};
+const PlatformFile platformFiles[] = {
+    {"kit/sdl/kit_sdl_font_windows.cpp", "windows.h", "the Windows Fonts folder and UTF-16 names of the faces"},
+    {"kit/sdl/kit_sdl_web.cpp", "emscripten/*", "functions the page calls into the kit"},
+};
 
 bool matches(const char* pattern, const std::string& path) { return fnmatch(pattern, path.c_str(), 0) == 0; }
 
@@ -101,9 +113,13 @@ std::string checkInclude(const std::string& file, const std::string& line) {
            "tools/assetgen/ may";
   }
   if (!quoted) {
+    for (const PlatformFile& p : platformFiles) {
+      if (file == p.file && matches(p.header, name)) return "";
+    }
     for (const char* h : systemHeaders) {
       if (rankOf(file) >= 0 && matches(h, name) && !matches(systemHeaderUser, file)) {
-        return "includes system header " + name + "; only the OS seam (kit/os/os_*.cpp) may";
+        return "includes system header " + name + "; only the OS seam (kit/os/os_*.cpp) and the SDL kit's " +
+               "files for one system may";
       }
     }
     return "";
@@ -184,6 +200,13 @@ const Case cases[] = {
     {"game/ranking.cpp", "#include <cstdio>", true},
     {"tools/sim/main.cpp", "#include <unistd.h>", true},
     {"tests/game/ranking_test.cpp", "#include <sys/wait.h>", true},
+    {"kit/os/os_win32.cpp", "#include <windows.h>", true},
+    {"kit/sdl/kit_sdl_font_windows.cpp", "#include <windows.h>", true},
+    {"kit/sdl/kit_sdl_font_windows.cpp", "#include <unistd.h>", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include <windows.h>", false},
+    {"shell/settings.cpp", "#include <shlobj.h>", false},
+    {"kit/sdl/kit_sdl_web.cpp", "#include <emscripten/emscripten.h>", true},
+    {"kit/sdl/kit_sdl_sound.cpp", "#include <emscripten/emscripten.h>", false},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {

@@ -28,6 +28,14 @@ fi
 
 apt=$cache/apt
 mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$cache/src"
+# One fetch at a time per cache (the Windows and web builds, two builds at
+# once on one machine): apt would refuse the second one its lists.
+exec 8>"$apt/fetch.lock"
+flock 8
+if [ -f "$dest/.unpacked" ]; then
+  echo "$dest"
+  exit 0
+fi
 # The same mirrors and keys as the machine's own sources, for source indexes.
 cat > "$apt/sources.list" <<LIST
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main

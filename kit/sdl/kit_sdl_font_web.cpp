@@ -1,0 +1,16 @@
+// The face on the web: a page has no font folders, so its build packs the
+// Japanese face (only the glyphs the game draws) beside the pictures.
+#include "kit/kit_paths.h"
+#include "kit/sdl/kit_sdl_font_find.h"
+
+#include <string>
+
+const char* const kitSdlJapaneseFontAdvice = "the page's font file is missing; rebuild the page";
+
+bool kitSdlFindJapaneseFace(std::string& file, int& index) {
+  file = kitDataPath("resource/font/velsora-gothic.ttf");
+  index = 0;
+  return true;
+}
+
+bool kitSdlFindPlainFace(std::string&, int&, std::string&) { return false; }

@@ -1,0 +1,20 @@
+// What the SDL kit asks of the page when it runs in a browser. The page's
+// side is web/velsora_library.js, linked into the program; SDL itself
+// brings the rest (canvas, keys, pads, sound).
+#pragma once
+
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// Hands control back to the page and returns at the first animation frame
+// whose time is at or after dueMs (performance.now() milliseconds, the
+// clock CLOCK_MONOTONIC reads here). While the tab is hidden the page
+// draws no frames, so the game stands still until it is shown again.
+void kitWebWaitFrame(double dueMs);
+// Switches the page's game area in or out of fullscreen (F11, Alt+Enter).
+void kitWebToggleFullscreen(void);
+// 1 while the page's sound runs; 0 before the first key or click lets it.
+int kitWebSoundRunning(void);
+// Shows a notice from the page (called from JavaScript).
+void kitWebShowNotice(const char* text);
+}
+#endif

@@ -1,0 +1,252 @@
+// The Windows program end to end under Wine: zenvalo.exe from its portable
+// zip and from its installer, on a private Xvfb display, played with real
+// keys; its title picture against the Linux build's, pixel for pixel (both
+// on SDL's software renderer); the scores where a Windows player finds them.
+// The Wine prefix is the run's (WINEPREFIX, made by
+// tests/windows/wine_prefix.sh), else one made here for this process.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_harness.h"
+
+using namespace e2e;
+
+namespace {
+
+const Rgb White{255, 255, 255};
+const Rgb Magenta{255, 0, 255};
+const Box TitleHint{240, 100, 380, 116};
+const Box ScoreHud{500, 0, 640, 16};
+const Box OverHeader{300, 100, 348, 116};
+const Box OverScore{280, 200, 328, 216};
+
+bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
+bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
+bool isGameOver(const Shot& s) {
+  return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
+         s.countNonBlack(ScoreHud) == 0;
+}
+
+const std::string Version = VELSORA_VERSION_TEXT;
+const std::string WindowsBuild = WINDOWS_BUILD_DIR;
+
+// The run's Wine prefix; made once per process when the runner gave none.
+std::string prefixPath() {
+  static std::string prefix;
+  if (!prefix.empty()) return prefix;
+  if (const char* given = std::getenv("WINEPREFIX"); given != nullptr && *given != '\0') {
+    prefix = given;
+  } else {
+    std::string out;
+    if (runCommand({std::string(VELSORA_SOURCE_DIR) + "/tests/windows/wine_prefix.sh"}, &out) == 0) {
+      prefix = out.substr(0, out.find('\n'));
+      setenv("WINEPREFIX", prefix.c_str(), 1);
+    }
+  }
+  setenv("WINEDEBUG", "-all", 1);
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  return prefix;
+}
+
+// Where Wine keeps the user's Windows folders.
+std::string userFolder() {
+  const char* user = std::getenv("USER");
+  return prefixPath() + "/drive_c/users/" + (user != nullptr && *user != '\0' ? user : "root");
+}
+
+std::string wineProgram() { return "/usr/bin/wine"; }
+
+// The same capture twice in a row: a page that has settled.
+Shot settled(const Game& game, bool (*page)(const Shot&)) {
+  Shot last = game.waitForShot(page, 60.0);
+  for (int i = 0; i < 40; ++i) {
+    sleepFor(0.25);
+    Shot again = game.capture();
+    if (again.valid() && page(again) && again.pixels == last.pixels) return again;
+    last = again;
+  }
+  return last;
+}
+
+// A window named Velsora that is not the game's: a message box.
+WindowInfo waitForMessageBox(unsigned long gameWindow, double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    for (const WindowInfo& w : listWindows()) {
+      if (w.name == "Velsora" && w.id != gameWindow && w.width > 0 && w.width != 640) return w;
+    }
+    sleepFor(0.2);
+  }
+  return WindowInfo{};
+}
+
+class WindowsE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(prefixPath().empty()) << "no Wine prefix (tests/windows/wine_prefix.sh failed)";
+    display = std::make_unique<Display>();
+    ASSERT_TRUE(display->ok()) << "could not start Xvfb";
+    workDir = makeTempDir("velsora-win-e2e");
+    runtimeDir = makeTempDir("velsora-win-rt");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    artefactDir = std::string(E2E_ARTIFACT_DIR) + "/windows." + info->name();
+    std::error_code ec;
+    std::filesystem::remove_all(artefactDir, ec);
+    std::filesystem::create_directories(artefactDir, ec);
+  }
+
+  void TearDown() override {
+    games.clear();
+    removeTree(workDir);
+    removeTree(runtimeDir);
+    display.reset();
+  }
+
+  // A copy of a Windows program under Wine, started in `cwd`.
+  Launch windowsLaunch(const std::string& exe, const std::string& cwd) const {
+    Launch l;
+    l.program = wineProgram();
+    l.arguments = {exe};
+    l.workDir = cwd;
+    l.runtimeDir = runtimeDir;
+    l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all",
+             "WINEDLLOVERRIDES=mscoree,mshtml=", "SDL_RENDER_DRIVER=software"};
+    return l;
+  }
+
+  Game& start(const Launch& l) {
+    games.push_back(std::make_unique<Game>(l));
+    Game& game = *games.back();
+    EXPECT_TRUE(game.waitForWindow(90.0)) << "no Velsora window from " << l.program;
+    return game;
+  }
+
+  Shot keep(const Shot& shot, const std::string& name) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++shots);
+    EXPECT_TRUE(shot.savePng(artefactDir + "/" + prefix + name + ".png"));
+    return shot;
+  }
+
+  // From the title: EXTREME, start, run into the first enemy; the game-over
+  // page. Returns false (having failed the test) when a page never came.
+  bool playToGameOver(Game& game) {
+    keep(settled(game, isTitle), "title");
+    for (int i = 0; i < 3; ++i) game.press("Right");
+    game.press("Return");
+    Shot play = keep(game.waitForShot(isPlay, 30.0), "play");
+    EXPECT_TRUE(isPlay(play)) << "the game did not start; see " << artefactDir;
+    game.keyDown({"z", "Left", "Up"});
+    Shot over = game.waitForShot(isGameOver, 60.0);
+    game.keyUp({"z", "Left", "Up"});
+    keep(over, "game-over");
+    EXPECT_TRUE(isGameOver(over)) << "no game-over page; see " << artefactDir;
+    return isGameOver(over);
+  }
+
+  void quit(Game& game) {
+    game.press("Return");
+    game.waitForShot(isTitle, 30.0);
+    game.keyDown({"Escape"});
+    const int status = game.waitForExit(60.0);
+    game.keyUp({"Escape"});
+    EXPECT_EQ(status, 0) << game.description;
+  }
+
+  std::unique_ptr<Display> display;
+  std::string workDir;
+  std::string runtimeDir;
+  std::string artefactDir;
+  std::vector<std::unique_ptr<Game>> games;
+  int shots = 0;
+};
+
+// The staged portable folder the zip is made of.
+std::string stagedExe() { return WindowsBuild + "/windows-stage/velsora-" + Version + "/zenvalo.exe"; }
+
+TEST_F(WindowsE2e, TitlePictureEqualsTheLinuxBuilds) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch linux;
+  linux.program = ZENVALO_BIN;
+  linux.workDir = workDir;
+  linux.runtimeDir = runtimeDir;
+  linux.home = workDir;
+  linux.env = {"SDL_RENDER_DRIVER=software"};
+  Game& linuxGame = start(linux);
+  const Shot linuxTitle = keep(settled(linuxGame, isTitle), "linux-title");
+  games.clear();
+
+  // Started elsewhere: the program finds resource\ beside itself.
+  Game& windowsGame = start(windowsLaunch(stagedExe(), runtimeDir));
+  const Shot windowsTitle = keep(settled(windowsGame, isTitle), "windows-title");
+  ASSERT_TRUE(linuxTitle.valid() && windowsTitle.valid());
+  ASSERT_EQ(windowsTitle.width, linuxTitle.width);
+  ASSERT_EQ(windowsTitle.height, linuxTitle.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < linuxTitle.pixels.size(); ++i) {
+    differing += (linuxTitle.pixels[i] & 0xFFFFFF) != (windowsTitle.pixels[i] & 0xFFFFFF);
+  }
+  EXPECT_EQ(differing, 0u) << "pixels differ between the builds' title pictures; see " << artefactDir;
+}
+
+TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScoresThere) {
+  const std::string folder = workDir + "/Spiele Ünïcødé 日本語";
+  std::filesystem::create_directories(folder);
+  const std::string zip = WindowsBuild + "/velsora-" + Version + "-windows-x64.zip";
+  ASSERT_EQ(runCommand({"unzip", "-q", zip, "-d", folder}), 0) << zip;
+  const std::string game = folder + "/velsora-" + Version;
+  Game& windowsGame = start(windowsLaunch(game + "/zenvalo.exe", runtimeDir));
+  ASSERT_TRUE(playToGameOver(windowsGame));
+  std::string bytes;
+  ASSERT_TRUE(readFile(game + "/data.dat", bytes)) << "a portable game keeps data.dat beside itself";
+  EXPECT_EQ(bytes.size(), 40u);
+  quit(windowsGame);
+}
+
+TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroughAnUninstall) {
+  const std::string setup = WindowsBuild + "/velsora-" + Version + "-setup.exe";
+  const std::string installed = userFolder() + "/AppData/Local/Programs/Velsora";
+  std::error_code ec;
+  std::filesystem::remove_all(installed, ec);
+  ASSERT_EQ(runCommand({wineProgram(), setup, "/S"}), 0) << setup;
+  const std::string saves = userFolder() + "/AppData/Roaming/Velsora";
+  ASSERT_TRUE(std::filesystem::is_regular_file(installed + "/zenvalo.exe")) << installed;
+  EXPECT_TRUE(std::filesystem::is_directory(installed + "/data/resource"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      userFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velsora.lnk"));
+  std::filesystem::remove_all(saves, ec);
+
+  Game& game = start(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
+  ASSERT_TRUE(playToGameOver(game));
+  std::string bytes;
+  ASSERT_TRUE(readFile(saves + "/data.dat", bytes)) << "the installed game keeps data.dat in %APPDATA%\\Velsora";
+  EXPECT_EQ(bytes.size(), 40u);
+
+  // A second copy says why in a message box and does not start.
+  Game second(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
+  const WindowInfo box = waitForMessageBox(game.window(), 60.0);
+  ASSERT_NE(box.id, 0u) << "no message box from the second copy";
+  keep(captureWindow(box.id), "second-copy-box");
+  runCommand({"xdotool", "key", "--window", std::to_string(box.id), "Return"});
+  EXPECT_NE(second.waitForExit(60.0), 0) << "a second copy must refuse to start; " << second.description;
+  quit(game);
+
+  // The replay the Windows game wrote verifies with the Linux simulator.
+  ASSERT_TRUE(std::filesystem::is_regular_file(saves + "/last-game.replay"));
+  std::string verdict;
+  EXPECT_EQ(runCommand({ZENVALO_SIM_BIN, "--verify", saves + "/last-game.replay"}, &verdict), 0) << verdict;
+
+  ASSERT_EQ(runCommand({wineProgram(), installed + "/uninstall.exe", "/S"}), 0);
+  // The uninstaller copies itself away and finishes from there.
+  for (int i = 0; i < 100 && std::filesystem::exists(installed + "/zenvalo.exe"); ++i) sleepFor(0.2);
+  EXPECT_FALSE(std::filesystem::exists(installed + "/zenvalo.exe"));
+  EXPECT_TRUE(readFile(saves + "/data.dat", bytes)) << "the uninstaller keeps the scores";
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Every Windows test, in one Wine prefix made for the run:
+#   run-tests.sh WINDOWS-BUILD LINUX-BUILD JOBS [BOT-PASSES]
+# 1. the tests cross-built in WINDOWS-BUILD (configured with the tests on),
+#    each run under Wine, and the golden runs of the Windows simulators;
+# 2. the Windows and Linux simulators side by side (sim_compare.sh) on the
+#    golden scripts and a bot run of BOT-PASSES (default 5000; the long
+#    comparisons of docs/benchmarks.md pass a larger number) per difficulty
+#    and build;
+# 3. zenvalo.exe, its zip and its installer end to end (windows_e2e_test in
+#    LINUX-BUILD, configured here with VELSORA_WINDOWS_BUILD).
+# Prints the time each part took.
+set -euo pipefail
+win=$(realpath "$1") lin=$2 jobs=$3 passes=${4:-5000}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+
+started=$SECONDS
+cmake --build "$win" -j "$jobs"
+cmake -S . -B "$lin" -DVELSORA_WERROR=ON -DVELSORA_WINDOWS_BUILD="$win" >/dev/null
+cmake --build "$lin" -j "$jobs" --target zenvalo zenvalo-sim zenvalo-sim-debug windows_e2e_test
+echo "windows tests: built in $((SECONDS - started)) s"
+
+t=$SECONDS
+WINEPREFIX=$(tests/windows/wine_prefix.sh)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# One wineserver for the whole run: each program starts in well under a second.
+wineserver -p
+# The prefix's services start with its first program. Two programs starting
+# at once on a cold prefix were seen to hang at exit now and then, so one
+# small program starts them before the tests run side by side.
+timeout 120 wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
+echo "windows tests: Wine prefix in $((SECONDS - t)) s"
+
+t=$SECONDS
+ctest --test-dir "$win" --output-on-failure -j "$jobs" -L windows --repeat until-pass:2
+echo "windows tests: cross-built tests and golden runs under Wine in $((SECONDS - t)) s"
+
+t=$SECONDS
+tests/windows/sim_compare.sh "$lin/tools/sim" "$win/tools/sim" "$root" "$passes"
+echo "windows tests: simulators compared in $((SECONDS - t)) s"
+
+t=$SECONDS
+ctest --test-dir "$lin" --output-on-failure -L windows --timeout 600
+echo "windows tests: the program, the zip and the installer under Wine in $((SECONDS - t)) s"
+echo "windows tests: all passed in $((SECONDS - started)) s"

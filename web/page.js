@@ -1,0 +1,232 @@
+// The page around the game: loading bar, whole-factor scaling, fullscreen,
+// keys kept from scrolling the page, the tab's visibility, the end of the
+// program, and replays (download, open, drop, #replay=URL and
+// #replay-data=...). The game itself is zenvalo.js (with its .wasm and
+// .data), started once a replay asked for in the address has arrived.
+(function() {
+  'use strict';
+  var canvas = document.getElementById('canvas');
+  var area = document.getElementById('game');
+  var loading = document.getElementById('loading');
+  var loadingText = document.getElementById('loading-text');
+  var loadingBar = document.getElementById('loading-bar');
+  var statusLine = document.getElementById('status');
+  var watchedReplay = '/tmp/watched.replay';
+  var lastGame = '/save/last-game.replay';
+
+  function say(text) {
+    statusLine.textContent = text;
+  }
+
+  // Whole factors of the 640x480 picture, counted in device pixels so each
+  // game pixel is a square of whole screen pixels.
+  function layout() {
+    var ratio = window.devicePixelRatio || 1;
+    var box = area.getBoundingClientRect();
+    var factor = Math.floor(Math.min(box.width * ratio / 640, box.height * ratio / 480));
+    if (!(factor >= 1)) factor = 1;
+    canvas.style.width = (640 * factor / ratio) + 'px';
+    canvas.style.height = (480 * factor / ratio) + 'px';
+    canvas.dataset.factor = String(factor);
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  layout();
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function() {});
+    } else if (area.requestFullscreen) {
+      area.requestFullscreen().catch(function(e) {
+        say('Fullscreen refused by the browser: ' + e.message);
+      });
+    }
+  }
+  document.getElementById('fullscreen').addEventListener('click', function() {
+    toggleFullscreen();
+    canvas.focus();
+  });
+
+  // Registered before the game's own listeners, so they see keys first:
+  // F11 is the page's fullscreen (the game never sees it), and the keys the
+  // game uses never scroll the page.
+  var gameKeys = {ArrowUp: 1, ArrowDown: 1, ArrowLeft: 1, ArrowRight: 1, ' ': 1, Spacebar: 1, PageUp: 1,
+    PageDown: 1, Home: 1, End: 1, Enter: 1};
+  window.addEventListener('keydown', function(event) {
+    if (event.key === 'F11') {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if (gameKeys[event.key] && !(event.target instanceof HTMLButtonElement)) event.preventDefault();
+  }, true);
+  window.addEventListener('keyup', function(event) {
+    if (event.key === 'F11') event.stopImmediatePropagation();
+  }, true);
+  canvas.focus({preventScroll: true});
+
+  // A hidden tab gets no animation frames, so the game stands still; its
+  // sound stops too, and comes back with the tab.
+  document.addEventListener('visibilitychange', function() {
+    var audio = window.Module && Module.SDL2 && Module.SDL2.audioContext;
+    if (!audio) return;
+    if (document.hidden) {
+      audio.suspend();
+    } else if (navigator.userActivation === undefined || navigator.userActivation.hasBeenActive) {
+      audio.resume();
+    }
+  });
+
+  // Replays travel in the address as deflate-compressed base64url text.
+  function toBase64Url(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  function fromBase64Url(text) {
+    var plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    var bytes = new Uint8Array(plain.length);
+    for (var i = 0; i < plain.length; i++) bytes[i] = plain.charCodeAt(i);
+    return bytes;
+  }
+  function squeeze(bytes, stream) {
+    return new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer().then(function(buffer) {
+      return new Uint8Array(buffer);
+    });
+  }
+  function watch(bytes) {
+    squeeze(bytes, new CompressionStream('deflate')).then(function(packed) {
+      location.hash = '#replay-data=' + toBase64Url(packed);
+      location.reload();
+    });
+  }
+  function watchFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then(function(buffer) {
+      watch(new Uint8Array(buffer));
+    });
+  }
+  document.getElementById('open').addEventListener('change', function(event) {
+    watchFile(event.target.files[0]);
+  });
+  document.addEventListener('dragover', function(event) {
+    event.preventDefault();
+  });
+  document.addEventListener('drop', function(event) {
+    event.preventDefault();
+    if (event.dataTransfer && event.dataTransfer.files.length > 0) watchFile(event.dataTransfer.files[0]);
+  });
+  function lastGameBytes() {
+    try {
+      return Module.FS.readFile(lastGame);
+    } catch (e) {
+      say('No game has been played in this browser yet.');
+      return null;
+    }
+  }
+  document.getElementById('download').addEventListener('click', function() {
+    var bytes = lastGameBytes();
+    if (!bytes) return;
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+    link.download = 'last-game.replay';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    canvas.focus();
+  });
+  document.getElementById('watch-last').addEventListener('click', function() {
+    var bytes = lastGameBytes();
+    if (bytes) watch(bytes);
+  });
+
+  // The replay the address asks for, as bytes; null when it asks for none.
+  function requestedReplay() {
+    var hash = location.hash;
+    if (hash.indexOf('#replay=') === 0) {
+      var url = decodeURIComponent(hash.slice('#replay='.length));
+      return fetch(url).then(function(response) {
+        if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(function(buffer) {
+        return new Uint8Array(buffer);
+      });
+    }
+    if (hash.indexOf('#replay-data=') === 0) {
+      return squeeze(fromBase64Url(hash.slice('#replay-data='.length)), new DecompressionStream('deflate'));
+    }
+    return Promise.resolve(null);
+  }
+
+  function ended(text, button) {
+    var box = document.getElementById('ended');
+    document.getElementById('ended-text').textContent = text;
+    var again = document.getElementById('again');
+    again.textContent = button;
+    again.onclick = function() {
+      history.replaceState(null, '', location.pathname + location.search);
+      location.reload();
+    };
+    box.hidden = false;
+    again.focus();
+  }
+
+  function start(replay) {
+    var args = ['--data-dir', '/velsora', '--save-dir', '/save'];
+    if (replay) args.push('--replay', watchedReplay);
+    window.Module = {
+      canvas: canvas,
+      arguments: args,
+      preRun: [function() {
+        if (replay) Module.FS.writeFile(watchedReplay, replay);
+      }],
+      print: function(text) {
+        console.log(text);
+      },
+      // The program's own diagnostics; a failure the player must know about
+      // also comes as a notice in the picture.
+      printErr: function(text) {
+        console.warn(text);
+      },
+      setStatus: function(text) {
+        var parts = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
+        if (parts) {
+          var share = Math.round(100 * Number(parts[1]) / Number(parts[2]));
+          loadingBar.style.width = share + '%';
+          loading.setAttribute('aria-valuenow', String(share));
+        }
+        if (text) loadingText.textContent = text.replace(/\s*\(.*\)$/, '…');
+      },
+      onFirstFrame: function() {
+        loading.hidden = true;
+      },
+      toggleFullscreen: toggleFullscreen,
+      onExit: function(status) {
+        loading.hidden = true;
+        if (replay) {
+          ended('The replay has ended.', 'Back to the game');
+        } else {
+          ended(status === 0 ? 'The game has ended.' : 'The game stopped (status ' + status + ').', 'Play again');
+        }
+      },
+      onAbort: function(what) {
+        loading.hidden = true;
+        ended('The game stopped: ' + what, 'Start again');
+      },
+    };
+    if (replay) say('Watching a replay: your own ranking is left alone. Escape ends it.');
+    var script = document.createElement('script');
+    script.src = 'zenvalo.js';
+    script.onerror = function() {
+      ended('zenvalo.js could not be loaded.', 'Try again');
+    };
+    document.body.appendChild(script);
+  }
+
+  requestedReplay().then(start, function(error) {
+    say('Cannot open the replay (' + error.message + '); playing instead.');
+    history.replaceState(null, '', location.pathname + location.search);
+    start(null);
+  });
+})();
