@@ -180,6 +180,25 @@ TEST_F(FoldersTest, CopyBesideTheProgramIsPortableFromAnyWorkingFolder) {
   EXPECT_EQ(f.saveDir, root.path() + "/unpacked");
 }
 
+// Where programs start from shortcuts (Windows) only the program's own
+// folder makes a portable copy, and it too needs the game's files.
+TEST_F(FoldersTest, WhereOnlyBesideTheProgramCountsItNeedsTheGamesFilesThere) {
+  FolderSources s = sources();
+  s.portableBesideProgram = true;
+  copyGameFiles("work");  // the working folder means nothing there
+  make("prefix/games/resource");
+  copyGameFiles("usr/share/games/velsora");
+  Folders f = chooseFolders(s);
+  EXPECT_FALSE(f.portable);
+  EXPECT_EQ(f.dataDir, root.path() + "/usr/share/games/velsora");
+
+  copyGameFiles("prefix/games");
+  f = chooseFolders(s);
+  EXPECT_TRUE(f.portable);
+  EXPECT_EQ(f.dataDir, root.path() + "/prefix/games");
+  EXPECT_EQ(f.saveDir, root.path() + "/prefix/games");
+}
+
 // Where the player's data folder itself comes from ($XDG_DATA_HOME, the
 // home folder) is the OS seam's part, tested in tests/kit/os_test.cpp.
 struct SaveCase {
