@@ -30,6 +30,28 @@ std::string join(const std::string& folder, const std::string& name) {
 // A data folder is one that holds resource/.
 bool holdsData(const std::string& folder) { return osIsFolder(join(folder, "resource")); }
 
+// The files the game loads (sprites/assets.cpp). A folder counts as a
+// portable copy only when it holds all of them: a stray resource/ folder in
+// the home folder, where desktop menus start programs, must not hide the
+// installed data.
+const char* const gameFiles[] = {
+    "resource/chara.png",
+    "resource/tama.png",
+    "resource/effects.png",
+    "resource/title.png",
+    "resource/se_sorunami_system44.mp3",
+    "resource/se_sorunami_system46.mp3",
+    "resource/se_sorunami_system47.mp3",
+    "BGM/main.mp3",
+};
+
+bool holdsGameFiles(const std::string& folder) {
+  for (const char* name : gameFiles) {
+    if (!osPathExists(join(folder, name))) return false;
+  }
+  return true;
+}
+
 std::string programFolder(const std::string& executable) {
   const std::string::size_type slash = executable.find_last_of("/\\");
   if (slash == std::string::npos) return std::string();
@@ -70,15 +92,22 @@ std::string lexicallyNormal(const std::string& path) {
 
 Folders chooseFolders(const FolderSources& sources) {
   Folders folders;
-  // Where a portable copy keeps everything: its working folder, or the
-  // program's own folder where that is the rule.
-  const std::string portableFolder =
-      sources.portableBesideProgram ? programFolder(sources.executable) : sources.workingFolder;
-  folders.portable = (!sources.portableBesideProgram || !portableFolder.empty()) && holdsData(portableFolder);
-  folders.saveDir = !sources.saveDirOption.empty()  ? sources.saveDirOption
-                    : !folders.portable             ? saveFolderFor(sources)
-                    : sources.portableBesideProgram ? portableFolder
-                                                    : std::string();
+  // Portable: the game's files in the working folder, else beside the
+  // program (an unpacked copy started from elsewhere; where programs start
+  // from shortcuts, only there); everything is read and written there.
+  // `portableFolder` is empty for the working folder.
+  const std::string besideProgram = programFolder(sources.executable);
+  const std::string firstLook = sources.portableBesideProgram ? besideProgram : sources.workingFolder;
+  std::string portableFolder;
+  if (!sources.portableBesideProgram && holdsGameFiles(sources.workingFolder)) {
+    folders.portable = true;
+  } else if (!besideProgram.empty() && holdsGameFiles(besideProgram)) {
+    folders.portable = true;
+    portableFolder = besideProgram;
+  }
+  folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption
+                    : folders.portable             ? portableFolder
+                                                   : saveFolderFor(sources);
   if (!sources.dataDirOption.empty()) {
     // Named by the player: used even without resource/, so that the kit
     // names the missing files; the message below says why.
@@ -87,9 +116,9 @@ Folders chooseFolders(const FolderSources& sources) {
     folders.dataFound = holdsData(sources.dataDirOption);
     return folders;
   }
-  folders.tried.push_back(portableFolder);
+  folders.tried.push_back(firstLook);
   if (folders.portable) {
-    if (sources.portableBesideProgram) folders.dataDir = portableFolder;
+    folders.dataDir = portableFolder;
     folders.dataFound = true;
     return folders;
   }
@@ -108,6 +137,16 @@ Folders chooseFolders(const FolderSources& sources) {
       folders.dataFound = true;
       return folders;
     }
+  }
+  // Nothing installed: the portable place with resource/ but some of the
+  // game's files missing is a damaged portable copy, played as before (the
+  // kit names what is missing).
+  if (!firstLook.empty() && holdsData(firstLook)) {
+    folders.portable = true;
+    const std::string kept = sources.portableBesideProgram ? firstLook : std::string();
+    folders.saveDir = !sources.saveDirOption.empty() ? sources.saveDirOption : kept;
+    folders.dataDir = kept;
+    folders.dataFound = true;
   }
   return folders;
 }

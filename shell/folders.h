@@ -1,7 +1,9 @@
 // Where the game's files are: the data folder (resource/ and BGM/) and the
 // save folder (data.dat). Portable, as a source or unpacked copy is played:
-// the working folder holds resource/, and everything is read and written
-// there. Installed: the data folder is found beside the program
+// the working folder (else the program's own folder) holds the game's files
+// in resource/ and BGM/, and everything is read and written there; a
+// resource/ folder without them counts only when nothing is installed.
+// Installed: the data folder is found beside the program
 // (<prefix>/games/zenvalo reads <prefix>/share/games/velsora, so a moved or
 // DESTDIR install works) or at the compiled-in install path, and data.dat is
 // kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
-  if (!beginReplaySession(options.recordFile, options.replayFile, stderr)) return 2;
   settings.path = Settings::defaultPath();
+  if (!beginReplaySession(options.recordFile, options.replayFile, stderr, {settings.path})) return 2;
   settings.load();
   KitSetPresentation(settings.choose(options.settings));
   KitSetPresentationHook(rememberChange);

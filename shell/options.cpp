@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/kit_quote.h"
 #include "kit/os/os.h"
 #include "shell/version.h"
 
@@ -115,14 +116,46 @@ OptionsResult invalid(std::FILE* err, const std::string& message) {
   return OptionsResultInvalid;
 }
 
+// Digits only: strtol's leading blanks and sign are not a number a player
+// meant.
 bool parseWhole(const char* text, int min, int max, int& out) {
   if (text == nullptr || *text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
   char* end = nullptr;
   errno = 0;
   long v = std::strtol(text, &end, 10);
   if (errno != 0 || *end != '\0' || v < min || v > max) return false;
   out = static_cast<int>(v);
   return true;
+}
+
+// Why getopt_long refused `arg`: a value given to an option that takes
+// none, a prefix of several options, or an option that does not exist.
+std::string refusedOption(const std::string& arg, int optopt) {
+  const std::string::size_type equals = arg.find('=');
+  const std::string given = arg.substr(0, equals);
+  if (arg.compare(0, 2, "--") == 0) {
+    const std::string name = given.substr(2);
+    for (const OptionRow& row : optionTable) {
+      if (row.hasArgument == no_argument && equals != std::string::npos &&
+          (row.id == optopt || name == row.name)) {
+        return std::string("--") + row.name + " takes no value";
+      }
+    }
+    std::string matches;
+    int count = 0;
+    for (const OptionRow& row : optionTable) {
+      if (!name.empty() && std::string(row.name).compare(0, name.size(), name) == 0) {
+        matches += std::string(count > 0 ? ", " : "") + "--" + row.name;
+        ++count;
+      }
+    }
+    // Every match starts with what was given, so it is printable.
+    if (count > 1) return given + " is ambiguous: " + matches;
+  }
+  return "unknown option " + kitQuoted(arg, 200);
 }
 
 }  // namespace
@@ -157,7 +190,7 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
       case OptionIdSaveDir:
         if (!osIsFolder(value)) {
           return invalid(err, std::string(id == OptionIdDataDir ? "--data-dir" : "--save-dir") +
-                                  ": no such folder: '" + value + "'");
+                                  ": no such folder: " + kitQuoted(value, 200));
         }
         (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
         break;
@@ -178,8 +211,8 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
             chosen = row.settingValue;
           } else if (!parseWhole(value, setting.min, setting.max, chosen)) {
             return invalid(err, std::string("--") + row.name + " needs a whole number from " +
-                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) +
-                                    ", got '" + value + "'");
+                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) + ", got " +
+                                    kitQuoted(value));
           }
         }
         // --volume is both levels at once.
@@ -188,14 +221,17 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         }
         break;
       case OptionIdRecord:
-        options.recordFile = value;
-        break;
       case OptionIdReplay:
-        options.replayFile = value;
+        // An empty name would quietly mean no recording, or an ordinary
+        // session instead of a replay.
+        if (*value == '\0')
+          return invalid(
+              err, std::string(id == OptionIdRecord ? "--record" : "--replay") + " needs a file name, got ''");
+        (id == OptionIdRecord ? options.recordFile : options.replayFile) = value;
         break;
       case OptionIdLang:
         if (std::strcmp(value, "ja") != 0 && std::strcmp(value, "en") != 0) {
-          return invalid(err, std::string("--lang needs en or ja, got '") + value + "'");
+          return invalid(err, std::string("--lang needs en or ja, got ") + kitQuoted(value));
         }
         options.language = std::strcmp(value, "en") == 0 ? LanguageEnglish : LanguageJapanese;
         break;
@@ -205,13 +241,17 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
           if (row.id == optopt) return invalid(err, std::string("option '--") + row.name + "' needs a value");
         }
         return invalid(err, "an option needs a value");
-      default:
-        if (optopt != 0 && optopt < 256)
-          return invalid(err, std::string("unknown option '-") + char(optopt) + "'");
-        return invalid(err, std::string("unknown option '") + argv[optind - 1] + "'");
+      default: {
+        // A short option's fault names the letter (from "-x" or "-hx");
+        // a long one's, the word as given.
+        const std::string arg = argv[optind - 1];
+        if (arg.compare(0, 2, "--") != 0 && optopt != 0 && optopt < 256)
+          return invalid(err, "unknown option " + kitQuoted(std::string("-") + char(optopt)));
+        return invalid(err, refusedOption(arg, optopt));
+      }
     }
   }
-  if (optind < argc) return invalid(err, std::string("unexpected argument '") + argv[optind] + "'");
+  if (optind < argc) return invalid(err, "unexpected argument " + kitQuoted(argv[optind], 200));
   if (!options.recordFile.empty() && !options.replayFile.empty()) {
     return invalid(err, "--record and --replay exclude each other");
   }

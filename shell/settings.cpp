@@ -18,6 +18,31 @@ const char* const oneLevelKey = "volume";
 
 bool isLevel(SettingId id) { return id == SettingIdMusicVolume || id == SettingIdEffectsVolume; }
 
+// The lines of a file's text, without their line ends.
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    std::string::size_type end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The key of a "key=value" line; empty for a comment, a blank line or a
+// line that is not one.
+std::string keyOfLine(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty() || line[0] == '#') return std::string();
+  const std::string::size_type eq = line.find('=');
+  for (unsigned char c : line) {
+    if (c < 0x20 || c == 0x7f) return std::string();
+  }
+  return eq == std::string::npos ? std::string() : line.substr(0, eq);
+}
+
 }  // namespace
 
 const SettingRow settingTable[SettingIdCount] = {
@@ -48,6 +73,7 @@ void Settings::warn(const std::string& message) {
 
 void Settings::load() {
   values.clear();
+  lines.clear();
   if (path.empty()) return;
   std::vector<unsigned char> bytes;
   std::string reason;
@@ -55,26 +81,19 @@ void Settings::load() {
     if (!osReasonIsMissingFile(reason)) warn(path + ": " + reason + "; using the defaults");
     return;
   }
-  const std::string text(bytes.begin(), bytes.end());
+  lines = splitLines(std::string(bytes.begin(), bytes.end()));
   std::map<std::string, std::string> read;
-  std::string::size_type start = 0;
   int lineNumber = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string line : lines) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    std::string::size_type eq = line.find('=');
-    bool printable = true;
-    for (unsigned char c : line) printable = printable && c >= 0x20 && c != 0x7f;
-    if (eq == std::string::npos || eq == 0 || !printable) {
+    const std::string key = keyOfLine(line);
+    if (key.empty()) {
       warn(path + ": line " + std::to_string(lineNumber) + " is not key=value; using the defaults");
       return;
     }
-    read[line.substr(0, eq)] = line.substr(eq + 1);
+    read[key] = line.substr(key.size() + 1);
   }
   values = read;
 }
@@ -100,7 +119,10 @@ bool Settings::set(const std::string& key, const std::string& value) {
   values[key] = value;
   std::string error;
   if (save(error)) return true;
-  warn("cannot save the settings: " + error);
+  if (saveFailuresTold.insert(error).second) {
+    warned = true;
+    std::fprintf(stderr, "zenvalo: settings: cannot save the settings: %s\n", error.c_str());
+  }
   return false;
 }
 
@@ -119,10 +141,25 @@ bool Settings::save(std::string& error) const {
       return false;
     }
   }
-  std::string text = "# Velsora settings, rewritten by the game when they change\n";
-  for (const auto& entry : values) text += entry.first + "=" + entry.second + "\n";
+  std::string text;
+  std::set<std::string> written;
+  if (lines.empty()) text = "# Velsora settings, rewritten by the game when they change\n";
+  for (const std::string& line : lines) {
+    const std::string key = keyOfLine(line);
+    const auto found = key.empty() ? values.end() : values.find(key);
+    if (found == values.end()) {
+      text += line + "\n";
+    } else {
+      text += key + "=" + found->second + "\n";
+      written.insert(key);
+    }
+  }
+  for (const auto& entry : values) {
+    if (written.count(entry.first) == 0) text += entry.first + "=" + entry.second + "\n";
+  }
   OsSaveRules rules;
   rules.privateFile = true;
+  rules.sweepTemporariesUpTo = maxSettingsSize;
   std::string target, reason;
   if (osSaveFileAtomically(path, text, rules, target, reason)) return true;
   error = target + ": " + reason;
@@ -142,10 +179,6 @@ KitPresentation Settings::choose(const SettingChoices& options) {
   for (const SettingRow& row : settingTable) {
     const int option = options.value[row.id];
     chosen[row.id] = option >= row.min && option <= row.max ? option : value(row.id);
-  }
-  for (const SettingRow& row : settingTable) {
-    const int level = options.value[row.id];
-    if (isLevel(row.id) && level >= row.min && level <= row.max) setInt(row.name, level);
   }
   KitPresentation presentation;
   presentation.scale = chosen[SettingIdScale];

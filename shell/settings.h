@@ -12,7 +12,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "kit/kit_shell.h"
 
@@ -66,8 +68,15 @@ class Settings {
   // The file read and written; empty: no settings are kept (no home folder).
   std::string path;
   std::map<std::string, std::string> values;
+  // The file's lines as read (comments, lines that cannot be read, values
+  // of settings not used this run), kept as they are when the file is
+  // rewritten: only the lines of the values that changed are replaced.
+  std::vector<std::string> lines;
   // Set once a warning has been printed, so a damaged file warns only once.
   bool warned = false;
+  // The save failures already told: each different one is told once, and
+  // a warning about reading never hides a later failed save.
+  std::set<std::string> saveFailuresTold;
 
   // $XDG_CONFIG_HOME/velsora/settings, or $HOME/.config/velsora/settings;
   // empty when neither variable is set to an absolute path.
@@ -75,7 +84,8 @@ class Settings {
 
   // Reads `path`. A missing file is no warning; anything else that is wrong
   // (not a regular file, unreadable, a line that is not key=value) gives one
-  // warning on stderr and leaves the defaults (no values).
+  // warning on stderr and leaves the defaults (no values) for this run; the
+  // file's lines are kept for the next rewrite all the same.
   void load();
   // The value of `key` as a whole number in min..max; `fallback` when it is
   // absent, and when it is not such a number (with one warning).
@@ -89,16 +99,18 @@ class Settings {
   int value(SettingId id);
 
   // The run's presentation: what the command line chose wins, else the
-  // file's. A level given on the command line is written to the file (the
-  // next runs keep it); the other options are for this run only. A file
-  // from before the two levels has one "volume", which both start from.
+  // file's. The command line's choices are for this run only and never
+  // written to the file (a replay watched with --volume leaves the
+  // player's settings as they were). A file from before the two levels has
+  // one "volume", which both start from.
   KitPresentation choose(const SettingChoices& options);
   // Writes what the player changed during the run (the kit's hook).
   void remember(KitPresentationChange change, const KitPresentation& now);
 
   // One line on stderr, the first time only.
   void warn(const std::string& message);
-  // Writes every value to `path`: a temporary file beside it, flushed, then
+  // Writes the file's lines with every value in them, and the values not in
+  // them at the end, to `path`: a temporary file beside it, flushed, then
   // renamed over; the folder is made (mode 0700) when missing.
   bool save(std::string& error) const;
 };

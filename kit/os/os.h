@@ -69,7 +69,10 @@ bool osPathExists(const std::string& path);
 bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason);
 
 // Makes a new, empty folder private to the player in the system's place for
-// temporary files, named NAME-XXXXXX; false with `reason` set.
+// temporary files, named NAME-XXXXXX; false with `reason` set. The folder is
+// marked as in use for the rest of the process's life, and NAME-XXXXXX
+// folders that killed processes left (the player's own, no longer in use,
+// older than a minute, holding only files) are removed first.
 bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::string& reason);
 
 // The base folders for the player's files, empty when unknown. Data: saved
@@ -95,8 +98,11 @@ struct OsInstanceLock {
   std::intptr_t handle = -1;
   std::string path;
 };
-// The file or object that stands for the lock of `name` (a file in the
-// user's runtime folder on POSIX).
+// The file or object that stands for the lock of `name`; empty when there
+// is no place for it. On POSIX a file in the user's runtime folder when that
+// is private to the user, else in a folder of the user's own (0700) below
+// the data folder; a link there, or a file or folder of another user's, is
+// refused (-1), never followed.
 std::string osInstanceLockPath(const std::string& name);
 // 1: taken; 0: another running copy holds it; -1: the lock cannot be made
 // (`reason` says why, naming the file).

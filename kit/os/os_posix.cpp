@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "kit/os/os.h"
 
@@ -194,10 +195,6 @@ int nameTemporary(int fd, const std::string& namePattern, std::string& name) {
 bool fail(std::string& reason, int error) {
   reason = std::strerror(error);
   return false;
-}
-
-bool usableDirectory(const char* dir) {
-  return dir != nullptr && dir[0] != '\0' && osIsFolder(dir) && access(dir, W_OK | X_OK) == 0;
 }
 
 // Keeps a long name's lock file within the usual 255-byte limit.
@@ -399,12 +396,71 @@ bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string
   return false;
 }
 
+namespace {
+
+// The private folders this process made, each held open and locked for the
+// process's life: the system drops the lock however the process ends, so a
+// folder nobody holds was left by a killed run.
+std::vector<int> heldTempFolders;
+
+// Removes a private folder a killed run left in `tmp`: the player's own,
+// 0700, not a link, older than a minute, no longer held by its maker and
+// holding only files (what a replay's or a check's save folder holds).
+void removeAbandonedTempFolder(const std::string& tmp, const char* entry) {
+  const std::string path = tmp + "/" + entry;
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  const bool mine = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+                    (st.st_mode & 07777) == 0700 && st.st_mtime + 60 < std::time(nullptr);
+  if (!mine || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return;
+  }
+  DIR* dir = fdopendir(dup(fd));
+  bool onlyFiles = dir != nullptr;
+  std::vector<std::string> names;
+  while (dir != nullptr) {
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    struct stat inside;
+    if (fstatat(fd, e->d_name, &inside, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(inside.st_mode)) onlyFiles = false;
+    names.push_back(e->d_name);
+  }
+  if (dir != nullptr) closedir(dir);
+  if (onlyFiles) {
+    for (const std::string& n : names) unlinkat(fd, n.c_str(), 0);
+    rmdir(path.c_str());
+  }
+  close(fd);
+}
+
+}  // namespace
+
 bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::string& reason) {
-  const char* tmp = std::getenv("TMPDIR");
-  folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
-  if (mkdtemp(&folder[0]) != nullptr) return true;
-  folder.clear();
-  return fail(reason, errno);
+  const char* tmpVariable = std::getenv("TMPDIR");
+  const std::string tmp = tmpVariable != nullptr && *tmpVariable != '\0' ? tmpVariable : "/tmp";
+  if (DIR* dir = opendir(tmp.c_str())) {
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(dir)) {
+      if (isTemporaryName(entry->d_name, name + "-")) left.push_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& entry : left) removeAbandonedTempFolder(tmp, entry.c_str());
+  }
+  folder = tmp + "/" + name + "-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) {
+    folder.clear();
+    return fail(reason, errno);
+  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    heldTempFolders.push_back(fd);
+  } else if (fd >= 0) {
+    close(fd);
+  }
+  return true;
 }
 
 std::string osUserFolder(OsUserFolder which) {
@@ -436,9 +492,48 @@ std::string osWorkingFolder() {
 
 std::int64_t osWallClockSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-std::string osInstanceLockPath(const std::string& name) {
+namespace {
+
+// A folder (links followed) only this user can enter and write in: the
+// lock's file there cannot be held, planted or linked by anyone else.
+// `reason` says why not.
+bool privateFolder(const std::string& folder, std::string& reason) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    reason = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    reason = folder + " is not a folder";
+    return false;
+  }
+  if (st.st_uid != getuid()) {
+    reason = folder + " belongs to another user";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) {
+    reason = folder + " is open to other users";
+    return false;
+  }
+  return true;
+}
+
+// The runtime folder when it is the player's private one (as the base
+// directory rules require it to be); else a folder of the player's own
+// below the data folder. Empty when neither is known.
+std::string lockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string result = usableDirectory(runtime) ? runtime : "/tmp";
+  std::string unused;
+  if (runtime != nullptr && runtime[0] == '/' && privateFolder(runtime, unused)) return runtime;
+  const std::string data = osUserFolder(OsUserFolderData);
+  return data.empty() ? std::string() : data + "/kit-locks";
+}
+
+}  // namespace
+
+std::string osInstanceLockPath(const std::string& name) {
+  std::string result = lockFolder();
+  if (result.empty()) return result;
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "/kit-lock-%lu-", static_cast<unsigned long>(getuid()));
   result += prefix;
@@ -470,9 +565,42 @@ std::string osInstanceLockPath(const std::string& name) {
 int osAcquireInstanceLock(const std::string& name, OsInstanceLock& lock, std::string& reason) {
   osReleaseInstanceLock(lock);
   lock.path = osInstanceLockPath(name);
-  int fd = open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock.path.empty()) {
+    reason = "no private folder for the lock (neither XDG_RUNTIME_DIR nor a home folder)";
+    return -1;
+  }
+  // The lock's folder: the private runtime folder, or one the player owns
+  // (made 0700, or made private again when it is the player's).
+  const std::string folder = lock.path.substr(0, lock.path.rfind('/'));
+  std::string failedAt, why;
+  if (!osMakeFolders(folder, failedAt, why)) {
+    reason = "cannot make the lock's folder " + failedAt + " (" + why + ")";
+    return -1;
+  }
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) != 0) {
+    chmod(folder.c_str(), 0700);
+  }
+  if (!privateFolder(folder, why)) {
+    reason = "the lock's folder is not private: " + why;
+    return -1;
+  }
+  // Never through a link, never waiting on a FIFO, and only a regular file
+  // of the player's own counts.
+  int fd;
+  do {
+    fd = open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    reason = "cannot open the lock file " + lock.path + " (" + std::strerror(errno) + ")";
+    const int error = errno;
+    reason = "cannot open the lock file " + lock.path + " (" +
+             (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))) + ")";
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    const bool regular = S_ISREG(st.st_mode);
+    close(fd);
+    reason = "the lock file " + lock.path + (regular ? " belongs to another user" : " is not a regular file");
     return -1;
   }
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kit/kit_quote.h"
+#include "kit/os/os.h"
 #include "shell/keys.h"
 #include "shell/replay/replay_file.h"
 
@@ -64,6 +65,14 @@ ScriptKeys keySetOf(int code) {
 }
 
 std::string quotedForMessage(const std::string& text, std::size_t limit) { return kitQuoted(text, limit); }
+
+bool readScriptFile(const std::string& path, std::string& text, std::string& reason) {
+  std::vector<unsigned char> bytes;
+  text.clear();
+  if (!osReadRegularFile(path, MaxScriptFileBytes, OsReadWhole, bytes, reason)) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
 
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error) {
   script = InputScript();

@@ -47,6 +47,16 @@ struct InputScript {
 // naming the line number; input quoted in it has non-printable bytes escaped.
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error);
 
+// The largest script or replay file read: far above a day of recorded play,
+// far below what would exhaust memory (/dev/zero, a runaway file).
+constexpr std::size_t MaxScriptFileBytes = 128u * 1024u * 1024u;
+
+// Reads a script or replay file whole through the OS seam: a regular file
+// (links followed) of at most MaxScriptFileBytes; a FIFO, device or folder
+// is refused without waiting. On failure returns false with `reason` set
+// ("is a FIFO, not a regular file", "is larger than 128 MiB", ...).
+bool readScriptFile(const std::string& path, std::string& text, std::string& reason);
+
 // The largest pass count a script line may give.
 constexpr std::int64_t MaxScriptCount = 999999999999999999LL;
 

@@ -396,5 +396,8 @@ void ReplayWriter::flush() {
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
   std::string target;
-  return osSaveFileAtomically(path, bytes, OsSaveRules(), target, error);
+  // What killed saves of this file left is removed, as for data.dat.
+  OsSaveRules rules;
+  rules.sweepTemporariesUpTo = MaxScriptFileBytes;
+  return osSaveFileAtomically(path, bytes, rules, target, error);
 }

@@ -157,4 +157,5 @@ std::string checkLine(std::int64_t pass, std::uint64_t hash);
 
 // Writes the file whole or not at all: a temporary file beside it, flushed
 // to disk and renamed over it. On failure sets error and leaves no file.
+// Temporaries that killed saves of the same file left are removed first.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error);

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/ranking.h"
 #include "game/save_folder.h"
+#include "kit/kit_quote.h"
 #include "kit/kit_shell.h"
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
@@ -297,25 +298,13 @@ std::int64_t playClock() {
   return osWallClockSeconds();
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 bool beginWatching(const std::string& path, std::FILE* err) {
   player = std::make_unique<Player>();
   Player& p = *player;
   std::string text, error;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec) || !readWhole(path, text)) {
-    std::fprintf(err, "zenvalo: cannot read the replay '%s': %s\n", path.c_str(),
-                 std::filesystem::is_directory(path, ec) ? "it is a folder" : std::strerror(errno));
+  if (!readScriptFile(path, text, error)) {
+    std::fprintf(err, "zenvalo: cannot read the replay %s: %s\n", kitQuoted(path, 200).c_str(), error.c_str());
     return false;
   }
   if (!parseInputScript(text, p.script, error)) {
@@ -352,7 +341,42 @@ bool beginWatching(const std::string& path, std::FILE* err) {
   return true;
 }
 
-void beginRecording(const std::string& recordFile, std::FILE* err) {
+// Something other than a regular file at the recording's name (a FIFO
+// would hold the start until a reader came, a device would take the whole
+// session) is refused before anything runs; a missing file is made.
+bool recordTargetIsFile(const std::string& path, std::string& reason) {
+  if (!osPathExists(path)) return true;
+  std::vector<unsigned char> none;
+  return osReadRegularFile(path, OsReadWhole, 0, none, reason) || osReasonIsMissingFile(reason);
+}
+
+// The same file by its resolved path (links and dots taken out), or the
+// same file under two names (a hard link).
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec, ec2;
+  const std::filesystem::path ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  const std::filesystem::path rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
+  if (!ec && !ec2 && ra == rb) return true;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+bool beginRecording(const std::string& recordFile, const std::vector<std::string>& ownFiles, std::FILE* err) {
+  std::string reason;
+  if (!recordFile.empty() && !recordTargetIsFile(recordFile, reason)) {
+    std::fprintf(err, "zenvalo: cannot record to %s: %s\n", kitQuoted(recordFile, 200).c_str(), reason.c_str());
+    return false;
+  }
+  // The ranking would be emptied at the start and the last game's replay
+  // replaced at the first game over: the game's own files are never a
+  // recording's.
+  std::vector<std::string> own = {savePath("data.dat"), savePath(LastGameReplayName)};
+  own.insert(own.end(), ownFiles.begin(), ownFiles.end());
+  for (const std::string& file : own) {
+    if (recordFile.empty() || file.empty() || !sameFile(recordFile, file)) continue;
+    std::fprintf(err, "zenvalo: cannot record to %s: it is the game's own %s; choose another file\n",
+                 kitQuoted(recordFile, 200).c_str(), kitQuoted(file, 200).c_str());
+    return false;
+  }
   recorder = std::make_unique<Recorder>();
   Recorder& r = *recorder;
   const ReplayTable start = loadedRankingFile();
@@ -371,16 +395,17 @@ void beginRecording(const std::string& recordFile, std::FILE* err) {
   KitSetKeyReadHook(recordKeyRead);
   setWallClockSource(recordClock);
   setPassObserver(observePass, nullptr);
+  return true;
 }
 
 }  // namespace
 
 void setReplaySystemClock(std::int64_t (*clock)()) { systemClock = clock; }
 
-bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err) {
+bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err,
+                        const std::vector<std::string>& ownFiles) {
   if (!replayFile.empty()) return beginWatching(replayFile, err);
-  beginRecording(recordFile, err);
-  return true;
+  return beginRecording(recordFile, ownFiles, err);
 }
 
 void endReplaySession(std::FILE* err) {

@@ -17,11 +17,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Before runGame and after the save folder is chosen. recordFile: empty for
 // none. replayFile: non-empty to watch it instead of recording. False (with
-// the reason on err) when the replay cannot be watched: the entry exits 2.
-bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err);
+// the reason on err) when the replay cannot be watched or the recording
+// cannot be made where it was asked for (not a regular file, or one of the
+// game's own: data.dat and last-game.replay of the save folder, and
+// `ownFiles`, compared by their resolved paths): the entry exits 2.
+bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err,
+                        const std::vector<std::string>& ownFiles = {});
 
 // After runGame: ends the session file, or removes the private folder of a
 // watched replay.

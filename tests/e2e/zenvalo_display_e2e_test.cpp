@@ -499,7 +499,15 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
   waitForTitle(game, "title-window-again", 1920, 1440);
   quit(game);
   const std::string err = stderrText();
-  EXPECT_EQ(countLines(err, "zenvalo: settings:"), 1) << err;
+  // A folder in the file's place is told twice: it cannot be read, and the
+  // F11 presses cannot be saved (once, though tried twice).
+  EXPECT_EQ(countLines(err, "zenvalo: settings:"), GetParam() == SettingsFault::DirectoryInItsPlace ? 2 : 1)
+      << err;
+  if (GetParam() == SettingsFault::Garbage) {
+    std::string text;
+    ASSERT_TRUE(readFile(folder + "/settings", text));
+    EXPECT_EQ(text, std::string("scale=3\n\x01\x02 not a setting\nfullscreen=0\n")) << "only the changed line";
+  }
   if (GetParam() == SettingsFault::DirectoryInItsPlace) {
     struct stat st {};
     ASSERT_EQ(stat((folder + "/settings").c_str(), &st), 0);

@@ -437,6 +437,28 @@ TEST_F(E2e, MuteIsShownInANoticeAndAtAStartWhenRemembered) {
   quitWithEscape(again);
 }
 
+// A link planted at the lock's name is never followed (it would make a file
+// of the planter's choosing): the game starts without the lock and says so.
+TEST_F(E2e, PlantedLockLinkIsNeverFollowed) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Launch l = launch();
+  l.stderrFile = workDir + "/stderr.txt";
+  const std::string lockPath = l.runtimeDir + "/kit-lock-" + std::to_string(getuid()) + "-Velsora.lock";
+  ASSERT_EQ(symlink((workDir + "/planted").c_str(), lockPath.c_str()), 0);
+  Game& game = start(l);
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title-with-planted-lock");
+  quitWithEscape(game);
+  struct stat st;
+  EXPECT_NE(lstat((workDir + "/planted").c_str(), &st), 0) << "the link's target must not be made";
+  std::string err;
+  ASSERT_TRUE(readFile(l.stderrFile, err));
+  EXPECT_NE(
+      err.find("kit: cannot open the lock file " + lockPath + " (it is a symbolic link); starting without it"),
+      std::string::npos)
+      << err;
+}
+
 TEST_F(E2e, SecondCopyRefusedWhileFirstRunsNotAfter) {
   ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Game& first = start(launch());
@@ -879,10 +901,16 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   EXPECT_EQ(out.find("game 2:"), std::string::npos) << out;
   EXPECT_NE(out.find(sessionRanking), std::string::npos) << out << " vs " << sessionRanking;
 
-  // Watched in the window: the same game over, and nothing written here.
+  // Watched in the window: the same game over, and nothing written here;
+  // the sound level given for the replay leaves the player's settings alone.
   const std::vector<std::string> before = directoryEntries(workDir);
   Launch watching = launch();
-  watching.arguments = {"--replay", "last-game.replay"};
+  watching.arguments = {"--replay", "last-game.replay", "--volume", "30"};
+  const std::string settingsFile = watching.runtimeDir + "/config/velsora/settings";
+  const std::string settings = "# the player's own note\nvolume=80\n";
+  std::error_code madeError;
+  std::filesystem::create_directories(watching.runtimeDir + "/config/velsora", madeError);
+  ASSERT_TRUE(writeFile(settingsFile, settings));
   Game& watch = start(watching);
   ASSERT_NE(watch.window(), 0u);
   Shot watchedOver = waitAndKeep(watch, isGameOver, "watched-game-over", 60.0);
@@ -892,6 +920,9 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   ASSERT_TRUE(readFile(workDir + "/data.dat", afterWatch));
   EXPECT_EQ(afterWatch, realSave) << "watching must not change data.dat";
   EXPECT_EQ(directoryEntries(workDir), before);
+  std::string settingsAfter;
+  EXPECT_TRUE(readFile(settingsFile, settingsAfter));
+  EXPECT_EQ(settingsAfter, settings) << "--volume is for the replay's run only";
 }
 
 }  // namespace

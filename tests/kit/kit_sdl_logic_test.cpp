@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -169,13 +170,17 @@ TEST(KeyTable, EveryRowIsOneKeyWithOneNameAndOneScancode) {
 TEST(InstanceLockPath, NamesTheFileFromTheCaptionInTheRuntimeDirectory) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string savedValue = saved != nullptr ? saved : "";
-  setenv("XDG_RUNTIME_DIR", "/var/tmp", 1);
+  // A private runtime folder, as the base directory rules make it.
+  char made[] = "/tmp/kit-lock-test-XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string runtime = made;
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   const std::string plain = KitSdlInstanceLock::pathFor("Velsora");
-  EXPECT_EQ(plain.rfind("/var/tmp/kit-lock-", 0), 0u) << plain;
+  EXPECT_EQ(plain.rfind(runtime + "/kit-lock-", 0), 0u) << plain;
   EXPECT_NE(plain.find("Velsora.lock"), std::string::npos);
   // Slashes and other bytes cannot reach outside the directory.
   const std::string odd = KitSdlInstanceLock::pathFor("a/../b 日本");
-  EXPECT_EQ(odd.find('/', std::string("/var/tmp/").size()), std::string::npos) << odd;
+  EXPECT_EQ(odd.find('/', runtime.size() + 1), std::string::npos) << odd;
   EXPECT_NE(KitSdlInstanceLock::pathFor("a/b"), KitSdlInstanceLock::pathFor("a_b"));
   // A long caption stays a usable file name, still told apart by its end.
   const std::string longA(400, 'x');
@@ -183,9 +188,17 @@ TEST(InstanceLockPath, NamesTheFileFromTheCaptionInTheRuntimeDirectory) {
   const std::string pathA = KitSdlInstanceLock::pathFor(longA);
   EXPECT_LT(pathA.size() - pathA.rfind('/'), 255u);
   EXPECT_NE(pathA, KitSdlInstanceLock::pathFor(longB));
-  // Without a usable runtime directory the lock goes to /tmp.
+  // Without a private runtime folder the lock goes to one of the player's
+  // own below the data folder, never to a shared one such as /tmp.
   setenv("XDG_RUNTIME_DIR", "/nonexistent-dir-for-kit-test", 1);
-  EXPECT_EQ(KitSdlInstanceLock::pathFor("V").rfind("/tmp/kit-lock-", 0), 0u);
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataValue = savedData != nullptr ? savedData : "";
+  setenv("XDG_DATA_HOME", runtime.c_str(), 1);
+  EXPECT_EQ(KitSdlInstanceLock::pathFor("V").rfind(runtime + "/kit-locks/kit-lock-", 0), 0u);
+  setenv("XDG_RUNTIME_DIR", "/tmp", 1);
+  EXPECT_EQ(KitSdlInstanceLock::pathFor("V").rfind(runtime + "/kit-locks/kit-lock-", 0), 0u);
+  savedData != nullptr ? setenv("XDG_DATA_HOME", savedDataValue.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+  rmdir(runtime.c_str());
   if (saved != nullptr) {
     setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
   } else {

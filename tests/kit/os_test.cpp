@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -242,6 +245,57 @@ TEST(OsFolders, PrivateTemporaryFoldersUnderTmpdir) {
   EXPECT_EQ(reason, "No such file or directory");
 }
 
+// Private folders that killed runs left (a --replay or --verify killed by
+// SIGKILL or SIGHUP) are removed when the next one is made; a folder still
+// in use, a fresh one, another's, a link or one holding folders stays.
+TEST(OsFolders, AbandonedPrivateFoldersAreSweptOnlyWhenNobodyHoldsThem) {
+  WorkDir work;
+  Environment env;
+  env.set("TMPDIR", work.path().c_str());
+  const auto backdate = [](const std::string& path) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  // Made by a process that is then killed, as a run killed mid-replay.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string folder, reason;
+    if (!osMakePrivateTempFolder("velsora-x", folder, reason)) _exit(1);
+    std::ofstream(folder + "/data.dat") << "table";
+    raise(SIGKILL);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left = namesIn(work.path());
+  ASSERT_EQ(left.size(), 1u);
+  const std::string killed = work.path() + "/" + left[0];
+  backdate(killed);
+
+  std::string held, reason;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", held, reason)) << reason;
+  EXPECT_FALSE(fs::exists(killed)) << "left by a killed run";
+  backdate(held);  // old, but still in use by this process
+  const std::string fresh = work.path() + "/velsora-x-Fresh1";
+  const std::string open = work.path() + "/velsora-x-Open11";
+  const std::string nested = work.path() + "/velsora-x-Nest11";
+  const std::string other = work.path() + "/velsora-y-Abc123";
+  for (const std::string& f : {fresh, open, nested, other}) ASSERT_EQ(mkdir(f.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((nested + "/sub").c_str(), 0700), 0);
+  for (const std::string& f : {open, nested, other}) backdate(f);
+  const std::string target = work.path() + "/target";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  backdate(target);
+  ASSERT_EQ(symlink(target.c_str(), (work.path() + "/velsora-x-Link11").c_str()), 0);
+  std::string third;
+  ASSERT_TRUE(osMakePrivateTempFolder("velsora-x", third, reason)) << reason;
+  for (const std::string& f : {held, fresh, open, nested, other, target, work.path() + "/velsora-x-Link11"}) {
+    EXPECT_TRUE(fs::exists(fs::symlink_status(f))) << f << " must stay";
+  }
+}
+
 std::string recordedHome() {
   const passwd* user = getpwuid(getuid());
   return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/' ? user->pw_dir : "";
@@ -293,6 +347,62 @@ TEST(OsInstanceLock, OneHolderAtATime) {
   EXPECT_EQ(osAcquireInstanceLock(name, second, reason), 1) << "released";
   osReleaseInstanceLock(second);
   EXPECT_TRUE(fs::exists(first.path)) << "the file stays";
+}
+
+// Where the lock may be: the runtime folder only when it is the player's
+// private one, else a 0700 folder below the data folder; and what is found
+// at the lock's name that another user could have put there (a link, a
+// folder, a file of theirs) is refused, never followed or created through.
+TEST(OsInstanceLock, OnlyInAPrivateFolderAndOnlyTheirOwnFile) {
+  WorkDir work;
+  Environment env;
+  const std::string runtime = work.path() + "/runtime";
+  const std::string data = work.path() + "/data";
+  fs::create_directory(runtime);
+  env.set("XDG_RUNTIME_DIR", runtime.c_str());
+  env.set("XDG_DATA_HOME", data.c_str());
+  const std::string name = "os lock " + std::to_string(getpid());
+  OsInstanceLock lock;
+  std::string reason;
+
+  // A runtime folder open to others (as /tmp is) is not used.
+  fs::permissions(runtime, fs::perms::all);
+  const std::string fallback = osInstanceLockPath(name);
+  EXPECT_EQ(fallback.rfind(data + "/kit-locks/kit-lock-", 0), 0u) << fallback;
+  ASSERT_EQ(osAcquireInstanceLock(name, lock, reason), 1) << reason;
+  struct stat st;
+  ASSERT_EQ(stat((data + "/kit-locks").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  osReleaseInstanceLock(lock);
+
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string path = osInstanceLockPath(name);
+  ASSERT_EQ(path.rfind(runtime + "/kit-lock-", 0), 0u) << path;
+
+  // A planted link: refused, and the file it names is not made.
+  fs::create_symlink(work.path() + "/planted", path);
+  EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+  EXPECT_NE(reason.find("symbolic link"), std::string::npos) << reason;
+  EXPECT_FALSE(fs::exists(work.path() + "/planted"));
+  fs::remove(path);
+
+  // A folder at the name.
+  fs::create_directory(path);
+  EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+  EXPECT_NE(reason.find(path), std::string::npos) << reason;
+  fs::remove(path);
+
+  // A file of another user's (only root can make one here).
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() == 0 && nobody != nullptr) {
+    std::ofstream(path).put('x');
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_EQ(osAcquireInstanceLock(name, lock, reason), -1);
+    EXPECT_NE(reason.find("belongs to another user"), std::string::npos) << reason;
+    fs::remove(path);
+  }
+  ASSERT_EQ(osAcquireInstanceLock(name, lock, reason), 1) << reason;
+  osReleaseInstanceLock(lock);
 }
 
 TEST(OsProcess, ExecutableWorkingFolderAndClock) {

@@ -38,12 +38,20 @@ class FoldersTest : public ::testing::Test {
     return s;
   }
 
+  // The game's real files copied below `relative`, as an unpacked copy holds them.
+  void copyGameFiles(const std::string& relative) {
+    for (const char* sub : {"resource", "BGM"}) {
+      std::filesystem::copy(std::string(VELSORA_SOURCE_DIR) + "/" + sub, make(relative + "/" + sub),
+                            std::filesystem::copy_options::recursive);
+    }
+  }
+
   WorkDir root;
 };
 
 TEST_F(FoldersTest, PortableCopyKeepsEverythingInTheWorkingFolder) {
   FolderSources s = sources();
-  make("work/resource");
+  copyGameFiles("work");
   make("prefix/share/games/velsora/resource");  // an install beside it does not matter
   s.userDataFolder = root.path() + "/xdg";
   const Folders f = chooseFolders(s);
@@ -109,6 +117,86 @@ TEST_F(FoldersTest, OptionsOverrideBothFolders) {
   f = chooseFolders(s);
   EXPECT_TRUE(f.dataFound);
   EXPECT_EQ(f.tried, Strings{s.dataDirOption});
+}
+
+// What the working folder holds, with an install beside the program or none,
+// and --data-dir: a stray resource/ (the desktop menu starts programs in the
+// home folder) must not hide the installed game.
+struct PortableCase {
+  const char* name;
+  const char* working;  // "": nothing; "empty": an empty resource/; "full": the game's files
+  bool installed;       // data installed beside the program
+  bool dataDirOption;   // --data-dir names a folder with the game's files
+  bool portable;
+  const char* dataDir;  // relative to the test's folder; "" for the working folder
+  const char* saveDir;  // likewise
+};
+void PrintTo(const PortableCase& c, std::ostream* os) { *os << c.name; }
+
+class PortableChoice : public FoldersTest, public ::testing::WithParamInterface<PortableCase> {};
+
+TEST_P(PortableChoice, NeedsTheGamesOwnFiles) {
+  const PortableCase& c = GetParam();
+  FolderSources s = sources();
+  if (std::string(c.working) == "empty") make("work/resource");
+  if (std::string(c.working) == "full") copyGameFiles("work");
+  if (c.installed) copyGameFiles("prefix/share/games/velsora");
+  if (c.dataDirOption) {
+    copyGameFiles("named");
+    s.dataDirOption = root.path() + "/named";
+  }
+  const Folders f = chooseFolders(s);
+  const auto below = [&](const char* relative) {
+    return relative[0] == '\0' ? std::string() : root.path() + "/" + relative;
+  };
+  EXPECT_EQ(f.portable, c.portable);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.dataDir, below(c.dataDir));
+  EXPECT_EQ(f.saveDir, below(c.saveDir));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortableChoice,
+    ::testing::Values(
+        PortableCase{"NothingUsesTheInstall", "", true, false, false, "prefix/share/games/velsora",
+                     "home/.local/share/velsora"},
+        PortableCase{"EmptyResourceUsesTheInstall", "empty", true, false, false, "prefix/share/games/velsora",
+                     "home/.local/share/velsora"},
+        PortableCase{"EmptyResourceWithoutInstallIsADamagedCopy", "empty", false, false, true, "", ""},
+        PortableCase{"FullCopyIsPortable", "full", true, false, true, "", ""},
+        PortableCase{"DataDirWithStrayResource", "empty", true, true, false, "named", "home/.local/share/velsora"},
+        PortableCase{"DataDirInAFullCopy", "full", true, true, true, "named", ""}),
+    [](const ::testing::TestParamInfo<PortableCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FoldersTest, CopyBesideTheProgramIsPortableFromAnyWorkingFolder) {
+  FolderSources s = sources();
+  make("work/resource");  // a stray one where the program was started
+  copyGameFiles("unpacked");
+  s.executable = root.path() + "/unpacked/zenvalo";
+  const Folders f = chooseFolders(s);
+  EXPECT_TRUE(f.portable);
+  EXPECT_TRUE(f.dataFound);
+  EXPECT_EQ(f.dataDir, root.path() + "/unpacked");
+  EXPECT_EQ(f.saveDir, root.path() + "/unpacked");
+}
+
+// Where programs start from shortcuts (Windows) only the program's own
+// folder makes a portable copy, and it too needs the game's files.
+TEST_F(FoldersTest, WhereOnlyBesideTheProgramCountsItNeedsTheGamesFilesThere) {
+  FolderSources s = sources();
+  s.portableBesideProgram = true;
+  copyGameFiles("work");  // the working folder means nothing there
+  make("prefix/games/resource");
+  copyGameFiles("usr/share/games/velsora");
+  Folders f = chooseFolders(s);
+  EXPECT_FALSE(f.portable);
+  EXPECT_EQ(f.dataDir, root.path() + "/usr/share/games/velsora");
+
+  copyGameFiles("prefix/games");
+  f = chooseFolders(s);
+  EXPECT_TRUE(f.portable);
+  EXPECT_EQ(f.dataDir, root.path() + "/prefix/games");
+  EXPECT_EQ(f.saveDir, root.path() + "/prefix/games");
 }
 
 // Where the player's data folder itself comes from ($XDG_DATA_HOME, the

@@ -104,10 +104,62 @@ TEST_F(SettingsFolder, DirectoryInItsPlaceWarnsAndCannotBeSaved) {
   testing::internal::CaptureStderr();
   settings.load();
   EXPECT_FALSE(settings.setInt("scale", 2));
+  EXPECT_FALSE(settings.setInt("scale", 3));
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  // The warning about reading does not hide the failed save; the same
+  // failure again is not told twice.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("cannot save the settings: "), std::string::npos) << err;
   EXPECT_TRUE(fs::is_directory(root / "settings"));
-  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 2) << "the value still holds for this run";
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 3) << "the value still holds for this run";
+}
+
+// A rewrite changes only the lines of what changed: the player's comments,
+// the other settings, lines the game cannot read and keys it does not know
+// stay as they are, also when a bad line left this run with the defaults.
+TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool warns;
+    const char* written;  // after fullscreen=1 and volume=40
+  };
+  const Case cases[] = {
+      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n", false,
+       "# my scale\nscale=3\nvolume=40\n\nfuture-key=x\nfullscreen=1\n"},
+      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1", true,
+       "# my scale\nscale=3\n\x01 not a setting\nvolume=40\nmute=1\nfullscreen=1\n"},
+      {"no equals", "scale 2\r\nsmooth=1\r\n", true, "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = root / c.name / "settings";
+    write(file, c.file);
+    Settings settings;
+    settings.path = file.string();
+    testing::internal::CaptureStderr();
+    settings.load();
+    EXPECT_TRUE(settings.setInt("fullscreen", 1)) << c.name;
+    EXPECT_TRUE(settings.setInt("volume", 40)) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.written) << c.name;
+  }
+}
+
+// What a save killed between naming its temporary and renaming it left is
+// removed by the next save, as for data.dat; other names stay.
+TEST_F(SettingsFolder, TemporariesOfKilledSavesAreSwept) {
+  const fs::path folder = root / "velsora";
+  write(folder / ".settings.Ab12Zz", "volume=30\n");
+  write(folder / ".settings.notmine", "x");
+  Settings settings;
+  settings.path = (folder / "settings").string();
+  settings.load();
+  ASSERT_TRUE(settings.setInt("volume", 40));
+  EXPECT_FALSE(fs::exists(folder / ".settings.Ab12Zz"));
+  EXPECT_TRUE(fs::exists(folder / ".settings.notmine"));
 }
 
 TEST_F(SettingsFolder, SaveMakesAPrivateFolderAndReadsBack) {
@@ -183,10 +235,6 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     bool warns;
     const char* written;  // the file's text after the choice; null: unchanged
   };
-  const char* const header = "# Velsora settings, rewritten by the game when they change\n";
-  const std::string volume70 = std::string(header) + "effects-volume=70\nmusic-volume=70\nmute=0\nvolume=30\n";
-  const std::string volume0 = std::string(header) + "effects-volume=0\nmusic-volume=0\n";
-  const std::string effects40 = std::string(header) + "effects-volume=40\n";
   // Expected: scale, smooth, fullscreen, music level, effects level, mute.
   const Case cases[] = {
       {"defaults", {}, "", {0, false, false, 100, 100, false}, false, nullptr},
@@ -222,24 +270,14 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
        {0, false, false, 100, 100, false},
        true,
        nullptr},
-      {"a volume given is kept",
+      {"a volume given is for this run only",
        {{-1, -1, -1, 70, 1, 70}},
        "mute=0\nvolume=30\n",
        {0, false, false, 70, 70, true},
        false,
-       volume70.c_str()},
-      {"volume 0 is a volume",
-       {{-1, -1, -1, 0, -1, 0}},
-       "",
-       {0, false, false, 0, 0, false},
-       false,
-       volume0.c_str()},
-      {"one level given",
-       {{-1, -1, -1, -1, -1, 40}},
-       "",
-       {0, false, false, 100, 40, false},
-       false,
-       effects40.c_str()},
+       nullptr},
+      {"volume 0 is a volume", {{-1, -1, -1, 0, -1, 0}}, "", {0, false, false, 0, 0, false}, false, nullptr},
+      {"one level given", {{-1, -1, -1, -1, -1, 40}}, "", {0, false, false, 100, 40, false}, false, nullptr},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -315,6 +353,37 @@ OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std
   std::fclose(out);
   std::fclose(errFile);
   return result;
+}
+
+// Command lines the parser refuses: one line saying what is wrong, with the
+// player's words quoted so that no control byte reaches the terminal.
+TEST(CommandLine, RefusedWithTheReasonAndQuotedWords) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--mute=1"}, "zenvalo: --mute takes no value\n"},
+      {{"--help=x"}, "zenvalo: --help takes no value\n"},
+      {{"--v"}, "zenvalo: --v is ambiguous: --version, --volume\n"},
+      {{"--re", "x"}, "zenvalo: --re is ambiguous: --record, --replay\n"},
+      {{"--bogus=1"}, "zenvalo: unknown option '--bogus=1'\n"},
+      {{"-x"}, "zenvalo: unknown option '-x'\n"},
+      {{"--scale", " 5"}, "zenvalo: --scale needs a whole number from 1 to 16, got ' 5'\n"},
+      {{"--scale", "+3"}, "zenvalo: --scale needs a whole number from 1 to 16, got '+3'\n"},
+      {{"--volume", "-0"}, "zenvalo: --volume needs a whole number from 0 to 100, got '-0'\n"},
+      {{"--data-dir", "/no\x1b[31mred"}, "zenvalo: --data-dir: no such folder: '/no\\x1B[31mred'\n"},
+      {{"--lang", "\x07"}, "zenvalo: --lang needs en or ja, got '\\x07'\n"},
+      {{"--", "a\nb"}, "zenvalo: unexpected argument 'a\\x0Ab'\n"},
+      {{"--record", ""}, "zenvalo: --record needs a file name, got ''\n"},
+  };
+  for (const auto& [words, expected] : cases) {
+    ProgramOptions options;
+    std::string err;
+    EXPECT_EQ(parse(words, options, err), OptionsResultInvalid) << expected;
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), expected);
+  }
+  // A unique prefix is still the option it begins.
+  ProgramOptions options;
+  std::string err;
+  ASSERT_EQ(parse({"--vol", "30"}, options, err), OptionsResultRun) << err;
+  EXPECT_EQ(options.settings.value[SettingIdVolume], 30);
 }
 
 // The one table: for every setting, the command-line option of its name and

@@ -4,6 +4,7 @@
 // damaged files are refused naming their line, by the simulator and by the
 // program, before anything starts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -130,7 +131,10 @@ TEST_F(InProcessSession, RecordedSessionReplaysCallForCallWithTheClockSteppingBa
 }
 
 TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
+  // Left by a run killed while it saved the last game: swept at the next.
+  writeText(folder / ".last-game.replay.Ab12Zz", "velsora-replay 2\n");
   playRecorded(sessionKeys);
+  EXPECT_FALSE(std::filesystem::exists(folder / ".last-game.replay.Ab12Zz"));
   const std::string realSave = readText(folder / "data.dat");
   const std::string last = readText(folder / "last-game.replay");
   ASSERT_FALSE(last.empty());
@@ -293,6 +297,104 @@ TEST(ReplayTest, ProgramWatchesOnlyReplays) {
   o = run(program, {"--replay", "missing.replay"}, f);
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("cannot read the replay 'missing.replay'"), std::string::npos) << o.err;
+}
+
+// What is given as a replay, script or recording but is no regular file, or
+// one too large to hold: refused in one line before any window or pass, never
+// waited on (a FIFO) or read until memory runs out (/dev/zero). Run under
+// timeout(1) so that a wait shows as a failure, not a hung test.
+struct NotAFileCase {
+  const char* name;
+  bool simulator;
+  const char* option;
+  const char* file;  // below the test's folder unless absolute
+  const char* reason;
+};
+void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileTest, RefusedInOneLineBeforeAnythingRuns) {
+  const NotAFileCase& c = GetParam();
+  Folder f;
+  ASSERT_EQ(mkfifo((f / "fifo").c_str(), 0600), 0);
+  // Sparse: larger than the limit without taking the disk.
+  writeText(f / "huge.replay", "");
+  std::filesystem::resize_file(f / "huge.replay", MaxScriptFileBytes + 1);
+  std::filesystem::create_directory(f / "folder");
+  const std::string target = c.simulator ? sim : program;
+  const Outcome o = run("/usr/bin/timeout", {"20", target, c.option, c.file}, f);
+  EXPECT_EQ(o.status, 2) << o.err;
+  const std::string what = std::string(c.option) == "--record" ? "record to"
+                           : c.simulator                       ? "read input script"
+                                                               : "read the replay";
+  EXPECT_NE(o.err.find(std::string(c.simulator ? "zenvalo-sim" : "zenvalo") + ": cannot " + what + " '" + c.file +
+                       "': " + c.reason + "\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotAFileTest,
+    ::testing::Values(
+        NotAFileCase{"ReplayDevZero", false, "--replay", "/dev/zero", "is a character device, not a regular file"},
+        NotAFileCase{"ReplayFifo", false, "--replay", "fifo", "is a FIFO, not a regular file"},
+        NotAFileCase{"ReplayFolder", false, "--replay", "folder", "is a directory, not a regular file"},
+        NotAFileCase{"ReplayTooLarge", false, "--replay", "huge.replay", "is larger than 128 MiB"},
+        NotAFileCase{"RecordFifo", false, "--record", "fifo", "is a FIFO, not a regular file"},
+        NotAFileCase{"RecordDevice", false, "--record", "/dev/zero", "is a character device, not a regular file"},
+        NotAFileCase{"VerifyDevZero", true, "--verify", "/dev/zero", "is a character device, not a regular file"},
+        NotAFileCase{"VerifyFifo", true, "--verify", "fifo", "is a FIFO, not a regular file"},
+        NotAFileCase{"InputDevZero", true, "--input", "/dev/zero", "is a character device, not a regular file"},
+        NotAFileCase{"InputTooLarge", true, "--input", "huge.replay", "is larger than 128 MiB"}),
+    [](const ::testing::TestParamInfo<NotAFileCase>& info) { return std::string(info.param.name); });
+
+// The game's own files are never recorded over, by whatever name they are
+// given (the ranking would be emptied at the start, the last game's replay
+// replaced at the first game over); an empty name is a usage error.
+TEST(ReplayTest, RecordingRefusesTheGamesOwnFilesAndEmptyNames) {
+  Folder f;
+  std::filesystem::create_directories(f / "saves");
+  std::filesystem::create_directories(f / "config/velsora");
+  const std::string ranking = tableBytes(startTable);
+  writeText(f / "saves/data.dat", ranking);
+  writeText(f / "saves/last-game.replay", "kept\n");
+  writeText(f / "config/velsora/settings", "volume=30\n");
+  std::filesystem::create_symlink("saves/data.dat", f / "link.dat");
+  std::filesystem::create_hard_link(f / "saves/last-game.replay", f / "hard.replay");
+  const std::pair<const char*, const char*> cases[] = {
+      {"saves/data.dat", "cannot record to 'saves/data.dat': it is the game's own "},
+      {"./saves/../saves/last-game.replay", "it is the game's own "},
+      {"link.dat", "it is the game's own "},
+      {"hard.replay", "it is the game's own "},
+      {"config/velsora/settings", "it is the game's own "},
+      {"", "--record needs a file name, got ''"},
+  };
+  for (const auto& [file, message] : cases) {
+    const Outcome o = run(
+        "/usr/bin/env",
+        {"XDG_CONFIG_HOME=" + (f / "config"), "timeout", "20", program, "--save-dir", "saves", "--record", file},
+        f);
+    EXPECT_EQ(o.status, 2) << file << ": " << o.err;
+    EXPECT_NE(o.err.find(message), std::string::npos) << file << ": " << o.err;
+  }
+  EXPECT_EQ(readText(f / "saves/data.dat"), ranking);
+  EXPECT_EQ(readText(f / "saves/last-game.replay"), "kept\n");
+  EXPECT_EQ(readText(f / "config/velsora/settings"), "volume=30\n");
+  const Outcome o = run(program, {"--replay", ""}, f);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("--replay needs a file name, got ''"), std::string::npos) << o.err;
+}
+
+TEST(ReplayTest, SimulatorReadsStandardInputUpToTheSameLimit) {
+  Folder f;
+  const Outcome o = run("/bin/sh",
+                        {"-c", "head -c " + std::to_string(MaxScriptFileBytes + 1) + " /dev/zero | timeout 20 " +
+                                   sim + " --input -"},
+                        f);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("cannot read input script '-': is larger than 128 MiB"), std::string::npos) << o.err;
 }
 
 TEST(ReplayTest, VerifyNamesThePassWhereTheRecordingDiffers) {

@@ -39,6 +39,7 @@
 #include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/headless/kit_headless.h"
+#include "kit/kit_quote.h"
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
@@ -150,15 +151,24 @@ bool parseInteger(const char* text, long long min, long long& out) {
   return true;
 }
 
-bool readAll(const char* path, std::string& out) {
-  std::FILE* f = std::strcmp(path, "-") == 0 ? stdin : std::fopen(path, "rb");
-  if (f == nullptr) return false;
+// A script from standard input is read up to the same limit as a file.
+bool readAll(const char* path, std::string& out, std::string& reason) {
+  if (std::strcmp(path, "-") != 0) return readScriptFile(path, out, reason);
   char buf[65536];
   std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  if (f != stdin) std::fclose(f);
-  return ok;
+  while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+    if (out.size() + n > MaxScriptFileBytes) {
+      reason = "is larger than " + std::to_string(MaxScriptFileBytes / (1024u * 1024u)) + " MiB";
+      out.clear();
+      return false;
+    }
+    out.append(buf, n);
+  }
+  if (std::ferror(stdin)) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 std::FILE* openOutput(const char* path) {
@@ -435,8 +445,9 @@ int main(int argc, char** argv) {
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
   if (opt.input) {
     std::string text, error;
-    if (!readAll(opt.input, text))
-      return fail(std::string("cannot read input script '") + opt.input + "': " + std::strerror(errno));
+    std::string reason;
+    if (!readAll(opt.input, text, reason))
+      return fail("cannot read input script " + kitQuoted(opt.input, 200) + ": " + reason);
     if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
     if (!replayFitsThisBuild(run.script.replay, error)) return fail(std::string(opt.input) + ": " + error);
     const ReplayHeader& header = run.script.replay.header;
