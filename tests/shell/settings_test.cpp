@@ -383,7 +383,8 @@ TEST(CommandLine, RefusedWithTheReasonAndQuotedWords) {
   ProgramOptions options;
   std::string err;
   ASSERT_EQ(parse({"--vol", "30"}, options, err), OptionsResultRun) << err;
-  EXPECT_EQ(options.settings.value[SettingIdVolume], 30);
+  EXPECT_EQ(options.settings.value[SettingIdMusicVolume], 30);
+  EXPECT_EQ(options.settings.value[SettingIdEffectsVolume], 30);
 }
 
 // The one table: for every setting, the command-line option of its name and
