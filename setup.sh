@@ -22,18 +22,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 action=${1:-run}
 
-# The same game on every platform: one test command runs all three.
-if [ "$action" = test ]; then
-  started=$SECONDS
-  for part in test-linux test-windows test-web; do
-    t=$SECONDS
-    "./setup.sh" "$part"
-    echo "setup: $part passed in $((SECONDS - t)) s"
-  done
-  echo "setup: every platform's tests passed in $((SECONDS - started)) s"
-  exit 0
-fi
-
 # Building and playing.
 run_packages=(
   cmake g++ make pkg-config
@@ -86,6 +74,11 @@ test_windows_packages=(
 
 packages=("${run_packages[@]}")
 case "$action" in
+  test)
+    packages+=("${test_packages[@]}" "${windows_packages[@]}" "${test_windows_packages[@]}")
+    packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
   test-linux) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
   package) packages+=("${package_packages[@]}") ;;
@@ -118,6 +111,36 @@ build() { # build-dir, extra cmake options...
 }
 
 case "$action" in
+  test)
+    # The same game on every platform: the Linux, Windows and web tests in
+    # turn. SDL2 and its libraries for Windows and the web are built from
+    # source meanwhile, at a lower priority: they take the CPU the Linux
+    # window tests leave while they wait on the display, and are ready (or
+    # cached from an earlier run) when the Windows and web tests begin.
+    started=$SECONDS
+    depsLog=$(mktemp)
+    trap 'rm -f "$depsLog"' EXIT
+    (nice -n 10 tools/deps/build-windows-deps.sh && nice -n 10 tools/deps/build-web-deps.sh) >"$depsLog" 2>&1 &
+    depsJob=$!
+    t=$SECONDS
+    status=0
+    ./setup.sh test-linux || status=$?
+    echo "setup: test-linux ended in $((SECONDS - t)) s"
+    t=$SECONDS
+    if ! wait "$depsJob"; then
+      cat "$depsLog" >&2
+      echo "setup: building the Windows and web libraries failed" >&2
+      exit 1
+    fi
+    [ "$status" -eq 0 ] || exit "$status"
+    echo "setup: the Windows and web libraries were ready $((SECONDS - t)) s later"
+    for part in test-windows test-web; do
+      t=$SECONDS
+      ./setup.sh "$part"
+      echo "setup: $part passed in $((SECONDS - t)) s"
+    done
+    echo "setup: every platform's tests passed in $((SECONDS - started)) s"
+    ;;
   run)
     cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF -DVELSORA_TOOLS=OFF >/dev/null
     cmake --build build -j "$jobs" --target zenvalo
