@@ -33,6 +33,8 @@ bool isGameOver(const Shot& s) {
          s.countNonBlack(ScoreHud) == 0;
 }
 
+bool isPlayOrOver(const Shot& s) { return isPlay(s) || isGameOver(s); }
+
 const std::string Version = VELSORA_VERSION_TEXT;
 const std::string WindowsBuild = WINDOWS_BUILD_DIR;
 
@@ -140,8 +142,10 @@ class WindowsE2e : public ::testing::Test {
     keep(settled(game, isTitle), "title");
     for (int i = 0; i < 3; ++i) game.press("Right");
     game.press("Return");
-    Shot play = keep(game.waitForShot(isPlay, 30.0), "play");
-    EXPECT_TRUE(isPlay(play)) << "the game did not start; see " << artefactDir;
+    // On a busy machine Wine's captures are slow and EXTREME ends a game
+    // quickly: a game that already ended started too.
+    Shot play = keep(game.waitForShot(isPlayOrOver, 30.0), "play");
+    EXPECT_TRUE(isPlayOrOver(play)) << "the game did not start; see " << artefactDir;
     game.keyDown({"z", "Left", "Up"});
     Shot over = game.waitForShot(isGameOver, 60.0);
     game.keyUp({"z", "Left", "Up"});
