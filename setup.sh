@@ -64,12 +64,13 @@ test_web_packages=(
 
 # Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
 # unpacks them), the installer maker, the zip, the icon maker and the font
-# the package ships; the tests add Wine, GoogleTest's source and a display.
+# the package ships; the tests add Wine (wine gives the wine and wineserver
+# commands, wine64 the loader), GoogleTest's source and a display.
 windows_packages=(
   g++-mingw-w64-x86-64-posix libfreetype-dev dpkg-dev nsis zip imagemagick
 )
 test_windows_packages=(
-  wine64 libgtest-dev unzip xvfb xauth xdotool x11-apps x11-utils
+  wine wine64 libgtest-dev unzip xvfb xauth xdotool x11-apps x11-utils
 )
 
 packages=("${run_packages[@]}")
