@@ -14,24 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_pages.h"
 
 using namespace e2e;
 
 namespace {
-
-const Rgb White{255, 255, 255};
-const Rgb Magenta{255, 0, 255};
-const Box TitleHint{240, 100, 380, 116};
-const Box ScoreHud{500, 0, 640, 16};
-const Box OverHeader{300, 100, 348, 116};
-const Box OverScore{280, 200, 328, 216};
-
-bool isTitle(const Shot& s) { return s.countShade(TitleHint, Magenta) >= 30; }
-bool isPlay(const Shot& s) { return s.countShade(ScoreHud, White) >= 20 && s.countShade(TitleHint, Magenta) == 0; }
-bool isGameOver(const Shot& s) {
-  return s.countShade(OverScore, White) >= 20 && s.countShade(OverHeader, White) >= 20 &&
-         s.countNonBlack(ScoreHud) == 0;
-}
 
 bool isPlayOrOver(const Shot& s) { return isPlay(s) || isGameOver(s); }
 
