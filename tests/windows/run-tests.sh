@@ -14,6 +14,9 @@ set -euo pipefail
 win=$(realpath "$1") lin=$2 jobs=$3 passes=${4:-5000}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
+# Wine reads Unix file names in the locale's character set: UTF-8, so that
+# folders with any letters work on a machine with no locale set.
+export LC_ALL=C.UTF-8
 
 started=$SECONDS
 cmake --build "$win" -j "$jobs"

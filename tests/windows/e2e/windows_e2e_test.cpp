@@ -105,7 +105,10 @@ class WindowsE2e : public ::testing::Test {
     l.workDir = cwd;
     l.runtimeDir = runtimeDir;
     l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all",
-             "WINEDLLOVERRIDES=mscoree,mshtml=", "SDL_RENDER_DRIVER=software"};
+             // Wine turns Unix file names into Windows ones through the locale's
+             // character set: without a UTF-8 one (a bare machine has none set)
+             // a folder with non-ASCII letters cannot be reached.
+             "LC_ALL=C.UTF-8", "WINEDLLOVERRIDES=mscoree,mshtml=", "SDL_RENDER_DRIVER=software"};
     return l;
   }
 
