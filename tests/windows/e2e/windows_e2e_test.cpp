@@ -5,6 +5,8 @@
 // The Wine prefix is the run's (WINEPREFIX, made by
 // tests/windows/wine_prefix.sh), else one made here for this process.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +47,13 @@ std::string prefixPath() {
 
 // Where Wine keeps the user's Windows folders.
 std::string userFolder() {
+  // Wine names it after $USER as it stands (even empty), else the account.
   const char* user = std::getenv("USER");
-  return prefixPath() + "/drive_c/users/" + (user != nullptr && *user != '\0' ? user : "root");
+  if (user == nullptr) {
+    const passwd* account = getpwuid(getuid());
+    user = account != nullptr ? account->pw_name : "";
+  }
+  return prefixPath() + "/drive_c/users/" + user;
 }
 
 std::string wineProgram() { return "/usr/bin/wine"; }
@@ -79,6 +86,13 @@ class WindowsE2e : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(prefixPath().empty()) << "no Wine prefix (tests/windows/wine_prefix.sh failed)";
+    // Wine's desktop process keeps the display it was started on. One left
+    // by an earlier program (started with no display, or on a display that
+    // is gone) would refuse every window of this test, so the prefix's
+    // programs and server are ended first; the game's start brings them
+    // back on this test's display.
+    runCommand({"wineserver", "-k"});
+    runCommand({"wineserver", "-w"});
     display = std::make_unique<Display>();
     ASSERT_TRUE(display->ok()) << "could not start Xvfb";
     workDir = makeTempDir("velsora-win-e2e");
