@@ -409,6 +409,13 @@ int Game::waitForExit(double seconds) {
   return -1;
 }
 
+int Game::quitWithEscape(double seconds) {
+  keyDown({"Escape"});
+  const int result = waitForExit(seconds);
+  keyUp({"Escape"});
+  return result;
+}
+
 bool Game::waitForWindow(double seconds) {
   const double end = now() + seconds;
   const std::string pid = std::to_string(child);

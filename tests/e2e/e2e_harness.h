@@ -158,6 +158,9 @@ class Game {
   bool running();
   // The exit status, or -1 on timeout or a crash (then `description` says).
   int waitForExit(double seconds = 10.0);
+  // Escape held until the game has quit (a tap can fall between two of the
+  // game's reads of the keys); its exit status as waitForExit gives it.
+  int quitWithEscape(double seconds = 20.0);
   std::string description;
 
  private:

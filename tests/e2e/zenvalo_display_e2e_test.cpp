@@ -201,10 +201,7 @@ class DisplayE2e : public ::testing::Test {
 
   void quit(Game& game) {
     EXPECT_TRUE(game.focus()) << "the game's window never took the focus";
-    game.keyDown({"Escape"});
-    const int status = game.waitForExit(20.0);
-    game.keyUp({"Escape"});
-    EXPECT_EQ(status, 0) << game.description;
+    EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
   }
 
   std::string stderrText() const {

@@ -170,12 +170,7 @@ class ExtrasE2e : public ::testing::Test {
     return shot;
   }
 
-  void quitWithEscape(Game& game) {
-    game.keyDown({"Escape"});
-    const int status = game.waitForExit(20.0);
-    game.keyUp({"Escape"});
-    EXPECT_EQ(status, 0) << game.description;
-  }
+  void quitWithEscape(Game& game) { EXPECT_EQ(game.quitWithEscape(), 0) << game.description; }
 
   std::unique_ptr<Display> display;
   std::string workDir;

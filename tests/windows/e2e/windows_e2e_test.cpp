@@ -161,10 +161,7 @@ class WindowsE2e : public ::testing::Test {
   void quit(Game& game) {
     game.press("Return");
     game.waitForShot(isTitle, 30.0);
-    game.keyDown({"Escape"});
-    const int status = game.waitForExit(60.0);
-    game.keyUp({"Escape"});
-    EXPECT_EQ(status, 0) << game.description;
+    EXPECT_EQ(game.quitWithEscape(60.0), 0) << game.description;
   }
 
   std::unique_ptr<Display> display;
