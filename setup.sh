@@ -54,7 +54,7 @@ package_packages=(
 )
 # The web page: Emscripten, Debian's sources of SDL2 and its libraries
 # (dpkg-source), fontTools to cut the Japanese font down; its tests add
-# Chromium and npm (for puppeteer-core) and the native simulators.
+# Chromium, Node.js (which drives it) and the native simulators.
 web_packages=(
   emscripten dpkg-dev python3-fonttools libfreetype-dev
 )
@@ -78,7 +78,7 @@ case "$action" in
   test)
     packages+=("${test_packages[@]}" "${windows_packages[@]}" "${test_windows_packages[@]}")
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
-    command -v npm >/dev/null || packages+=(npm)
+    command -v node >/dev/null || packages+=(nodejs)
     ;;
   test-linux) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}") ;;
@@ -88,7 +88,7 @@ case "$action" in
   web) packages+=("${web_packages[@]}") ;;
   test-web)
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
-    command -v npm >/dev/null || packages+=(npm)
+    command -v node >/dev/null || packages+=(nodejs)
     ;;
 esac
 

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const webBuild = path.resolve(process.argv[2] ?? 'build-web');
 const nativeFrameUs = process.argv[3] ? Number(process.argv[3]) : null;
@@ -39,9 +39,9 @@ function median(values) {
 
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-bench-'));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.VELSORA_CHROMIUM ?? '/usr/bin/chromium', headless: true, userDataDir: profile,
-    defaultViewport: {width: 1280, height: 800},
+  const browser = await launchChromium({
+    executablePath: process.env.VELSORA_CHROMIUM ?? '/usr/bin/chromium', userDataDir: profile,
+    viewport: {width: 1280, height: 800},
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });

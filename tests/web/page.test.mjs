@@ -1,8 +1,8 @@
-// The web page as a player meets it, in Debian's headless Chromium driven by
-// puppeteer-core: served by `python3 -m http.server`, keys typed through the
+// The web page as a player meets it, in Debian's headless Chromium driven
+// through its DevTools protocol (chromium.mjs): served by `python3 -m http.server`, keys typed through the
 // browser's own input, pixels read from the page, files from its IndexedDB
 // save folder.
-//   VELSORA_WEB_BUILD=build-web VELSORA_ROOT=. VELSORA_NATIVE_BUILD=build node --test tests/web/
+//   VELSORA_WEB_BUILD=build-web VELSORA_ROOT=. VELSORA_NATIVE_BUILD=build node tests/web/page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import net from 'node:net';
-import puppeteer from 'puppeteer-core';
+import {launchChromium} from './chromium.mjs';
 
 const root = path.resolve(process.env.VELSORA_ROOT ?? '.');
 const webBuild = path.resolve(process.env.VELSORA_WEB_BUILD ?? 'build-web');
@@ -58,11 +58,10 @@ before(async () => {
   baseUrl = `http://127.0.0.1:${port}/`;
   await waitForServer(baseUrl);
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-chromium-'));
-  browser = await puppeteer.launch({
+  browser = await launchChromium({
     executablePath: chromium,
-    headless: true,
     userDataDir: profile,
-    defaultViewport: {width: 1700, height: 1100, deviceScaleFactor: 1},
+    viewport: {width: 1700, height: 1100, deviceScaleFactor: 1},
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'],
   });

@@ -25,8 +25,4 @@ nativeMedian=$(printf '%s\n' "${nativeRuns[@]}" | sort -g | sed -n 2p)
 echo "native play frame medians: ${nativeRuns[*]} us"
 
 cd "$root/tests/web"
-if ! cmp -s package-lock.json node_modules/.velsora-lock 2>/dev/null; then
-  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-  cp package-lock.json node_modules/.velsora-lock
-fi
 node bench.mjs "$web" "$nativeMedian"

@@ -2,8 +2,8 @@
 # The web build's tests: the WebAssembly simulators against the native ones
 # (both golden runs and a bot game of 5 000 passes on each difficulty; the long
 # comparisons of docs/benchmarks.md give compare_sim.sh more), then the page in
-# headless Chromium (tests/web/page.test.mjs, puppeteer-core pinned in
-# tests/web/package-lock.json, which never downloads a browser).
+# headless Chromium (tests/web/page.test.mjs, driving Debian's Chromium
+# through its DevTools protocol with nothing from a package registry).
 #   tools/web/test.sh NATIVE-BUILD WEB-BUILD
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,9 +14,4 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 "$root/tools/web/compare_sim.sh" "$native" "$web" "$root" 5000 1
 
 cd "$root/tests/web"
-# Installed again only when the lock file changed.
-if ! cmp -s package-lock.json node_modules/.velsora-lock 2>/dev/null; then
-  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
-  cp package-lock.json node_modules/.velsora-lock
-fi
-VELSORA_ROOT=$root VELSORA_WEB_BUILD=$web VELSORA_NATIVE_BUILD=$native node --test --test-concurrency=1 page.test.mjs
+VELSORA_ROOT=$root VELSORA_WEB_BUILD=$web VELSORA_NATIVE_BUILD=$native node page.test.mjs
