@@ -16,6 +16,7 @@
 #include "kit/sdl/kit_sdl_screenshot.h"
 #include "kit/sdl/kit_sdl_sound.h"
 #include "kit/sdl/kit_sdl_web.h"
+#include "kit/sdl/kit_sdl_window_refusal.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -131,7 +132,8 @@ bool startVideo() {
       SDL_Delay(50);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "kit: cannot open a window, no display available (%s)\n", SDL_GetError());
+      std::fprintf(stderr, "kit: cannot open a window, no display available (%s)\n",
+                   kitSdlWindowRefusal(SDL_GetError()).c_str());
       return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -392,7 +394,7 @@ int KitInit() {
   // A fatal error's message box is shown from a forked child: the font
   // thread is joined first, so that nothing else runs while SDL forks.
   if (kitSdl->window == nullptr) {
-    const std::string why = SDL_GetError();
+    const std::string why = kitSdlWindowRefusal(SDL_GetError());
     fontReady();
     kitSdlFatal(windowTitle.c_str(), "kit: cannot open a window (%s)", why.c_str());
     releaseEverything();

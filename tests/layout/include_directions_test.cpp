@@ -78,6 +78,7 @@ struct PlatformFile {
 const PlatformFile platformFiles[] = {
     {"kit/sdl/kit_sdl_font_windows.cpp", "windows.h", "the Windows Fonts folder and UTF-16 names of the faces"},
     {"kit/sdl/kit_sdl_web.cpp", "emscripten/*", "functions the page calls into the kit"},
+    {"kit/sdl/kit_sdl_window_refusal_windows.cpp", "windows.h", "why Windows or Wine refused a window"},
 };
 
 bool matches(const char* pattern, const std::string& path) { return fnmatch(pattern, path.c_str(), 0) == 0; }

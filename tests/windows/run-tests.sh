@@ -34,10 +34,21 @@ cleanup() {
 trap cleanup EXIT
 # One wineserver for the whole run: each program starts in well under a second.
 wineserver -p
-# The prefix's services start with its first program. Two programs starting
-# at once on a cold prefix were seen to hang at exit now and then, so one
-# small program starts them before the tests run side by side.
-timeout 120 wine cmd.exe /c exit 0 >/dev/null 2>&1 || true
+# The prefix's services and its desktop start with its first program. Two
+# programs starting at once on a cold prefix were seen to hang at exit now
+# and then, so small programs start them before the tests run side by side.
+# They run on a display: a desktop started without one has no display driver
+# and lives on with the persistent server, and the next program that wants a
+# window is refused one ("no driver could be loaded"). desktop_ready.exe
+# runs until a window opens (wait_for_desktop.sh); the server then ends, so
+# that the desktop ends with this display, and each end-to-end test brings
+# its own up on its own display the same way.
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+  timeout 120 wine cmd.exe /c exit 0 >/dev/null 2>&1
+  exec tests/windows/wait_for_desktop.sh "$0" 300' "$win/tests/windows/desktop_ready.exe"
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
 echo "windows tests: Wine prefix in $((SECONDS - t)) s"
 
 t=$SECONDS

@@ -93,32 +93,61 @@ class WindowsE2e : public ::testing::Test {
     // back on this test's display.
     runCommand({"wineserver", "-k"});
     runCommand({"wineserver", "-w"});
-    display = std::make_unique<Display>();
-    ASSERT_TRUE(display->ok()) << "could not start Xvfb";
-    workDir = makeTempDir("velsora-win-e2e");
-    runtimeDir = makeTempDir("velsora-win-rt");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     artefactDir = std::string(E2E_ARTIFACT_DIR) + "/windows." + info->name();
     std::error_code ec;
     std::filesystem::remove_all(artefactDir, ec);
     std::filesystem::create_directories(artefactDir, ec);
+    display = std::make_unique<Display>();
+    ASSERT_TRUE(display->ok()) << "could not start Xvfb";
+    // The desktop comes up on this display before the game asks for a
+    // window: a program that meets it still starting gets no window at all.
+    std::string waited;
+    ASSERT_EQ(runCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", std::string(VELSORA_SOURCE_DIR) +
+                          "/tests/windows/wait_for_desktop.sh", WindowsBuild + "/tests/windows/desktop_ready.exe",
+                          "120"},
+                         &waited),
+              0)
+        << waited;
+    workDir = makeTempDir("velsora-win-e2e");
+    runtimeDir = makeTempDir("velsora-win-rt");
   }
 
   void TearDown() override {
+    if (HasFailure()) keepDiagnosis();
     games.clear();
     removeTree(workDir);
     removeTree(runtimeDir);
     display.reset();
   }
 
-  // A copy of a Windows program under Wine, started in `cwd`.
-  Launch windowsLaunch(const std::string& exe, const std::string& cwd) const {
+  // What a failed test leaves to diagnose it: the display as it was, and
+  // each Windows program's error stream (the game's messages and Wine's own
+  // errors), also shown in the test's output.
+  void keepDiagnosis() {
+    if (display && display->ok()) {
+      runCommand({"sh", "-c", "xwd -root -silent | convert xwd:- \"$0\"", artefactDir + "/zz-display.png"});
+    }
+    for (const std::string& file : errorStreams) {
+      std::string text;
+      if (readFile(file, text) && !text.empty()) {
+        if (text.size() > 4000) text = "...\n" + text.substr(text.size() - 4000);
+        ADD_FAILURE() << "the error stream of a Windows program (" << file << "):\n" << text;
+      }
+    }
+  }
+
+  // A copy of a Windows program under Wine, started in `cwd`; its error
+  // stream is kept among the test's artefacts.
+  Launch windowsLaunch(const std::string& exe, const std::string& cwd) {
     Launch l;
     l.program = wineProgram();
     l.arguments = {exe};
     l.workDir = cwd;
     l.runtimeDir = runtimeDir;
-    l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all",
+    l.stderrFile = artefactDir + "/wine-" + std::to_string(errorStreams.size() + 1) + ".stderr.txt";
+    errorStreams.push_back(l.stderrFile);
+    l.env = {"WINEPREFIX=" + prefixPath(), "WINEDEBUG=-all,err+all",
              // Wine turns Unix file names into Windows ones through the locale's
              // character set: without a UTF-8 one (a bare machine has none set)
              // a folder with non-ASCII letters cannot be reached.
@@ -169,6 +198,7 @@ class WindowsE2e : public ::testing::Test {
   std::string runtimeDir;
   std::string artefactDir;
   std::vector<std::unique_ptr<Game>> games;
+  std::vector<std::string> errorStreams;
   int shots = 0;
 };
 
@@ -284,3 +314,18 @@ TEST_F(WindowsE2e, MessagesOfAGameStartedWithoutAConsoleAreKeptInALog) {
 }
 
 }  // namespace
+
+// Where Wine's desktop has no display, the game says so: the reason Wine
+// noted, not the stale error code Windows leaves behind such a refusal.
+TEST_F(WindowsE2e, AGameWithoutADisplaySaysWhyItHasNoWindow) {
+  runCommand({"wineserver", "-k"});
+  runCommand({"wineserver", "-w"});
+  std::string out;
+  EXPECT_NE(runCommand({"env", "-u", "DISPLAY", "sh", "-c", "cd \"$1\" && exec \"$0\" zenvalo.exe 2>&1", wineProgram(),
+                        std::filesystem::path(stagedExe()).parent_path().string()},
+                       &out),
+            0);
+  EXPECT_NE(out.find("kit: cannot open a window"), std::string::npos) << out;
+  EXPECT_NE(out.find("DISPLAY is not set"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Environment variable not found"), std::string::npos) << out;
+}
