@@ -18,7 +18,7 @@
 #include "bench/play_field.h"
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "kit/sdl/kit_sdl_testing.h"
 #include "sprites/sprite_list.h"
 

@@ -1,8 +1,6 @@
 // The display arithmetic (see the header).
 #include "kit/kit_display.h"
 
-#include "kit/kit_controls.h"
-
 int kitDisplayFitFactor(int usableWidth, int usableHeight) {
   int factor = 1;
   while (factor < kitLargestScale &&
@@ -77,16 +75,11 @@ KitDisplayChoice kitDisplayChoice(const KitPresentation& presentation) {
 
 KitPresentation kitPresentation;
 
-namespace {
-
-KitPresentationHook presentationHook = nullptr;
-
-}  // namespace
-
-void KitSetPresentationHook(KitPresentationHook hook) { presentationHook = hook; }
-
-void kitPresentationChanged(KitPresentationChange change) {
-  if (presentationHook != nullptr) {
-    presentationHook(change, kitPresentation);
+int kitMixerVolume(int volume, bool muted) {
+  constexpr int mixerMax = 128;
+  if (muted || volume <= 0) {
+    return 0;
   }
+  const int level = volume > kitVolumeMax ? kitVolumeMax : volume;
+  return (level * mixerMax + kitVolumeMax / 2) / kitVolumeMax;
 }

@@ -1,7 +1,7 @@
 // How the game's 640x480 picture reaches a window or a screen of any size:
 // the whole-number factor a window opens at, the rectangle the picture fills
-// in a drawable area, the presentation the shell chose (kept here while the
-// kit runs, changes reported through the shell's hook), and when the mouse
+// in a drawable area, the presentation the host chose (kept here while the
+// kit runs), and when the mouse
 // cursor hides. Plain arithmetic
 // without SDL, so each rule can be checked without a display.
 #pragma once
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 
 constexpr int kitPictureWidth = 640;
 constexpr int kitPictureHeight = 480;
@@ -66,9 +66,12 @@ KitDisplayChoice kitDisplayChoice(const KitPresentation& presentation);
 // The presentation as KitSetPresentation set it and the player changed it
 // since (the SDL kit keeps it current while it runs).
 extern KitPresentation kitPresentation;
-// Tells the shell's hook (if any) what the player changed; kitPresentation
-// already holds the new value.
-void kitPresentationChanged(KitPresentationChange change);
+
+// The sound level as the host chose it runs 0 to 100; SDL_mixer's volume
+// 0 to 128.
+constexpr int kitVolumeMax = 100;
+// SDL_mixer's volume (0..128) for a level (clamped to 0..100) and mute.
+int kitMixerVolume(int volume, bool muted);
 
 // The mouse cursor: hidden in fullscreen, and in a window once the mouse has
 // not moved over it for hideAfter. Times are monotonic nanoseconds.

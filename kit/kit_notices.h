@@ -1,20 +1,11 @@
-// Notices the kit shows the player across the top of the window for a few
-// seconds (missing files, no Japanese font, a score not saved) and the texts
-// they say. Kept apart from SDL: the overlay draws what `visible` returns.
+// The notices the kit shows the player across the top of the window for a
+// few seconds, each under a key, whatever the host has them say. Kept apart
+// from SDL: the overlay draws what `visible` returns.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// "2 files missing: resource/chara.png, resource/tama.png"; names that do
-// not fit in maxCharacters end in "and N more". Empty for no files.
-std::string kitMissingFilesNotice(const std::vector<std::string>& files, std::size_t maxCharacters = 78);
-
-// What M did: "sound muted (M turns it back on)" or "sound on".
-std::string kitMuteNotice(bool muted);
-// Said once where the sound device could not be opened.
-extern const char* const kitNoSoundNotice;
 
 class KitNoticeBoard {
  public:

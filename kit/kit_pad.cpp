@@ -19,32 +19,32 @@ int kitPadAxisDirection(int value, int held) {
 bool kitPadTriggerPressed(int value, bool held) { return value >= (held ? kitPadReleaseBelow : kitPadPressAt); }
 
 void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys,
-                const KitPadButtonMap& map) {
+                const KitPadButtons& map) {
   const auto& b = input.buttons;
   auto press = [keys](int code, bool down) {
     if (down) {
       keys[code] = 1;
     }
   };
-  // The player's button for each game key (the game reads its own codes).
-  auto held = [&b, &map](int gameKey) {
-    const int which = map.button[gameKey];
+  // The button the host gave each of the pad's keys.
+  auto held = [&b, &map](int key) {
+    const int which = map.button[key];
     return which >= 0 && which < KitPadButtonCount && b[static_cast<std::size_t>(which)];
   };
-  press(KitKeyUp, held(KitGameKeyUp) || latch.stickY < 0);
-  press(KitKeyDown, held(KitGameKeyDown) || latch.stickY > 0);
-  press(KitKeyLeft, held(KitGameKeyLeft) || latch.stickX < 0);
-  press(KitKeyRight, held(KitGameKeyRight) || latch.stickX > 0);
+  press(KitKeyUp, held(0) || latch.stickY < 0);
+  press(KitKeyDown, held(1) || latch.stickY > 0);
+  press(KitKeyLeft, held(2) || latch.stickX < 0);
+  press(KitKeyRight, held(3) || latch.stickX > 0);
   const bool escape = b[KitPadButtonBack] && b[KitPadButtonStart];
   press(KitKeyEscape, escape);
   // Start held with Back is Escape only, never also a confirming Enter.
-  press(KitKeyEnter, held(KitGameKeyEnter) || (b[KitPadButtonStart] && !escape));
-  press(KitKeySpace, held(KitGameKeySpace));
-  press(KitKeyZ, held(KitGameKeyFast) || latch.rightTrigger);
-  press(KitKeyC, held(KitGameKeySlow) || latch.leftTrigger);
+  press(KitKeyEnter, held(4) || (b[KitPadButtonStart] && !escape));
+  press(KitKeySpace, held(5));
+  press(KitKeyZ, held(6) || latch.rightTrigger);
+  press(KitKeyC, held(7) || latch.leftTrigger);
 }
 
-bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys, const KitPadButtonMap& map) {
+bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys, const KitPadButtons& map) {
   latch.stickX = kitPadAxisDirection(input.leftX, latch.stickX);
   latch.stickY = kitPadAxisDirection(input.leftY, latch.stickY);
   latch.leftTrigger = kitPadTriggerPressed(input.leftTrigger, latch.leftTrigger);

@@ -7,7 +7,6 @@
 
 #include <array>
 
-#include "kit/kit_keymap.h"
 #include "kit/kit_keys.h"
 
 // Buttons in the order of SDL's game controller buttons (South is SDL's A).
@@ -28,6 +27,21 @@ enum KitPadButton {
   KitPadButtonDpadLeft,
   KitPadButtonDpadRight,
   KitPadButtonCount
+};
+
+// The eight keys a pad's buttons can press, in this order: the four
+// directions, Enter, Space, Z and C (the stick, the triggers and Start press
+// some of them as well). The host says which button presses each.
+constexpr int kitPadKeyCount = 8;
+// D-pad, South, West, right and left shoulders: the buttons at first.
+inline constexpr int kitPadDefaultButton[kitPadKeyCount] = {11, 12, 13, 14, 0, 2, 10, 9};
+// The button pressing each of the eight keys, by KitPadButton's numbers; -1
+// or a number out of range: none.
+struct KitPadButtons {
+  int button[kitPadKeyCount];
+  KitPadButtons() {
+    for (int k = 0; k < kitPadKeyCount; ++k) button[k] = kitPadDefaultButton[k];
+  }
 };
 
 // A stick axis or trigger counts as pressed from a third of its range on
@@ -66,10 +80,10 @@ bool kitPadTriggerPressed(int value, bool held);
 // keys[256] (1 = down). True when Back has just been let go without Start
 // pressed during the hold: the pause toggles. Back is acted on at its
 // release so that the first half of Back+Start never pauses.
-// `map`: the buttons the player gave the game keys.
+// `map`: the button pressing each of the pad's keys.
 bool kitPadUpdate(const KitPadInput& input, KitPadLatch& latch, unsigned char* keys,
-                  const KitPadButtonMap& map = KitPadButtonMap());
+                  const KitPadButtons& map = KitPadButtons());
 // The keys a pad presses now, from its latch (set by kitPadUpdate) and
 // buttons; ORed into keys[256].
 void kitPadKeys(const KitPadInput& input, const KitPadLatch& latch, unsigned char* keys,
-                const KitPadButtonMap& map = KitPadButtonMap());
+                const KitPadButtons& map = KitPadButtons());

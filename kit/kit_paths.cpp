@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Where the kit reads the game's pictures, sounds and music from. The game
 // always names them "resource/..." and "BGM/..."; the entry may say, through
-// KitSetDataFolder (kit/kit_shell.h), that these folders live elsewhere (an
+// KitSetDataFolder (kit/kit_host.h), that these folders live elsewhere (an
 // installed data folder). Both kits resolve paths here, so the name the game
 // passed (and the call log) never changes, only the file that is opened.
 // No SDL here.

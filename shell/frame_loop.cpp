@@ -4,9 +4,9 @@
 
 #include "game/game.h"
 #include "kit/kit.h"
-#include "kit/kit_shell.h"
 #include "shell/keys.h"
 #include "sprites/numbers.h"
+#include "ui/ui_host.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int runGame() {
         game->update(frameNumber);
         game->draw();
         // O opens the options page on the title; never a call the game makes.
-        KitSetOptionsReachable(game->scene == SceneTitle);
+        uiSetOptionsReachable(game->scene == SceneTitle);
         if (passObserver) passObserver(*game, frameNumber, passObserverContext);
         break;
     }

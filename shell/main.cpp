@@ -8,7 +8,7 @@
 #include "game/page_texts.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "kit/os/os.h"
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
@@ -17,6 +17,7 @@
 #include "shell/replay/replay_session.h"
 #include "shell/screenshot_folder.h"
 #include "shell/settings.h"
+#include "ui/ui_host.h"
 
 namespace {
 
@@ -24,22 +25,25 @@ namespace {
 // stderr: a player started from a desktop menu never sees stderr.
 void showSaveFailure(const char* what) { KitShowNotice((std::string("score not saved: ") + what).c_str()); }
 
-// The player's settings file for the whole run: the kit's hook writes what
-// the player changes (F11, M, a resized window, the options page) to it.
+// The player's settings file for the whole run: what the player changes
+// (F11, M, a resized window, the options page) is written to it.
 Settings settings;
-
-void rememberChange(KitPresentationChange change, const KitPresentation& now) { settings.remember(change, now); }
 
 // The options page's other choices as the run started, to write only what
 // the player changed (a --lang for this run stays out of the file).
-KitPlayerChoices startChoices;
+UiChoices startChoices;
 
-void usePageTexts(const KitPlayerChoices& now) {
+void usePageTexts(const UiChoices& now) {
   setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
 }
 
-// The page's words reach the game before its next pass; what changed is kept.
-void playerChose(const KitPlayerChoices& now) {
+// One way for every change: from the pages to the settings file. The page's
+// words reach the game before its next pass.
+void playerChanged(UiChange change, const UiChoices& now) {
+  if (change != UiChangePlayerChoices) {
+    settings.remember(change, now.presentation);
+    return;
+  }
   usePageTexts(now);
   const auto before = playerChoiceValues(startChoices);
   const auto after = playerChoiceValues(now);
@@ -74,26 +78,24 @@ int main(int argc, char** argv) {
   KitSetDataFolder(folders.dataDir.c_str());
   setSaveFolder(folders.saveDir.c_str());
   setSaveFailureHandler(showSaveFailure);
-  KitSetScreenshotFolder(
-      chooseScreenshotFolder(folders, currentPictureSources(osUserFolder(OsUserFolderHome), osWorkingFolder()))
-          .c_str());
+  uiSetScreenshotFolder(
+      chooseScreenshotFolder(folders, currentPictureSources(osUserFolder(OsUserFolderHome), osWorkingFolder())));
   if (!folders.dataFound) {
     KitShowNotice("no data folder found: no pictures, sounds or music (--data-dir DIR names it)");
   }
   settings.path = Settings::defaultPath();
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr, {settings.path})) return 2;
   settings.load();
-  KitSetPresentation(settings.choose(options.settings));
-  KitSetPresentationHook(rememberChange);
+  const KitPresentation presentation = settings.choose(options.settings);
   std::string notice;
   startChoices = playerChoicesFrom(settings.values, notice);
+  startChoices.presentation = presentation;
   if (!notice.empty()) {
     std::fprintf(stderr, "zenvalo: %s\n", notice.c_str());
     KitShowNotice(notice.c_str());
   }
   if (options.language >= 0) startChoices.language = options.language;
-  KitSetPlayerChoices(startChoices);
-  KitSetPlayerChoicesHook(playerChose);
+  uiInstall(startChoices, playerChanged);
   usePageTexts(startChoices);
   const int status = runGame();
   endReplaySession(stderr);

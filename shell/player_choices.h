@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "kit/kit_shell.h"
+#include "ui/ui_host.h"
 
-// The choices a settings file holds; `notice` gets one text naming what
+// The choices a settings file holds (the presentation left as it is by
+// default: Settings::choose reads it); `notice` gets one text naming what
 // fell back (empty when nothing did).
-KitPlayerChoices playerChoicesFrom(const std::map<std::string, std::string>& values, std::string& notice);
+UiChoices playerChoicesFrom(const std::map<std::string, std::string>& values, std::string& notice);
 
-// The key=value pairs that keep `choices`.
-std::vector<std::pair<std::string, std::string>> playerChoiceValues(const KitPlayerChoices& choices);
+// The key=value pairs that keep `choices` beyond the presentation.
+std::vector<std::pair<std::string, std::string>> playerChoiceValues(const UiChoices& choices);

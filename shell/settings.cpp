@@ -193,23 +193,25 @@ KitPresentation Settings::choose(const SettingChoices& options) {
   return presentation;
 }
 
-void Settings::remember(KitPresentationChange change, const KitPresentation& now) {
+void Settings::remember(UiChange change, const KitPresentation& now) {
   switch (change) {
-    case KitPresentationChangeFullscreen:
+    case UiChangeFullscreen:
       setInt(settingTable[SettingIdFullscreen].name, now.fullscreen ? 1 : 0);
       break;
-    case KitPresentationChangeMuted:
+    case UiChangeMuted:
       setInt(settingTable[SettingIdMute].name, now.muted ? 1 : 0);
       break;
-    case KitPresentationChangeScale:
+    case UiChangeScale:
       setInt(settingTable[SettingIdScale].name, now.scale);
       break;
-    case KitPresentationChangeSmooth:
+    case UiChangeSmooth:
       setInt(settingTable[SettingIdSmooth].name, now.smooth ? 1 : 0);
       break;
-    case KitPresentationChangeVolume:
+    case UiChangeVolume:
       setInt(settingTable[SettingIdMusicVolume].name, now.musicVolume);
       setInt(settingTable[SettingIdEffectsVolume].name, now.effectsVolume);
+      break;
+    case UiChangePlayerChoices:
       break;
   }
 }

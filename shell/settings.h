@@ -7,8 +7,9 @@
 //
 // One table names every setting with its range, default and help; the
 // command line (shell/options.cpp) and the file both read it. The kit gets
-// the run's choices as a KitPresentation and reports what the player changes
-// (F11, M, a resized window) through its hook, which writes them here.
+// the run's choices as a KitPresentation; the pages (ui/) report what the
+// player changes (F11, M, a resized window, the options page) through their
+// hook, which writes them here.
 #pragma once
 
 #include <map>
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
+#include "ui/ui_host.h"
 
 enum SettingId {
   SettingIdScale = 0,
@@ -104,8 +106,8 @@ class Settings {
   // player's settings as they were). A file from before the two levels has
   // one "volume", which both start from.
   KitPresentation choose(const SettingChoices& options);
-  // Writes what the player changed during the run (the kit's hook).
-  void remember(KitPresentationChange change, const KitPresentation& now);
+  // Writes what the player changed in the presentation during the run.
+  void remember(UiChange change, const KitPresentation& now);
 
   // One line on stderr, the first time only.
   void warn(const std::string& message);

@@ -10,7 +10,7 @@
 #include "kit/kit.h"
 #include "kit/kit_file.h"
 #include "kit/kit_paths.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 
 namespace {
 
@@ -244,7 +244,6 @@ int KitSetWindowTitle(const char* title) { return Record("KitSetWindowTitle").st
 // No window and no screen: the display choices change nothing here, and
 // they are not the game's calls, so they are not recorded.
 void KitSetPresentation(const KitPresentation&) {}
-void KitSetPresentationHook(KitPresentationHook) {}
 
 int KitSetLogDraw(int on) { return Record("KitSetLogDraw").num(on).done(0); }
 
@@ -390,13 +389,32 @@ int KitEnd() {
   return Record("KitEnd").done(0);
 }
 
-// What the entry tells the kit about sound and notices changes nothing the
-// game plays: without audio or a window there is nothing to set or show,
-// and none of it enters the call log.
-
+// What the host tells the kit about sound, notices, keys and pages changes
+// nothing the game plays: without audio or a window there is nothing to set
+// or show, and none of it enters the call log.
 void KitShowNotice(const char*) {}
-void KitSetScreenshotFolder(const char*) {}
-void KitSetReplayProgress(long long, long long) {}
-void KitSetPlayerChoices(const KitPlayerChoices&) {}
-void KitSetPlayerChoicesHook(KitPlayerChoicesHook) {}
-void KitSetOptionsReachable(int) {}
+void KitShowKeyedNotice(const char*, const char*, bool) {}
+KitPresentation KitPresentationNow() { return KitPresentation(); }
+int KitWindowFactor() { return 0; }
+int KitFitFactor() { return 0; }
+bool KitToggleFullscreen() { return false; }
+void KitSetPictureFrame(bool) {}
+void KitSetHost(const KitHost&) {}
+void KitSetKeyTranslation(const unsigned char*) {}
+void KitSetPadButtons(const KitPadButtons&) {}
+namespace {
+const unsigned char noKeys[256] = {};
+}  // namespace
+const unsigned char* KitHeldKeys() { return noKeys; }
+const unsigned char* KitPadKeys() { return noKeys; }
+void KitForgetKeys() {}
+std::uint64_t KitMillis() { return 0; }
+void KitSetPaused(bool) {}
+bool KitPaused() { return false; }
+void KitStepOnce() {}
+void KitClose() {}
+void KitRedraw() {}
+void KitSetFrameShowing(int, int) {}
+void KitTakePicture() {}
+void KitSetPanel(const KitPanel&) {}
+void KitSetLabel(const char*) {}

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,8 @@ std::string osWorkingFolder();
 
 // Whole seconds since 1970 (UTC).
 std::int64_t osWallClockSeconds();
+// The local date and time now (a picture's name).
+std::tm osLocalTimeNow();
 
 // One running copy per name. `handle` and `path` belong to the seam.
 struct OsInstanceLock {

@@ -643,3 +643,10 @@ bool osGraphicsDevicePresent() {
 
 // A POSIX program's error stream is always the one its starter gave it.
 std::string osSendUnseenErrorsToLog(const std::string&) { return std::string(); }
+
+std::tm osLocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}

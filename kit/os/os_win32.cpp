@@ -464,3 +464,10 @@ std::string osSendUnseenErrorsToLog(const std::string& folder) {
   std::fprintf(stderr, "--- zenvalo started %s ---\n", stamp);
   return path;
 }
+
+std::tm osLocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);  // the C runtime's thread-safe form here
+  return local;
+}

@@ -1,17 +1,19 @@
 // The SDL kit's events: the window system's events read (at most once a
 // millisecond) and handled, the focus rules and the inactive-window wait,
-// and the key state the game reads. Kept apart because every waiting kit
-// call (flip, pumps, key reads, the waiting sound play) comes through here.
+// and the key state the game reads. Keys and pad buttons are handed up to
+// the host as DirectInput codes and button numbers; what they mean beyond
+// the game's keys is the host's to say. Kept apart because every waiting
+// kit call (flip, pumps, key reads, the waiting sound play) comes through
+// here.
 #include "kit/kit.h"
-#include "kit/kit_controls.h"
 #include "kit/kit_pad.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
+#include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_keys.h"
-#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_panel.h"
 #include "kit/sdl/kit_sdl_pad.h"
-#include "kit/sdl/kit_sdl_replay.h"
-#include "kit/sdl/kit_sdl_screenshot.h"
+#include "kit/sdl/kit_sdl_picture.h"
 
 #include <SDL.h>
 
@@ -43,88 +45,49 @@ int SDLCALL filterEvent(void*, SDL_Event* event) {
   return 1;
 }
 
-constexpr std::size_t escapeCode = KitKeyEscape;
-
-void togglePause() { kitSdl->paused = !kitSdl->paused; }
-
-// P, Pause and M belong to the kit and never reach the game's key table:
-// P and Pause toggle the pause, M the mute. True when the key was one.
-bool handleOwnKey(const SDL_KeyboardEvent& key, int code) {
-  const KitOwnKey own = kitOwnKey(code);
-  if (own == KitOwnKeyNone) {
-    return false;
+// A key event handed up; when the host leaves it to the game, the code the
+// game reads for it is set in the game's keys. Keys without a DirectInput
+// code mean nothing to the game or the host.
+void handleKey(const SDL_KeyboardEvent& key) {
+  const int code = KitSdlDirectInputCode(key.keysym.scancode);
+  if (code == 0) {
+    return;
   }
-  if (key.type == SDL_KEYDOWN && key.repeat == 0) {
-    if (own == KitOwnKeyPause) {
-      togglePause();
-    } else if (kitSdl->muteHook != nullptr) {
-      kitSdl->muteHook();
-      // Halted, nothing presents by itself: show the mute's notice now.
-      if (halting) {
-        kitSdlPresent(false);
-      }
-    }
+  KitInput input;
+  input.kind = KitInputKey;
+  input.code = code;
+  input.down = key.type == SDL_KEYDOWN;
+  input.repeat = key.repeat != 0;
+  input.alt = (key.keysym.mod & KMOD_ALT) != 0;
+  if (kitSdlTellHost(input)) {
+    return;
   }
-  return true;
-}
-
-// Set while an Enter pressed with Alt is held: it switched fullscreen, so
-// its repeats and its release are not the game's either.
-bool enterHeldForFullscreen = false;
-
-// F11 and Alt+Enter switch between the window and fullscreen. They are the
-// kit's own keys: true when the event was one of them, which then never
-// reaches the key table (Enter with Alt must not start a game).
-bool handleFullscreenKey(const SDL_KeyboardEvent& key) {
-  const SDL_Scancode code = key.keysym.scancode;
-  const bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
-  if (code != SDL_SCANCODE_F11 && !enter) {
-    return false;
-  }
-  if (key.type == SDL_KEYUP) {
-    if (!enter) {
-      return true;
-    }
-    const bool held = enterHeldForFullscreen;
-    enterHeldForFullscreen = false;
-    return held;
-  }
-  if (enter) {
-    if (enterHeldForFullscreen) {
-      return true;
-    }
-    if ((key.keysym.mod & KMOD_ALT) == 0) {
-      return false;
-    }
-    enterHeldForFullscreen = true;
-  }
-  if (key.repeat == 0) {
-    kitSdlToggleFullscreen();
-  }
-  return true;
-}
-
-// Escape quits while paused too: the halt ends as the window's closing.
-void escapeWhilePaused() {
-  if (kitSdl->paused && (kitSdl->keysDown[escapeCode] != 0 || kitSdlPadKeys()[escapeCode] != 0)) {
-    kitSdl->closed = true;
+  // The state is kept from the key events rather than read from SDL's
+  // own table so that it follows exactly the events this kit has seen.
+  const int gameCode = kitSdlTranslateKey(code);
+  if (gameCode != 0) {
+    kitSdl->keysDown[static_cast<std::size_t>(gameCode)] = input.down ? 1 : 0;
+    input.kind = KitInputGameKey;
+    input.code = gameCode;
+    kitSdlTellHost(input);
   }
 }
 
-// A pad's event: its keys join the keyboard's; its Back toggles the pause.
-bool handlePadEvent(const SDL_Event& event) {
-  bool pause = false;
-  if (!kitSdlPadEvent(event, pause)) {
-    return false;
+// A pad's event: its keys join the keyboard's; the host hears of it.
+void handlePadEvent(const SDL_Event& event) {
+  bool back = false;
+  if (!kitSdlPadEvent(event, back)) {
+    return;
   }
-  if (kitSdlOptionsPad(event, pause)) {
-    return true;
+  KitInput input;
+  input.kind = KitInputPad;
+  input.code = -1;
+  if (event.type == SDL_CONTROLLERBUTTONDOWN || event.type == SDL_CONTROLLERBUTTONUP) {
+    input.code = event.cbutton.button;
+    input.down = event.type == SDL_CONTROLLERBUTTONDOWN;
   }
-  if (pause) {
-    togglePause();
-  }
-  escapeWhilePaused();
-  return true;
+  input.back = back;
+  kitSdlTellHost(input);
 }
 
 void handleEvent(const SDL_Event& event) {
@@ -144,8 +107,12 @@ void handleEvent(const SDL_Event& event) {
           // Keys let go while another window has the keyboard are never
           // reported: forget them all.
           kitSdl->keysDown.fill(0);
-          enterHeldForFullscreen = false;
           kitSdl->active = false;
+          {
+            KitInput lost;
+            lost.kind = KitInputKeysLost;
+            kitSdlTellHost(lost);
+          }
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
           kitSdl->active = false;
@@ -173,24 +140,9 @@ void handleEvent(const SDL_Event& event) {
       kitSdl->cursor.moved(kitSdlNow());
       break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (handleFullscreenKey(event.key) || kitSdlScreenshotKey(event.key)) {
-        break;
-      }
-      // The state is kept from the key events rather than read from SDL's
-      // own table so that it follows exactly the events this kit has seen.
-      const int code = KitSdlDirectInputCode(event.key.keysym.scancode);
-      if (kitSdlOptionsKey(event.key, code)) {
-        break;
-      }
-      // The player's key map: the game reads its own code for the key.
-      const int gameCode = kitSdlGameKeyCode(code);
-      if (gameCode != 0 && !handleOwnKey(event.key, code)) {
-        kitSdl->keysDown[static_cast<std::size_t>(gameCode)] = event.type == SDL_KEYDOWN ? 1 : 0;
-        escapeWhilePaused();
-      }
+    case SDL_KEYUP:
+      handleKey(event.key);
       break;
-    }
     default:
       handlePadEvent(event);
       break;
@@ -217,7 +169,9 @@ void handlePendingEvents() {
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handleEvent(event);
-    kitSdlReplayKeys();
+    KitInput handled;
+    handled.kind = KitInputHandled;
+    kitSdlTellHost(handled);
   }
   kitSdlUpdateCursor(now);
 }
@@ -231,6 +185,13 @@ void kitSdlEventsStart() {
 
 void kitSdlEventsEnd() { SDL_SetEventFilter(nullptr, nullptr); }
 
+// Halted, nothing presents by itself: a notice shown now is presented at once.
+void KitRedraw() {
+  if (kitSdl != nullptr && halting) {
+    kitSdlPresent(false);
+  }
+}
+
 namespace {
 
 // The program halts in the background, or paused (where `pauseCounts`), and
@@ -238,7 +199,7 @@ namespace {
 // screen is presented once more, so the overlay's PAUSE marker shows on it.
 void haltWhileInactive(bool pauseCounts) {
   auto halted = [pauseCounts] {
-    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && (kitSdl->paused || kitSdlOptionsOpen())));
+    return !kitSdl->closed && (!kitSdl->active || (pauseCounts && (kitSdl->paused || kitSdlPanelShown())));
   };
   if (!halted()) {
     return;
@@ -252,9 +213,9 @@ void haltWhileInactive(bool pauseCounts) {
     SDL_Delay(10);
     handlePendingEvents();
     // A picture asked for while halted is taken from the frame on screen.
-    if (kitSdlScreenshotPending() || kitSdlOptionsTakeRedraw()) kitSdlPresent(false);
+    if (kitSdlPicturePending() || kitSdlPanelTakeRedraw()) kitSdlPresent(false);
     // Watching a replay, one pass may run while paused.
-    if (pauseCounts && kitSdlReplayTakeStep()) break;
+    if (pauseCounts && kitSdlTakeStep()) break;
   }
   halting = false;
   if (kitSdl->pauseHook != nullptr) {
@@ -293,7 +254,7 @@ int KitGetKeyStates(unsigned char* keys) {
   for (std::size_t i = 0; i < kitSdl->keysDown.size(); ++i) {
     keys[i] = kitSdl->keysDown[i] | pads[i];
   }
-  kitSdlOptionsPadStart(keys);
+  if (kitSdlHost().keysRead != nullptr) kitSdlHost().keysRead(keys);
   if (keyReadHook != nullptr) keyReadHook(-1, keys);
   return 0;
 }

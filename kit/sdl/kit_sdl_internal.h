@@ -89,11 +89,9 @@ struct KitSdlState {
   // while no sound module has started.
   void (*pauseHook)(bool pause) = nullptr;
   void (*shutdownHook)() = nullptr;
-  // Paused by the player (P, Pause, a pad's Back): the same halt as an
-  // inactive window, entered at a flip so the picture shown is whole.
+  // Paused by the host (KitSetPaused): the same halt as an inactive
+  // window, entered at a flip so the picture shown is whole.
   bool paused = false;
-  // Registered by the sound module: M toggles the mute of music and effects.
-  void (*muteHook)() = nullptr;
   // Registered by the sound module: the level and mute of kitPresentation
   // applied (the shell changed them while the game runs).
   void (*levelHook)() = nullptr;
@@ -132,11 +130,12 @@ void kitSdlSetWindowIcon();
 void kitSdlPresent(bool paced);
 
 // The display (kit_sdl_window.cpp): the window in or out of desktop
-// fullscreen (reported to the shell's hook), the cursor shown or hidden by its
-// timer, and a window size the player made remembered as its factor.
-void kitSdlToggleFullscreen();
-// The same to a given state, not reported (the shell asked for it); false
-// when SDL refused (said on stderr).
+// fullscreen, the cursor shown or hidden by its timer, and a window size the
+// player made remembered as its factor (told to the host).
+// Whether the frame around the picture is drawn where bars surround it
+// (KitSetPictureFrame).
+bool kitSdlPictureFrameShown();
+// Fullscreen on or off; false when SDL refused (said on stderr).
 bool kitSdlSetFullscreen(bool on);
 void kitSdlUpdateCursor(std::int64_t now);
 void kitSdlWindowResized(int width, int height);

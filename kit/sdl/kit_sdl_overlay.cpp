@@ -5,11 +5,11 @@
 // after the present, so a redraw while halted draws on the same picture.
 #include "kit/sdl/kit_sdl_overlay.h"
 
+#include "kit/kit_host.h"
 #include "kit/kit_notices.h"
-#include "kit/kit_shell.h"
+#include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
-#include "kit/sdl/kit_sdl_options.h"
-#include "kit/sdl/kit_sdl_replay.h"
+#include "kit/sdl/kit_sdl_panel.h"
 
 #include <SDL_ttf.h>
 
@@ -46,7 +46,8 @@ struct Covered {
 
 struct Overlay {
   KitNoticeBoard board;
-  std::vector<std::string> missing;
+  // The corner label the host set.
+  std::string label;
   bool fontTried = false;
   std::string fontFile;
   int fontIndex = 0;
@@ -206,7 +207,7 @@ void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
 
 void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   if (overlay.marker.texture == nullptr) {
-    overlay.marker = render(renderer, overlay.markerFont, "PAUSE", 0);
+    overlay.marker = render(renderer, overlay.markerFont, kitSdlHost().pauseMarker, 0);
     if (overlay.marker.texture == nullptr) {
       return;
     }
@@ -290,8 +291,9 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
     overlay.notices.clear();
     overlay.noticesRendered = false;
   }
-  const std::string replay = kitSdlReplayLabel();
-  if (!notices && !marker && replay.empty() && !kitSdlOptionsOpen()) {
+  const std::string& replay = overlay.label;
+  const bool panel = kitSdlPanelShown();
+  if (!notices && !marker && replay.empty() && !panel) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
@@ -303,15 +305,15 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
   }
   // The options page stands over the marker it was opened from; notices
   // stay readable above both.
-  if (marker && !kitSdlOptionsOpen()) {
+  if (marker && !panel) {
     drawMarker(renderer, picture, scale);
   }
-  if (kitSdlOptionsOpen()) {
+  if (panel) {
     // The page covers most of the picture: all of it is kept and put back,
     // so the page never stays in the window's image once it is closed.
     cover(renderer, picture);
   }
-  kitSdlOptionsDraw(renderer, picture);
+  kitSdlPanelDraw(renderer, picture);
   if (notices) {
     drawNotices(renderer, picture, scale);
   }
@@ -345,14 +347,12 @@ void kitSdlOverlayRestore(SDL_Renderer* renderer) {
 }
 
 void kitSdlNoteMissingFile(const char* path) {
-  if (path == nullptr) {
-    return;
+  if (path != nullptr) {
+    kitSdlTellNews(KitNewsMissingFile, path);
   }
-  if (std::find(overlay.missing.begin(), overlay.missing.end(), path) == overlay.missing.end()) {
-    overlay.missing.emplace_back(path);
-  }
-  overlay.board.post("missing", kitMissingFilesNotice(overlay.missing), kitSdlNow());
 }
+
+void KitSetLabel(const char* text) { overlay.label = text != nullptr ? text : ""; }
 
 void KitShowNotice(const char* text) {
   if (text == nullptr || text[0] == '\0') {
@@ -361,8 +361,11 @@ void KitShowNotice(const char* text) {
   overlay.board.post(text, text, kitSdlNow());
 }
 
-void kitSdlShowNotice(const char* key, const std::string& text) {
-  overlay.board.post(key, text, kitSdlNow(), true);
+void KitShowKeyedNotice(const char* key, const char* text, bool restart) {
+  if (key == nullptr || text == nullptr) {
+    return;
+  }
+  overlay.board.post(key, text, kitSdlNow(), restart);
 }
 
 void kitSdlFatalPlain(const char* title, const char* plain, const char* details) {

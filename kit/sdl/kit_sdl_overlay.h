@@ -1,5 +1,5 @@
 // What the SDL kit shows the player on top of the game's picture and
-// outside it: the PAUSE marker (paused, or halted because the window lost
+// outside it: the pause marker (paused, or halted because the window lost
 // the focus), notices across the top of the window for five seconds, and
 // message boxes for fatal start-up errors. The overlay is drawn only at a
 // present, scaled to where the picture is on screen; with the software
@@ -23,12 +23,9 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture);
 void kitSdlOverlayRestore(SDL_Renderer* renderer);
 
 // A picture, sound, music or font the game asked for that could not be
-// read: named in the missing-files notice.
+// read: told to the host, which names it to the player.
 void kitSdlNoteMissingFile(const char* path);
 
-// A notice under its own key: a later one of the same key replaces its text
-// and shows for the full time again.
-void kitSdlShowNotice(const char* key, const std::string& text);
 
 // A start-up error the program ends on: one line on stderr and, where a
 // display exists, the same text in a message box (which waits for the

@@ -6,7 +6,7 @@
 
 #include "kit/kit_pad.h"
 #include "kit/sdl/kit_sdl_internal.h"
-#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_host.h"
 
 #include <cstdio>
 #include <vector>
@@ -49,7 +49,7 @@ Pad* padWithId(SDL_JoystickID id) {
 bool recomputeKeys(const Pad* changed) {
   padSystem.keys.fill(0);
   bool togglePause = false;
-  const KitPadButtonMap map = kitSdlPadButtonMap();
+  const KitPadButtons& map = kitSdlPadButtons();
   for (Pad& pad : padSystem.pads) {
     const bool toggles = kitPadUpdate(pad.input, pad.latch, padSystem.keys.data(), map);
     if (&pad == changed) {

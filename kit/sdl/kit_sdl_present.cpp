@@ -5,10 +5,9 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/sdl/kit_sdl_internal.h"
-#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_overlay.h"
-#include "kit/sdl/kit_sdl_replay.h"
-#include "kit/sdl/kit_sdl_screenshot.h"
+#include "kit/sdl/kit_sdl_picture.h"
 #include "kit/sdl/kit_sdl_web.h"
 
 #include <SDL.h>
@@ -135,7 +134,7 @@ void paintBars() {
         {p.x + p.w, p.y, thickness, p.h},
     };
     SDL_SetRenderDrawColor(kitSdl->renderer, frameGrey, frameGrey, frameGrey, 255);
-    if (kitSdlFieldFrameShown()) SDL_RenderFillRects(kitSdl->renderer, frame, 4);
+    if (kitSdlPictureFrameShown()) SDL_RenderFillRects(kitSdl->renderer, frame, 4);
   }
   kitSdl->barsStale = false;
 }
@@ -171,7 +170,7 @@ void kitSdlPresent(bool paced) {
   updateLayout();
   // Before the overlay is decided: the picture is read as the game drew it,
   // and its notice goes over this very present.
-  kitSdlScreenshotTake();
+  kitSdlPictureTake();
   const bool staysInWindow = frameStaysInWindow();
   if (kitSdl->drawsToWindow && !staysInWindow) {
     moveFrameToBackScreen();
@@ -219,11 +218,12 @@ int KitFlip() {
   if (kitSdl == nullptr || !kitSdlServiceEventsAtFlip()) {
     return -1;
   }
-  // A replay watched faster shows only some frames, slower shows each longer.
-  if (!kitSdlReplayShowsFlip()) {
+  // The host may show only some frames (a replay watched faster) or each
+  // longer (slower).
+  if (!kitSdlShowsFlip()) {
     return 0;
   }
-  for (int slot = kitSdlReplaySlots(); slot > 0; --slot) {
+  for (int slot = kitSdlSlotsPerFrame(); slot > 0; --slot) {
     kitSdlPresent(true);
   }
   return 0;

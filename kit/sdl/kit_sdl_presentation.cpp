@@ -2,10 +2,24 @@
 // KitInit they are only kept; while the kit runs each change applies at once
 // (an options page changes them while the game runs).
 #include "kit/kit_display.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include <SDL.h>
+
+namespace {
+
+bool pictureFrame = true;
+
+}  // namespace
+
+void KitSetPictureFrame(bool shown) {
+  // The bars and the frame are painted again at the next present.
+  if (kitSdl != nullptr && shown != pictureFrame) kitSdl->barsStale = true;
+  pictureFrame = shown;
+}
+
+bool kitSdlPictureFrameShown() { return pictureFrame; }
 
 void KitSetPresentation(const KitPresentation& presentation) {
   const KitPresentation next = kitPresentationClamped(presentation);

@@ -16,9 +16,9 @@
 #include "kit/kit_paths.h"
 #include "kit/sdl/kit_sdl_internal.h"
 
-#include "kit/kit_controls.h"
-#include "kit/kit_notices.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_display.h"
+#include "kit/kit_host.h"
+#include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
 
@@ -130,17 +130,6 @@ void applyLevel() {
   Mix_VolumeMusic(kitMixerVolume(soundSystem->musicVolume, soundSystem->muted));
 }
 
-void toggleMute() {
-  if (!soundSystem) {
-    return;
-  }
-  soundSystem->muted = !soundSystem->muted;
-  applyLevel();
-  kitPresentation.muted = soundSystem->muted;
-  kitPresentationChanged(KitPresentationChangeMuted);
-  kitSdlShowNotice("mute", kitMuteNotice(soundSystem->muted));
-}
-
 // The level and mute the shell chose (at the start, and when it changes them).
 void chooseLevel() {
   if (!soundSystem) {
@@ -169,16 +158,12 @@ bool kitSdlSoundStart() {
   // exist (silent) and must be freed at KitEnd all the same.
   kitSdl->pauseHook = soundPause;
   kitSdl->shutdownHook = soundEnd;
-  kitSdl->muteHook = toggleMute;
   kitSdl->levelHook = chooseLevel;
   chooseLevel();
-  // A start with the remembered mute must not look like an unmuted one.
-  if (soundSystem->muted) {
-    kitSdlShowNotice("mute", kitMuteNotice(true));
-  }
+  kitSdlTellNews(KitNewsSoundStarted, "");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "kit: no audio (%s); sounds will be silent\n", SDL_GetError());
-    KitShowNotice(kitNoSoundNotice);
+    kitSdlTellNews(KitNewsNoSound, "");
     return false;
   }
   if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
@@ -186,7 +171,7 @@ bool kitSdlSoundStart() {
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     std::fprintf(stderr, "kit: cannot open the audio device (%s); sounds will be silent\n", Mix_GetError());
-    KitShowNotice(kitNoSoundNotice);
+    kitSdlTellNews(KitNewsNoSound, "");
     Mix_Quit();
     // The audio subsystem is left up until KitEnd's SDL_Quit: taking it
     // down now waits for SDL's device-watch thread to wake (up to 100 ms),

@@ -3,7 +3,7 @@
 // sound look is in kit_sdl_sound.cpp with the sound it reads.
 #include "kit/sdl/kit_sdl_testing.h"
 #include "kit/sdl/kit_sdl_internal.h"
-#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_panel.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
 
@@ -32,6 +32,6 @@ int KitSdlTestPadCount() { return kitSdlPadCount(); }
 
 bool KitSdlTestPaused() { return kitSdl != nullptr && kitSdl->paused; }
 
-bool KitSdlTestOptionsOpen() { return kitSdl != nullptr && kitSdlOptionsOpen(); }
+bool KitSdlTestPanelShown() { return kitSdl != nullptr && kitSdlPanelShown(); }
 
 int KitSdlTestNoticeCount() { return kitSdlOverlayNoticeCount(); }

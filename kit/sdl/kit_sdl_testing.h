@@ -29,8 +29,8 @@ KitSdlTestPacing KitSdlTestPacingInfo();
 int KitSdlTestPadCount();
 // Whether the player has paused the game.
 bool KitSdlTestPaused();
-// Whether the options page is open.
-bool KitSdlTestOptionsOpen();
+// Whether a panel (the options page) is shown.
+bool KitSdlTestPanelShown();
 // SDL_mixer's volume now (0..128) of the effects' channels or of the music;
 // -1 without an audio device (for the effects also before the first sound
 // is loaded).

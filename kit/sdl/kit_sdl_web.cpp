@@ -4,6 +4,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 
 extern "C" EMSCRIPTEN_KEEPALIVE void kitWebShowNotice(const char* text) { KitShowNotice(text); }

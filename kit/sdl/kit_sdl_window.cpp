@@ -5,15 +5,15 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_quote.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
-#include "kit/sdl/kit_sdl_options.h"
+#include "kit/sdl/kit_sdl_host.h"
+#include "kit/sdl/kit_sdl_panel.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_pad.h"
-#include "kit/sdl/kit_sdl_replay.h"
-#include "kit/sdl/kit_sdl_screenshot.h"
+#include "kit/sdl/kit_sdl_picture.h"
 #include "kit/sdl/kit_sdl_sound.h"
 #include "kit/sdl/kit_sdl_web.h"
 #include "kit/sdl/kit_sdl_window_refusal.h"
@@ -96,7 +96,9 @@ bool windowManagerRuns(SDL_Window* window) {
 }
 
 void releaseEverything() {
-  kitSdlOptionsEnd();
+  kitSdlPanelEnd();
+  kitSdlPictureEnd();
+  kitSdlHostEnd();
   kitSdlOverlayEnd();
   kitSdlReleasePictures();
   kitSdl->text.close();
@@ -471,19 +473,20 @@ bool kitSdlSetFullscreen(bool on) {
   return true;
 }
 
-void kitSdlToggleFullscreen() {
+bool KitToggleFullscreen() {
+  if (kitSdl == nullptr || kitSdl->window == nullptr) {
+    return false;
+  }
 #ifdef __EMSCRIPTEN__
   // The page owns fullscreen: it scales the canvas itself.
   kitWebToggleFullscreen();
-  return;
+  return false;
 #endif
   // A window manager may end fullscreen by its own means: there SDL's flag
   // says; without one the kit's own covering does.
   const bool on = kitSdl->windowManager ? (SDL_GetWindowFlags(kitSdl->window) & SDL_WINDOW_FULLSCREEN) == 0
                                         : !kitSdl->display.fullscreen;
-  if (kitSdlSetFullscreen(on)) {
-    kitPresentationChanged(KitPresentationChangeFullscreen);
-  }
+  return kitSdlSetFullscreen(on);
 }
 
 void kitSdlUpdateCursor(std::int64_t now) {
@@ -512,8 +515,24 @@ void kitSdlWindowResized(int width, int height) {
   if (factor != kitSdl->windowFactor) {
     kitSdl->windowFactor = factor;
     kitPresentation.scale = factor;
-    kitPresentationChanged(KitPresentationChangeScale);
+    KitInput sized;
+    sized.kind = KitInputWindowSized;
+    sized.code = factor;
+    kitSdlTellHost(sized);
   }
+}
+
+KitPresentation KitPresentationNow() { return kitPresentation; }
+
+int KitWindowFactor() { return kitSdl != nullptr ? kitSdl->windowFactor : 0; }
+
+int KitFitFactor() {
+  if (kitSdl == nullptr || kitSdl->window == nullptr) {
+    return 0;
+  }
+  SDL_Rect usable{0, 0, kitPictureWidth, kitPictureHeight};
+  SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(kitSdl->window), &usable);
+  return kitDisplayFitFactor(usable.w, usable.h);
 }
 
 int KitEnd() {

@@ -17,7 +17,7 @@
 #include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/kit_quote.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
@@ -25,6 +25,7 @@
 #include "shell/replay/input_script.h"
 #include "shell/replay/replay_file.h"
 #include "shell/replay/state_hash.h"
+#include "ui/ui_host.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ void playKeyRead(int code, unsigned char* keys) {
   Player& p = *player;
   if (code < 0) {
     ++p.pass;
-    KitSetReplayProgress(p.pass, p.script.replay.endPasses);
+    uiSetReplayProgress(p.pass, p.script.replay.endPasses);
     p.keys = p.script.keysForPass(p.pass);
     std::memset(keys, 0, 256);
     if (p.keys != nullptr) {

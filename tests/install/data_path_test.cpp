@@ -10,7 +10,7 @@
 #include "kit/kit.h"
 #include "kit/headless/kit_headless.h"
 #include "kit/kit_paths.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
 #include "tests/game/game_test_support.h"
 
 namespace {

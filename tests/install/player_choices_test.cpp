@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "kit/kit_keymap.h"
+#include "ui/ui_keymap.h"
 #include "shell/player_choices.h"
 
 namespace {
@@ -15,28 +15,28 @@ using Values = std::map<std::string, std::string>;
 
 TEST(PlayerChoices, WrittenValuesReadBackAndDefaultsNeedNoLine) {
   std::string notice;
-  const KitPlayerChoices none = playerChoicesFrom(Values{}, notice);
+  const UiChoices none = playerChoicesFrom(Values{}, notice);
   EXPECT_EQ(notice, "");
   EXPECT_EQ(none.language, 0);
   EXPECT_TRUE(none.frame);
-  for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(none.keys[g], kitGameKeyCode[g]);
+  for (int g = 0; g < UiGameKeyCount; ++g) EXPECT_EQ(none.keys.key[g], uiGameKeyCode[g]);
 
-  KitPlayerChoices chosen;
+  UiChoices chosen;
   chosen.language = 1;
   chosen.frame = false;
-  chosen.keys[KitGameKeyUp] = kitKeyCodeNamed("W");
-  chosen.keys[KitGameKeyEnter] = kitKeyCodeNamed("Up");  // a direction's default, given away
-  chosen.keys[KitGameKeyFast] = kitKeyCodeNamed("Keypad 8");
+  chosen.keys.key[UiGameKeyUp] = uiKeyCodeNamed("W");
+  chosen.keys.key[UiGameKeyEnter] = uiKeyCodeNamed("Up");  // a direction's default, given away
+  chosen.keys.key[UiGameKeyFast] = uiKeyCodeNamed("Keypad 8");
   Values file;
   for (const auto& pair : playerChoiceValues(chosen)) file[pair.first] = pair.second;
   EXPECT_EQ(file["key-up"], "W");
   EXPECT_EQ(file["pad-enter"], "a") << "pad buttons by SDL's names";
   EXPECT_EQ(file["language"], "en");
-  const KitPlayerChoices back = playerChoicesFrom(file, notice);
+  const UiChoices back = playerChoicesFrom(file, notice);
   EXPECT_EQ(notice, "");
   EXPECT_EQ(back.language, 1);
   EXPECT_FALSE(back.frame);
-  for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(back.keys[g], chosen.keys[g]) << g;
+  for (int g = 0; g < UiGameKeyCount; ++g) EXPECT_EQ(back.keys.key[g], chosen.keys.key[g]) << g;
 }
 
 TEST(PlayerChoices, WhatTheFileCannotMeanFallsBackWithOneNotice) {
@@ -62,10 +62,10 @@ TEST(PlayerChoices, WhatTheFileCannotMeanFallsBackWithOneNotice) {
   };
   for (const auto& c : cases) {
     std::string notice;
-    const KitPlayerChoices choices = playerChoicesFrom(c.file, notice);
+    const UiChoices choices = playerChoicesFrom(c.file, notice);
     EXPECT_EQ(notice, c.notice);
-    EXPECT_EQ(choices.keys[KitGameKeyUp], c.upKey) << c.notice;
-    EXPECT_EQ(choices.keys[KitGameKeyDown], c.downKey) << c.notice;
+    EXPECT_EQ(choices.keys.key[UiGameKeyUp], c.upKey) << c.notice;
+    EXPECT_EQ(choices.keys.key[UiGameKeyDown], c.downKey) << c.notice;
     EXPECT_EQ(choices.language, 0) << c.notice;
   }
 }
@@ -90,22 +90,22 @@ TEST(PlayerChoices, PadButtonsByNameFallBackWhenNotUnderstood) {
   };
   for (const auto& c : cases) {
     std::string notice;
-    const KitPlayerChoices choices = playerChoicesFrom(c.file, notice);
+    const UiChoices choices = playerChoicesFrom(c.file, notice);
     EXPECT_EQ(notice, c.notice);
-    EXPECT_EQ(choices.padButtons[KitGameKeyEnter], c.enter) << c.notice;
-    EXPECT_EQ(choices.padButtons[KitGameKeySpace], c.space) << c.notice;
-    for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(choices.keys[g], kitGameKeyCode[g]) << "keys untouched";
+    EXPECT_EQ(choices.pads.button[UiGameKeyEnter], c.enter) << c.notice;
+    EXPECT_EQ(choices.pads.button[UiGameKeySpace], c.space) << c.notice;
+    for (int g = 0; g < UiGameKeyCount; ++g) EXPECT_EQ(choices.keys.key[g], uiGameKeyCode[g]) << "keys untouched";
   }
-  KitPlayerChoices chosen;
-  chosen.padButtons[KitGameKeyFast] = 3;
-  chosen.padButtons[KitGameKeyUp] = 7;
+  UiChoices chosen;
+  chosen.pads.button[UiGameKeyFast] = 3;
+  chosen.pads.button[UiGameKeyUp] = 7;
   Values file;
   for (const auto& pair : playerChoiceValues(chosen)) file[pair.first] = pair.second;
   EXPECT_EQ(file["pad-fast"], "y");
   std::string notice;
-  const KitPlayerChoices back = playerChoicesFrom(file, notice);
+  const UiChoices back = playerChoicesFrom(file, notice);
   EXPECT_EQ(notice, "");
-  for (int g = 0; g < KitGameKeyCount; ++g) EXPECT_EQ(back.padButtons[g], chosen.padButtons[g]) << g;
+  for (int g = 0; g < UiGameKeyCount; ++g) EXPECT_EQ(back.pads.button[g], chosen.pads.button[g]) << g;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The kit's player-side logic without a display: what a pad presses (stick
-// dead zone and hysteresis, triggers, Back alone and with Start), the kit's
-// own keys, the sound level, and the notices' texts and times.
-#include "kit/kit_controls.h"
+// dead zone and hysteresis, triggers, Back alone and with Start), the sound
+// level, and the notices' times.
+#include "kit/kit_display.h"
 #include "kit/kit_notices.h"
 #include "kit/kit_pad.h"
 
@@ -172,15 +172,6 @@ TEST(PadMapping, PadsAddToKeysAlreadyDown) {
   EXPECT_EQ(keysOf(keys), (std::set<int>{KitKeyZ, KitKeyUp, KitKeyRight}));
 }
 
-TEST(KitOwnKeys, PPauseAndMAreTheKitsAndNothingElse) {
-  EXPECT_EQ(kitOwnKey(0x19), KitOwnKeyPause);  // P
-  EXPECT_EQ(kitOwnKey(0xC5), KitOwnKeyPause);  // Pause
-  EXPECT_EQ(kitOwnKey(0x32), KitOwnKeyMute);   // M
-  for (int code : {0x01, 0x1C, 0x2C, 0x2E, 0x39, 0xC8, 0xCB, 0xCD, 0xD0, 0, 255}) {
-    EXPECT_EQ(kitOwnKey(code), KitOwnKeyNone) << code;
-  }
-}
-
 TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
   struct Case {
     int volume;
@@ -192,19 +183,6 @@ TEST(SoundLevel, MixerVolumeFollowsLevelAndMute) {
   for (const Case& c : cases) {
     EXPECT_EQ(kitMixerVolume(c.volume, c.muted), c.mixer) << c.volume << " " << c.muted;
   }
-}
-
-TEST(Notices, MissingFilesAreCountedAndNamedWhileTheyFit) {
-  EXPECT_EQ(kitMissingFilesNotice({}), "");
-  EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png"}), "1 file missing: resource/chara.png");
-  EXPECT_EQ(kitMissingFilesNotice({"resource/chara.png", "resource/tama.png"}),
-            "2 files missing: resource/chara.png, resource/tama.png");
-  const std::vector<std::string> many = {"resource/chara.png", "resource/tama.png", "resource/back.png",
-                                         "BGM/bgm.mp3", "BGM/graze.mp3"};
-  const std::string text = kitMissingFilesNotice(many, 78);
-  EXPECT_LE(text.size(), 78u);
-  EXPECT_EQ(text.rfind("5 files missing: resource/chara.png, ", 0), 0u) << text;
-  EXPECT_NE(text.find(" more"), std::string::npos) << text;
 }
 
 TEST(Notices, ShownForFiveSecondsAndUpdatedInPlace) {

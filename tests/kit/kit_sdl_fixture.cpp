@@ -1,7 +1,8 @@
 // Shared set-up of the SDL kit tests (see the header).
 #include "tests/kit/kit_sdl_fixture.h"
 
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
+#include "ui/ui_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,7 +47,9 @@ void KitSdlTest::SetUp() {
   // runs name none, as a bare X session, where the kit opens it itself once
   // the window is up.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velsora-test-bus", 1);
-  KitSetPresentation(KitPresentation{});
+  // The program's own pages and keys as the kit's host, as the real
+  // program has them.
+  uiInstall(UiChoices{}, nullptr);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   caption = std::string("kit-test-") + std::to_string(getpid()) + "-" + info->name();
   beforeInit();

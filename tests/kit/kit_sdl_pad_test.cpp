@@ -2,8 +2,9 @@
 // are SDL virtual game controllers (plugged in and out while the kit runs),
 // the pause is driven by posted key events and pad buttons, and the level
 // is read back from the mixer and from what SDL's disk audio driver wrote.
-#include "kit/kit_keymap.h"
-#include "kit/kit_shell.h"
+#include "ui/ui_keymap.h"
+#include "kit/kit_host.h"
+#include "ui/ui_host.h"
 #include "tests/kit/kit_sdl_fixture.h"
 #include "tests/kit/virtual_pad.h"
 
@@ -227,7 +228,7 @@ TEST_F(KitSdlPadTest, BackWithStartIsEscapeAndNeverPauses) {
 // Enter; there the D-pad moves and changes (the music's level, read back
 // from the mixer), South chooses and Back leaves.
 TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
-  KitSetOptionsReachable(1);
+  uiSetOptionsReachable(true);
   VirtualPad& pad = plug();
   const auto press = [&](SDL_GameControllerButton which) {
     pad.button(which, true);
@@ -241,22 +242,22 @@ TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
   pad.button(SDL_CONTROLLER_BUTTON_START, false);
   EXPECT_TRUE(pumpUntil([] { return keysDown() == std::set<int>{keyEnter}; })) << "a press is Enter";
   EXPECT_EQ(keysDown(), std::set<int>{}) << "once";
-  EXPECT_FALSE(KitSdlTestOptionsOpen());
+  EXPECT_FALSE(KitSdlTestPanelShown());
 
   pad.button(SDL_CONTROLLER_BUTTON_START, true);
   const auto begin = Clock::now();
   std::set<int> seen;
-  while (!KitSdlTestOptionsOpen() && secondsSince(begin) < 2.0 && KitPumpMessages() == 0) {
+  while (!KitSdlTestPanelShown() && secondsSince(begin) < 2.0 && KitPumpMessages() == 0) {
     for (int code : keysDown()) seen.insert(code);
     SDL_Delay(5);
   }
-  EXPECT_TRUE(KitSdlTestOptionsOpen()) << "held, Start opens the page";
+  EXPECT_TRUE(KitSdlTestPanelShown()) << "held, Start opens the page";
   EXPECT_GE(secondsSince(begin), 0.45) << "not before it was held";
   EXPECT_EQ(seen, std::set<int>{}) << "the game never saw the held Start's Enter";
   pad.button(SDL_CONTROLLER_BUTTON_START, false);
   pumpFor(0.1);
   EXPECT_EQ(keysDown(), std::set<int>{}) << "no Enter when the Start that opened the page is let go";
-  EXPECT_TRUE(KitSdlTestOptionsOpen());
+  EXPECT_TRUE(KitSdlTestPanelShown());
 
   // Down to the music's level, two steps lower: 80 is the mixer's 102.
   for (int i = 0; i < 3; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
@@ -264,10 +265,10 @@ TEST_F(KitSdlPadTest, StartHeldOnTheTitleOpensTheOptionsPageAPressIsEnter) {
   press(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
   EXPECT_EQ(KitSdlTestMixerVolume(true), 102) << "the music's level, as the mixer has it";
   press(SDL_CONTROLLER_BUTTON_BACK);
-  EXPECT_FALSE(KitSdlTestOptionsOpen()) << "Back leaves the page";
+  EXPECT_FALSE(KitSdlTestPanelShown()) << "Back leaves the page";
   EXPECT_FALSE(KitSdlTestPaused()) << "and does not pause";
   KitSetPresentation(KitPresentation{});
-  KitSetOptionsReachable(0);
+  uiSetOptionsReachable(false);
 }
 
 // The pad's buttons go by SDL's names in the settings file.
@@ -275,8 +276,8 @@ TEST(KitPadButtonNames, AreSdlsNames) {
   for (int b = 0; b < SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1; ++b) {
     const char* sdl = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b));
     ASSERT_NE(sdl, nullptr) << b;
-    EXPECT_EQ(kitPadButtonName(b), sdl) << b;
-    EXPECT_EQ(kitPadButtonNamed(sdl), b) << sdl;
+    EXPECT_EQ(uiPadButtonName(b), sdl) << b;
+    EXPECT_EQ(uiPadButtonNamed(sdl), b) << sdl;
   }
 }
 
@@ -284,16 +285,17 @@ TEST(KitPadButtonNames, AreSdlsNames) {
 // alone: East becomes Enter (South then presses nothing), the game reads
 // its own code, and the choice reaches the entry's hook; the player's
 // choices set by the entry map the same way.
-KitPlayerChoices heardChoices;
+UiChoices heardChoices;
 bool choicesHeard = false;
-void hearChoices(const KitPlayerChoices& now) {
+void hearChoices(UiChange change, const UiChoices& now) {
+  if (change != UiChangePlayerChoices) return;
   heardChoices = now;
   choicesHeard = true;
 }
 
 TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
-  KitSetOptionsReachable(1);
-  KitSetPlayerChoicesHook(hearChoices);
+  uiSetOptionsReachable(true);
+  uiInstall(UiChoices{}, hearChoices);
   choicesHeard = false;
   VirtualPad& pad = plug();
   const auto press = [&](SDL_GameControllerButton which) {
@@ -304,18 +306,18 @@ TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
   };
   pushKey(SDL_SCANCODE_O, true);
   pushKey(SDL_SCANCODE_O, false);
-  ASSERT_TRUE(pumpUntil([] { return KitSdlTestOptionsOpen(); }));
+  ASSERT_TRUE(pumpUntil([] { return KitSdlTestPanelShown(); }));
   for (int i = 0; i < 8; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Controls
   press(SDL_CONTROLLER_BUTTON_A);
   for (int i = 0; i < 4; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Enter
   press(SDL_CONTROLLER_BUTTON_A);
   press(SDL_CONTROLLER_BUTTON_B);
   ASSERT_TRUE(choicesHeard) << "the page gave Enter no button";
-  EXPECT_EQ(heardChoices.padButtons[4], int{SDL_CONTROLLER_BUTTON_B});
+  EXPECT_EQ(heardChoices.pads.button[4], int{SDL_CONTROLLER_BUTTON_B});
   // The pad's Back leaves the controls, then the page.
   press(SDL_CONTROLLER_BUTTON_BACK);
   press(SDL_CONTROLLER_BUTTON_BACK);
-  ASSERT_FALSE(KitSdlTestOptionsOpen());
+  ASSERT_FALSE(KitSdlTestPanelShown());
   EXPECT_FALSE(KitSdlTestPaused());
   pad.button(SDL_CONTROLLER_BUTTON_B, true);
   expectKeys({keyEnter}, "East is Enter");
@@ -324,17 +326,16 @@ TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
   expectKeys({}, "South presses nothing now");
   pad.button(SDL_CONTROLLER_BUTTON_A, false);
   // Set by the entry (a settings file): West is Up.
-  KitPlayerChoices chosen;
-  chosen.padButtons[0] = SDL_CONTROLLER_BUTTON_X;
-  chosen.padButtons[5] = SDL_CONTROLLER_BUTTON_Y;
-  KitSetPlayerChoices(chosen);
+  UiChoices chosen;
+  chosen.pads.button[0] = SDL_CONTROLLER_BUTTON_X;
+  chosen.pads.button[5] = SDL_CONTROLLER_BUTTON_Y;
+  uiInstall(chosen, hearChoices);
   pad.button(SDL_CONTROLLER_BUTTON_X, true);
   expectKeys({keyUp}, "West is Up");
   pad.button(SDL_CONTROLLER_BUTTON_X, false);
   expectKeys({}, "let go");
-  KitSetPlayerChoices(KitPlayerChoices{});
-  KitSetPlayerChoicesHook(nullptr);
-  KitSetOptionsReachable(0);
+  uiInstall(UiChoices{}, nullptr);
+  uiSetOptionsReachable(false);
 }
 
 // The pause: a flip halts until the pause ends, the kit's own keys never
@@ -432,12 +433,10 @@ TEST_F(KitSdlPadTest, MTogglesTheMuteAndNeverReachesTheGame) {
   EXPECT_EQ(KitSdlTestMixerVolume(true), 128);
 }
 
-// The changes the kit reported to the shell's hook, with the mute after each.
-std::vector<std::pair<KitPresentationChange, bool>> reportedChanges;
+// The changes the pages reported to the shell's hook, with the mute after each.
+std::vector<std::pair<UiChange, bool>> reportedChanges;
 
-void recordChange(KitPresentationChange change, const KitPresentation& now) {
-  reportedChanges.emplace_back(change, now.muted);
-}
+void recordChange(UiChange change, const UiChoices& now) { reportedChanges.emplace_back(change, now.presentation.muted); }
 
 // The real mixer writing into a file through SDL's disk audio driver: the
 // level and mute the shell chose are what comes out, a muted play the game
@@ -452,16 +451,16 @@ class KitSdlLevelTest : public KitSdlTest {
     KitPresentation presentation;
     if (mute >= 0) presentation.muted = mute != 0;
     if (volume >= 0) presentation.musicVolume = presentation.effectsVolume = volume;
-    KitSetPresentation(presentation);
+    UiChoices choices;
+    choices.presentation = presentation;
     reportedChanges.clear();
-    KitSetPresentationHook(recordChange);
+    uiInstall(choices, recordChange);
   }
   void TearDown() override {
     KitSdlTest::TearDown();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SDL_DISKAUDIOFILE");
-    KitSetPresentation(KitPresentation{});
-    KitSetPresentationHook(nullptr);
+    uiInstall(UiChoices{}, nullptr);
   }
   // Plays the tone to its end; the largest sample written meanwhile and
   // how long the play took.
@@ -574,9 +573,9 @@ TEST_F(KitSdlMutedTest, MutedPlaysWriteSilenceButTakeTheirTime) {
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestMixerVolume(false) == 128; }));
   pressKey(SDL_SCANCODE_M);
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestMixerVolume(false) == 0; }));
-  using Report = std::pair<KitPresentationChange, bool>;
+  using Report = std::pair<UiChange, bool>;
   EXPECT_EQ(reportedChanges,
-            (std::vector<Report>{{KitPresentationChangeMuted, false}, {KitPresentationChangeMuted, true}}));
+            (std::vector<Report>{{UiChangeMuted, false}, {UiChangeMuted, true}}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The include lines of every source file checked against the direction the
-// code is layered in: shell -> game -> play -> sprites -> kit. A file may
+// code is layered in: shell -> ui -> game -> play -> sprites -> kit. A file may
 // include headers of its own folder and of the folders after it, never of the
 // ones before it; SDL is included only where the platform is implemented or
 // tested, and the operating system's own headers only in the OS seam's
@@ -23,7 +23,9 @@ struct Layer {
   const char* folder;
   int rank;
 };
-const Layer layers[] = {{"shell", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
+// The program's pages (ui/) sit under the entry and over everything the
+// game is made of: they are the kit's host and may show the game's words.
+const Layer layers[] = {{"shell", 5}, {"ui", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
 
 // Includes against the direction that the layout needs; nothing else may
 // point upwards. Patterns are fnmatch(3) patterns on paths from the root.
@@ -149,7 +151,7 @@ std::string checkInclude(const std::string& file, const std::string& line) {
     if (matches(e.from, file) && header == e.header) return "";
   }
   if (to < 0) return "includes " + header + "; game and kit code include nothing from tools/, tests/ or bench/";
-  return "includes " + header + " against the direction shell -> game -> play -> sprites -> kit";
+  return "includes " + header + " against the direction shell -> ui -> game -> play -> sprites -> kit";
 }
 
 struct Case {
@@ -208,6 +210,12 @@ const Case cases[] = {
     {"shell/settings.cpp", "#include <shlobj.h>", false},
     {"kit/sdl/kit_sdl_web.cpp", "#include <emscripten/emscripten.h>", true},
     {"kit/sdl/kit_sdl_sound.cpp", "#include <emscripten/emscripten.h>", false},
+    {"shell/main.cpp", "#include \"ui/ui_host.h\"", true},
+    {"ui/ui_host.cpp", "#include \"kit/kit_host.h\"", true},
+    {"ui/ui_host.cpp", "#include \"shell/settings.h\"", false},
+    {"kit/sdl/kit_sdl_events.cpp", "#include \"ui/ui_keymap.h\"", false},
+    {"game/game.cpp", "#include \"ui/ui_host.h\"", false},
+    {"ui/ui_host.cpp", "#include <SDL.h>", false},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
@@ -219,7 +227,7 @@ TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
 TEST(IncludeDirections, EverySourceFileFollowsTheTable) {
   const fs::path root = VELSORA_SOURCE_DIR;
   std::size_t files = 0;
-  for (const char* top : {"shell", "game", "play", "sprites", "kit", "tools", "tests", "bench"}) {
+  for (const char* top : {"shell", "ui", "game", "play", "sprites", "kit", "tools", "tests", "bench"}) {
     ASSERT_TRUE(fs::is_directory(root / top)) << (root / top);
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = e.path().extension().string();

@@ -310,14 +310,14 @@ TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
   settings.load();
   KitPresentation now = settings.choose(SettingChoices{});
   now.fullscreen = true;
-  settings.remember(KitPresentationChangeFullscreen, now);
+  settings.remember(UiChangeFullscreen, now);
   now.muted = true;
-  settings.remember(KitPresentationChangeMuted, now);
+  settings.remember(UiChangeMuted, now);
   now.scale = 3;
-  settings.remember(KitPresentationChangeScale, now);
+  settings.remember(UiChangeScale, now);
   now.musicVolume = 30;
   now.effectsVolume = 80;
-  settings.remember(KitPresentationChangeVolume, now);
+  settings.remember(UiChangeVolume, now);
   EXPECT_FALSE(settings.warned);
 
   Settings next;

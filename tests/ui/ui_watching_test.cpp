@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/kit_replay_view.h"
-#include "kit/kit_screenshot.h"
+#include "ui/ui_replay_view.h"
+#include "ui/ui_screenshot.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::tm moment() {
 }
 
 TEST(KitScreenshot, NamedByDateAndTimeWithACountWithinASecond) {
-  EXPECT_EQ(kitScreenshotName(moment(), 1), "Velsora-2026-12-06_09-05-07.png");
-  EXPECT_EQ(kitScreenshotName(moment(), 2), "Velsora-2026-12-06_09-05-07-2.png");
+  EXPECT_EQ(uiScreenshotName(moment(), 1), "Velsora-2026-12-06_09-05-07.png");
+  EXPECT_EQ(uiScreenshotName(moment(), 2), "Velsora-2026-12-06_09-05-07-2.png");
 }
 
 TEST(KitScreenshot, PathMakesTheFolderAndSkipsTakenNames) {
@@ -52,7 +52,7 @@ TEST(KitScreenshot, PathMakesTheFolderAndSkipsTakenNames) {
   ASSERT_FALSE(root.path().empty());
   const std::string folder = root.path() + "/Pictures/Velsora";
   std::string error;
-  const std::string first = kitScreenshotPath(folder, moment(), error);
+  const std::string first = uiScreenshotPath(folder, moment(), error);
   EXPECT_EQ(first, folder + "/Velsora-2026-12-06_09-05-07.png") << error;
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
@@ -60,7 +60,7 @@ TEST(KitScreenshot, PathMakesTheFolderAndSkipsTakenNames) {
   std::FILE* f = std::fopen(first.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  EXPECT_EQ(kitScreenshotPath(folder, moment(), error), folder + "/Velsora-2026-12-06_09-05-07-2.png");
+  EXPECT_EQ(uiScreenshotPath(folder, moment(), error), folder + "/Velsora-2026-12-06_09-05-07-2.png");
 }
 
 TEST(KitScreenshot, NoFolderGivesAReason) {
@@ -72,13 +72,13 @@ TEST(KitScreenshot, NoFolderGivesAReason) {
   std::fclose(f);
   for (const std::string& folder : {std::string(), file, file + "/below"}) {
     std::string error;
-    EXPECT_EQ(kitScreenshotPath(folder, moment(), error), "") << folder;
+    EXPECT_EQ(uiScreenshotPath(folder, moment(), error), "") << folder;
     EXPECT_FALSE(error.empty()) << folder;
   }
 }
 
-TEST(KitReplayView, LabelShowsProgressAndSpeed) {
-  KitReplayView view;
+TEST(UiReplayView, LabelShowsProgressAndSpeed) {
+  UiReplayView view;
   EXPECT_EQ(view.label(), "");
   view.total = 60 * 185;
   view.pass = 60 * 42 + 59;
@@ -96,16 +96,16 @@ TEST(KitReplayView, LabelShowsProgressAndSpeed) {
   EXPECT_EQ(view.label(), "REPLAY 3:05 / 3:05");
 }
 
-TEST(KitReplayView, SpeedStopsAtItsEndsAndSetsTheFramesShown) {
-  KitReplayView view;
+TEST(UiReplayView, SpeedStopsAtItsEndsAndSetsTheFramesShown) {
+  UiReplayView view;
   for (int i = 0; i < 5; ++i) view.faster();
-  EXPECT_EQ(view.speed, KitReplayView::fastest);
+  EXPECT_EQ(view.speed, UiReplayView::fastest);
   int shown = 0;
   for (int i = 0; i < 16; ++i) shown += view.showThisFlip() ? 1 : 0;
   EXPECT_EQ(shown, 4);
   EXPECT_EQ(view.slotsPerFrame(), 1);
   for (int i = 0; i < 5; ++i) view.slower();
-  EXPECT_EQ(view.speed, KitReplayView::slowest);
+  EXPECT_EQ(view.speed, UiReplayView::slowest);
   EXPECT_EQ(view.slotsPerFrame(), 4);
   EXPECT_TRUE(view.showThisFlip());
   view.faster();

@@ -1,4 +1,4 @@
-// Watching a replay as the kit shows it, apart from SDL so it can be tested
+// Watching a replay as the program shows it, apart from SDL so it can be tested
 // alone: the "REPLAY" label with the replay's progress and speed, and what
 // the speed means for the frames (x2 and x4 show every second or fourth
 // pass, x1/2 and x1/4 show each pass two or four frames long). The game's
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-class KitReplayView {
+class UiReplayView {
  public:
   static constexpr int slowest = -2;  // x1/4
   static constexpr int fastest = 2;   // x4
@@ -32,6 +32,8 @@ class KitReplayView {
   // Whether this flip's frame is shown (advances the count): faster than x1
   // only every 2^speed-th is.
   bool showThisFlip();
+  // Every how many flips a frame is shown: 2^speed when faster than x1.
+  int showEvery() const { return speed > 0 ? 1 << speed : 1; }
   // How many frame slots a shown frame lasts: 2^-speed when slower than x1.
   int slotsPerFrame() const { return speed < 0 ? 1 << -speed : 1; }
 };

@@ -1,8 +1,8 @@
-#include "kit/kit_options_page.h"
+#include "ui/ui_options_page.h"
 
 namespace {
 
-const char* const optionNames[KitOptionCount] = {
+const char* const optionNames[UiOptionCount] = {
     "Window scale", "Fullscreen",         "Scaling",  "Music volume", "Effects volume", "Mute",
     "Language",     "Frame around field", "Controls", "Back",
 };
@@ -16,7 +16,7 @@ int step(int value, int by, int low, int high) {
 
 }  // namespace
 
-void KitOptionsPage::show() {
+void UiOptionsPage::show() {
   open = true;
   controls = false;
   waitingForKey = false;
@@ -24,33 +24,33 @@ void KitOptionsPage::show() {
   word.clear();
 }
 
-KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
-  KitOptionsChange change;
+UiOptionsChange UiOptionsPage::press(UiOptionsInput input) {
+  UiOptionsChange change;
   if (!open || waitingForKey) return change;
   if (controls) {
     const int count = controlsBack + 1;
     switch (input) {
-      case KitOptionsInputUp:
+      case UiOptionsInputUp:
         controlsCursor = (controlsCursor + count - 1) % count;
         word.clear();
         break;
-      case KitOptionsInputDown:
+      case UiOptionsInputDown:
         controlsCursor = (controlsCursor + 1) % count;
         word.clear();
         break;
-      case KitOptionsInputChoose:
+      case UiOptionsInputChoose:
         word.clear();
-        if (controlsCursor < KitGameKeyCount) {
+        if (controlsCursor < UiGameKeyCount) {
           waitingForKey = true;
         } else if (controlsCursor == controlsReset) {
-          if (!values.keys.isDefault() || !values.pads.isDefault()) change.changed = KitOptionControls;
+          if (!values.keys.isDefault() || !values.pads.isDefault()) change.changed = UiOptionControls;
           values.keys.reset();
           values.pads.reset();
         } else {
           controls = false;
         }
         break;
-      case KitOptionsInputLeave:
+      case UiOptionsInputLeave:
         word.clear();
         controls = false;
         break;
@@ -59,51 +59,51 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
     }
     return change;
   }
-  const int by = input == KitOptionsInputLeft ? -1 : (input == KitOptionsInputRight ? 1 : 0);
+  const int by = input == UiOptionsInputLeft ? -1 : (input == UiOptionsInputRight ? 1 : 0);
   switch (input) {
-    case KitOptionsInputUp:
-      cursor = (cursor + KitOptionCount - 1) % KitOptionCount;
+    case UiOptionsInputUp:
+      cursor = (cursor + UiOptionCount - 1) % UiOptionCount;
       return change;
-    case KitOptionsInputDown:
-      cursor = (cursor + 1) % KitOptionCount;
+    case UiOptionsInputDown:
+      cursor = (cursor + 1) % UiOptionCount;
       return change;
-    case KitOptionsInputLeave:
+    case UiOptionsInputLeave:
       open = false;
       change.closed = true;
       return change;
     default:
       break;
   }
-  const bool choose = input == KitOptionsInputChoose;
+  const bool choose = input == UiOptionsInputChoose;
   switch (cursor) {
-    case KitOptionScale:
+    case UiOptionScale:
       if (by == 0) return change;
       values.scale = step(values.scale, by, 0, largestScale);
       break;
-    case KitOptionFullscreen:
+    case UiOptionFullscreen:
       values.fullscreen = !values.fullscreen;
       break;
-    case KitOptionSmooth:
+    case UiOptionSmooth:
       values.smooth = !values.smooth;
       break;
-    case KitOptionVolume:
+    case UiOptionVolume:
       if (by == 0) return change;
       values.volume = step(values.volume, 10 * by, 0, 100);
       break;
-    case KitOptionEffects:
+    case UiOptionEffects:
       if (by == 0) return change;
       values.effects = step(values.effects, 10 * by, 0, 100);
       break;
-    case KitOptionMute:
+    case UiOptionMute:
       values.muted = !values.muted;
       break;
-    case KitOptionLanguage:
+    case UiOptionLanguage:
       values.language = values.language == 0 ? 1 : 0;
       break;
-    case KitOptionFrame:
+    case UiOptionFrame:
       values.frame = !values.frame;
       break;
-    case KitOptionControls:
+    case UiOptionControls:
       if (choose) {
         controls = true;
         controlsCursor = 0;
@@ -121,8 +121,8 @@ KitOptionsChange KitOptionsPage::press(KitOptionsInput input) {
   return change;
 }
 
-KitOptionsChange KitOptionsPage::keyPressed(int code) {
-  KitOptionsChange change;
+UiOptionsChange UiOptionsPage::keyPressed(int code) {
+  UiOptionsChange change;
   if (!open || !waitingForKey) return change;
   waitingForKey = false;
   if (code == 0x01) {
@@ -133,64 +133,64 @@ KitOptionsChange KitOptionsPage::keyPressed(int code) {
     word.clear();
     return change;
   }
-  if (values.keys.assign(controlsCursor, code, word)) change.changed = KitOptionControls;
+  if (values.keys.assign(controlsCursor, code, word)) change.changed = UiOptionControls;
   return change;
 }
 
-KitOptionsChange KitOptionsPage::padButtonPressed(int button) {
-  KitOptionsChange change;
+UiOptionsChange UiOptionsPage::padButtonPressed(int button) {
+  UiOptionsChange change;
   if (!open || !waitingForKey) return change;
   waitingForKey = false;
   if (values.pads.button[controlsCursor] == button) {
     word.clear();
     return change;
   }
-  if (values.pads.assign(controlsCursor, button, word)) change.changed = KitOptionControls;
+  if (values.pads.assign(controlsCursor, button, word)) change.changed = UiOptionControls;
   return change;
 }
 
-std::string KitOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
+std::string UiOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
 
-std::vector<KitOptionsLine> KitOptionsPage::lines() const {
-  std::vector<KitOptionsLine> out;
+std::vector<UiOptionsLine> UiOptionsPage::lines() const {
+  std::vector<UiOptionsLine> out;
   if (controls) {
-    for (int g = 0; g < KitGameKeyCount; ++g) {
+    for (int g = 0; g < UiGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
-      out.push_back({kitGameKeyLabel[g],
+      out.push_back({uiGameKeyLabel[g],
                      waiting
                          ? "..."
-                         : kitKeyNameText(values.keys.key[g]) + "  pad " + kitPadButtonName(values.pads.button[g]),
+                         : uiKeyNameText(values.keys.key[g]) + "  pad " + uiPadButtonName(values.pads.button[g]),
                      controlsCursor == g});
     }
     out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
     out.push_back({"Back", "", controlsCursor == controlsBack});
     return out;
   }
-  for (int i = 0; i < KitOptionCount; ++i) {
+  for (int i = 0; i < UiOptionCount; ++i) {
     std::string value;
     switch (i) {
-      case KitOptionScale:
+      case UiOptionScale:
         value = values.scale == 0 ? "Fit" : std::to_string(values.scale) + "x";
         break;
-      case KitOptionFullscreen:
+      case UiOptionFullscreen:
         value = onOff(values.fullscreen);
         break;
-      case KitOptionSmooth:
+      case UiOptionSmooth:
         value = values.smooth ? "Smooth" : "Sharp";
         break;
-      case KitOptionVolume:
+      case UiOptionVolume:
         value = std::to_string(values.volume);
         break;
-      case KitOptionEffects:
+      case UiOptionEffects:
         value = std::to_string(values.effects);
         break;
-      case KitOptionMute:
+      case UiOptionMute:
         value = onOff(values.muted);
         break;
-      case KitOptionLanguage:
+      case UiOptionLanguage:
         value = values.language == 1 ? "English" : "Japanese";
         break;
-      case KitOptionFrame:
+      case UiOptionFrame:
         value = onOff(values.frame);
         break;
       default:
@@ -201,10 +201,10 @@ std::vector<KitOptionsLine> KitOptionsPage::lines() const {
   return out;
 }
 
-std::string KitOptionsPage::hint() const {
+std::string UiOptionsPage::hint() const {
   if (!word.empty()) return word;
   if (waitingForKey)
-    return std::string("Press the key or pad button for ") + kitGameKeyLabel[controlsCursor] +
+    return std::string("Press the key or pad button for ") + uiGameKeyLabel[controlsCursor] +
            " (Escape or Back cancels)";
   return "Arrows: move, change   Enter: choose   Escape: back";
 }

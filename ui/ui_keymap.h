@@ -7,40 +7,44 @@
 
 #include <string>
 
-enum KitGameKey {
-  KitGameKeyUp = 0,
-  KitGameKeyDown,
-  KitGameKeyLeft,
-  KitGameKeyRight,
-  KitGameKeyEnter,
-  KitGameKeySpace,
-  KitGameKeyFast,
-  KitGameKeySlow,
-  KitGameKeyCount
+#include "kit/kit_pad.h"
+
+// The game keys, in the order of the pad's eight keys (kit/kit_pad.h).
+enum UiGameKey {
+  UiGameKeyUp = 0,
+  UiGameKeyDown,
+  UiGameKeyLeft,
+  UiGameKeyRight,
+  UiGameKeyEnter,
+  UiGameKeySpace,
+  UiGameKeyFast,
+  UiGameKeySlow,
+  UiGameKeyCount
 };
+static_assert(UiGameKeyCount == kitPadKeyCount, "each game key is one of the pad's keys");
 
 // The code the game reads for each game key (its default key too).
-extern const int kitGameKeyCode[KitGameKeyCount];
+extern const int uiGameKeyCode[UiGameKeyCount];
 // The settings file's key for each ("key-up", ...) and its label on the page.
-extern const char* const kitGameKeySetting[KitGameKeyCount];
-extern const char* const kitGameKeyLabel[KitGameKeyCount];
+extern const char* const uiGameKeySetting[UiGameKeyCount];
+extern const char* const uiGameKeyLabel[UiGameKeyCount];
 
 // The name of a key code in the one key table (kit/kit_keys.h: "Up",
-// "Enter", "A", "Keypad 8"); empty for a code without one. kitKeyCodeNamed:
+// "Enter", "A", "Keypad 8"); empty for a code without one. uiKeyCodeNamed:
 // the code for a name (any case), 0 for an unknown name.
-std::string kitKeyNameText(int code);
-int kitKeyCodeNamed(const std::string& name);
+std::string uiKeyNameText(int code);
+int uiKeyCodeNamed(const std::string& name);
 
 // Keys the program keeps for itself (Escape, P, Pause, M, O, F11, F12):
 // never a game key's.
-bool kitKeyIsProgramKey(int code);
+bool uiKeyIsProgramKey(int code);
 
-class KitKeyMap {
+class UiKeyMap {
  public:
   // The keyboard key pressing each game key; the defaults at first.
-  int key[KitGameKeyCount];
+  int key[UiGameKeyCount];
 
-  KitKeyMap() { reset(); }
+  UiKeyMap() { reset(); }
   void reset();
   bool isDefault() const;
   // The code the game reads while `physical` is down: the game key it is
@@ -51,28 +55,33 @@ class KitKeyMap {
   // word for the page) when the key has no name, is the program's, or
   // presses another game key.
   bool assign(int gameKey, int code, std::string& refusal);
+  // The kit's key translation: for each of the 256 codes, gameCode().
+  void translation(unsigned char* table) const;
 };
 
 // The pad button pressing each game key, by the numbers of kit/kit_pad.h's
-// KitPadButton (SDL's order). The stick, the triggers and Start keep
-// pressing what they press; Back, Guide and Start are the program's.
-extern const int kitPadDefaultButton[KitGameKeyCount];
+// KitPadButton (SDL's order), the pad's own defaults at first
+// (kitPadDefaultButton: the game keys are the pad's eight keys in its
+// order). The stick, the triggers and Start keep pressing what they press;
+// Back, Guide and Start are the program's.
 // The settings file's key for each game key's button ("pad-up", ...).
-extern const char* const kitPadButtonSetting[KitGameKeyCount];
+extern const char* const uiPadButtonSetting[UiGameKeyCount];
 // A button's name as SDL's game controller names it ("a", "dpup",
-// "leftshoulder"); empty out of range. kitPadButtonNamed: the button for a
+// "leftshoulder"); empty out of range. uiPadButtonNamed: the button for a
 // name (any case), -1 for an unknown one.
-std::string kitPadButtonName(int button);
-int kitPadButtonNamed(const std::string& name);
+std::string uiPadButtonName(int button);
+int uiPadButtonNamed(const std::string& name);
 
-class KitPadButtonMap {
+class UiPadButtonMap {
  public:
-  int button[KitGameKeyCount];
+  int button[UiGameKeyCount];
 
-  KitPadButtonMap() { reset(); }
+  UiPadButtonMap() { reset(); }
   void reset();
   bool isDefault() const;
   // Gives `gameKey` the button; refused (false, with a word for the page)
   // for the program's buttons and one that presses another game key.
   bool assign(int gameKey, int which, std::string& refusal);
+  // The same as the kit's pad takes it.
+  KitPadButtons kitButtons() const;
 };

@@ -8,12 +8,12 @@
 
 // "Velsora-2026-12-16_14-05-09.png", or with "-N" before ".png" for attempt
 // N >= 2.
-std::string kitScreenshotName(const std::tm& local, int attempt);
+std::string uiScreenshotName(const std::tm& local, int attempt);
 
 // Makes `folder` and every missing folder above it (mode 0700 for those it
 // makes). False with the reason in `error` when it cannot be a folder.
-bool kitMakeFolders(const std::string& folder, std::string& error);
+bool uiMakeFolders(const std::string& folder, std::string& error);
 
 // A free path in `folder` for a picture taken at `local` (the folder made
 // when missing); empty with the reason in `error` when none can be had.
-std::string kitScreenshotPath(const std::string& folder, const std::tm& local, std::string& error);
+std::string uiScreenshotPath(const std::string& folder, const std::tm& local, std::string& error);

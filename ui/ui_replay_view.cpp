@@ -1,4 +1,4 @@
-#include "kit/kit_replay_view.h"
+#include "ui/ui_replay_view.h"
 
 #include <cstdio>
 
@@ -16,7 +16,7 @@ std::string playTime(std::int64_t passes) {
 
 }  // namespace
 
-std::string KitReplayView::label() const {
+std::string UiReplayView::label() const {
   if (!watching()) return std::string();
   const std::int64_t shown = pass > total ? total : pass;
   std::string text = "REPLAY " + playTime(shown) + " / " + playTime(total);
@@ -25,7 +25,7 @@ std::string KitReplayView::label() const {
   return text;
 }
 
-bool KitReplayView::showThisFlip() {
+bool UiReplayView::showThisFlip() {
   if (speed <= 0) return true;
   const std::int64_t every = std::int64_t(1) << speed;
   return flips++ % every == 0;

@@ -1,21 +1,22 @@
-#include "kit/kit_keymap.h"
+#include "ui/ui_keymap.h"
 
 #include <cctype>
 
 #include "kit/kit_keys.h"
+#include "kit/kit_pad.h"
 
-const int kitGameKeyCode[KitGameKeyCount] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
-const char* const kitGameKeySetting[KitGameKeyCount] = {"key-up",    "key-down",  "key-left", "key-right",
+const int uiGameKeyCode[UiGameKeyCount] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
+const char* const uiGameKeySetting[UiGameKeyCount] = {"key-up",    "key-down",  "key-left", "key-right",
                                                         "key-enter", "key-space", "key-fast", "key-slow"};
-const char* const kitGameKeyLabel[KitGameKeyCount] = {"Up",    "Down",  "Left", "Right",
+const char* const uiGameKeyLabel[UiGameKeyCount] = {"Up",    "Down",  "Left", "Right",
                                                       "Enter", "Space", "Fast", "Slow"};
 
-std::string kitKeyNameText(int code) {
+std::string uiKeyNameText(int code) {
   const char* name = kitKeyName(code);
   return name != nullptr ? std::string(name) : std::string();
 }
 
-int kitKeyCodeNamed(const std::string& name) {
+int uiKeyCodeNamed(const std::string& name) {
   for (const KitKeyRow& row : kitKeyTable) {
     const std::string known = row.name;
     if (known.size() != name.size()) continue;
@@ -29,7 +30,7 @@ int kitKeyCodeNamed(const std::string& name) {
   return 0;
 }
 
-bool kitKeyIsProgramKey(int code) {
+bool uiKeyIsProgramKey(int code) {
   switch (code) {
     case 0x01:  // Escape
     case 0x18:  // O
@@ -44,40 +45,44 @@ bool kitKeyIsProgramKey(int code) {
   }
 }
 
-void KitKeyMap::reset() {
-  for (int g = 0; g < KitGameKeyCount; ++g) key[g] = kitGameKeyCode[g];
+void UiKeyMap::reset() {
+  for (int g = 0; g < UiGameKeyCount; ++g) key[g] = uiGameKeyCode[g];
 }
 
-bool KitKeyMap::isDefault() const {
-  for (int g = 0; g < KitGameKeyCount; ++g) {
-    if (key[g] != kitGameKeyCode[g]) return false;
+bool UiKeyMap::isDefault() const {
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    if (key[g] != uiGameKeyCode[g]) return false;
   }
   return true;
 }
 
-int KitKeyMap::gameCode(int physical) const {
-  for (int g = 0; g < KitGameKeyCount; ++g) {
-    if (key[g] == physical) return kitGameKeyCode[g];
+int UiKeyMap::gameCode(int physical) const {
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    if (key[g] == physical) return uiGameKeyCode[g];
   }
-  for (int g = 0; g < KitGameKeyCount; ++g) {
-    if (kitGameKeyCode[g] == physical) return 0;
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    if (uiGameKeyCode[g] == physical) return 0;
   }
   return physical;
 }
 
-bool KitKeyMap::assign(int gameKey, int code, std::string& refusal) {
-  if (gameKey < 0 || gameKey >= KitGameKeyCount) return false;
-  if (kitKeyNameText(code).empty()) {
+void UiKeyMap::translation(unsigned char* table) const {
+  for (int code = 0; code < 256; ++code) table[code] = static_cast<unsigned char>(gameCode(code));
+}
+
+bool UiKeyMap::assign(int gameKey, int code, std::string& refusal) {
+  if (gameKey < 0 || gameKey >= UiGameKeyCount) return false;
+  if (uiKeyNameText(code).empty()) {
     refusal = "that key cannot be used";
     return false;
   }
-  if (kitKeyIsProgramKey(code)) {
-    refusal = kitKeyNameText(code) + " is the program's own key";
+  if (uiKeyIsProgramKey(code)) {
+    refusal = uiKeyNameText(code) + " is the program's own key";
     return false;
   }
-  for (int g = 0; g < KitGameKeyCount; ++g) {
+  for (int g = 0; g < UiGameKeyCount; ++g) {
     if (g != gameKey && key[g] == code) {
-      refusal = kitKeyNameText(code) + " is already " + kitGameKeyLabel[g];
+      refusal = uiKeyNameText(code) + " is already " + uiGameKeyLabel[g];
       return false;
     }
   }
@@ -106,22 +111,20 @@ const char* const padButtonNames[] = {"a",
                                       "dpleft",
                                       "dpright"};
 constexpr int padButtonCount = static_cast<int>(sizeof padButtonNames / sizeof padButtonNames[0]);
-constexpr int padBack = 4;
-constexpr int padGuide = 5;
-constexpr int padStart = 6;
+constexpr int padBack = KitPadButtonBack;
+constexpr int padGuide = KitPadButtonGuide;
+constexpr int padStart = KitPadButtonStart;
 
 }  // namespace
 
-// D-pad, South, West, right and left shoulders.
-const int kitPadDefaultButton[KitGameKeyCount] = {11, 12, 13, 14, 0, 2, 10, 9};
-const char* const kitPadButtonSetting[KitGameKeyCount] = {"pad-up",    "pad-down",  "pad-left", "pad-right",
+const char* const uiPadButtonSetting[UiGameKeyCount] = {"pad-up",    "pad-down",  "pad-left", "pad-right",
                                                           "pad-enter", "pad-space", "pad-fast", "pad-slow"};
 
-std::string kitPadButtonName(int button) {
+std::string uiPadButtonName(int button) {
   return button >= 0 && button < padButtonCount ? std::string(padButtonNames[button]) : std::string();
 }
 
-int kitPadButtonNamed(const std::string& name) {
+int uiPadButtonNamed(const std::string& name) {
   for (int b = 0; b < padButtonCount; ++b) {
     const std::string known = padButtonNames[b];
     bool same = known.size() == name.size();
@@ -134,30 +137,36 @@ int kitPadButtonNamed(const std::string& name) {
   return -1;
 }
 
-void KitPadButtonMap::reset() {
-  for (int g = 0; g < KitGameKeyCount; ++g) button[g] = kitPadDefaultButton[g];
+void UiPadButtonMap::reset() {
+  for (int g = 0; g < UiGameKeyCount; ++g) button[g] = kitPadDefaultButton[g];
 }
 
-bool KitPadButtonMap::isDefault() const {
-  for (int g = 0; g < KitGameKeyCount; ++g) {
+bool UiPadButtonMap::isDefault() const {
+  for (int g = 0; g < UiGameKeyCount; ++g) {
     if (button[g] != kitPadDefaultButton[g]) return false;
   }
   return true;
 }
 
-bool KitPadButtonMap::assign(int gameKey, int which, std::string& refusal) {
-  if (gameKey < 0 || gameKey >= KitGameKeyCount) return false;
+KitPadButtons UiPadButtonMap::kitButtons() const {
+  KitPadButtons buttons;
+  for (int g = 0; g < UiGameKeyCount; ++g) buttons.button[g] = button[g];
+  return buttons;
+}
+
+bool UiPadButtonMap::assign(int gameKey, int which, std::string& refusal) {
+  if (gameKey < 0 || gameKey >= UiGameKeyCount) return false;
   if (which < 0 || which >= padButtonCount) {
     refusal = "that button cannot be used";
     return false;
   }
   if (which == padBack || which == padGuide || which == padStart) {
-    refusal = "pad " + kitPadButtonName(which) + " is the program's own button";
+    refusal = "pad " + uiPadButtonName(which) + " is the program's own button";
     return false;
   }
-  for (int g = 0; g < KitGameKeyCount; ++g) {
+  for (int g = 0; g < UiGameKeyCount; ++g) {
     if (g != gameKey && button[g] == which) {
-      refusal = "pad " + kitPadButtonName(which) + " is already " + kitGameKeyLabel[g];
+      refusal = "pad " + uiPadButtonName(which) + " is already " + uiGameKeyLabel[g];
       return false;
     }
   }

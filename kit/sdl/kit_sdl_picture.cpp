@@ -1,23 +1,20 @@
-#include "kit/sdl/kit_sdl_screenshot.h"
+#include "kit/sdl/kit_sdl_picture.h"
 
-#include "kit/kit_screenshot.h"
-#include "kit/kit_shell.h"
+#include "kit/kit_host.h"
+#include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include <SDL_image.h>
 
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 namespace {
 
-std::string folder;
 bool pending = false;
 
-void tell(const std::string& text, bool failed) {
-  if (failed) std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
-  KitShowNotice(text.c_str());
+void tell(const std::string& path, const std::string& error) {
+  if (kitSdlHost().pictureTaken != nullptr) kitSdlHost().pictureTaken(path, error);
 }
 
 // The frame's pixels, read where the frame is: the window's own image (drawn
@@ -50,43 +47,33 @@ SDL_Surface* readFrame() {
 
 }  // namespace
 
-void KitSetScreenshotFolder(const char* chosen) { folder = chosen != nullptr ? chosen : ""; }
+void KitTakePicture() { pending = true; }
 
-bool kitSdlScreenshotKey(const SDL_KeyboardEvent& key) {
-  if (key.keysym.scancode != SDL_SCANCODE_F12) return false;
-  if (key.type == SDL_KEYDOWN && key.repeat == 0) pending = true;
-  return true;
-}
+bool kitSdlPicturePending() { return pending; }
 
-bool kitSdlScreenshotPending() { return pending; }
+void kitSdlPictureEnd() { pending = false; }
 
-void kitSdlScreenshotTake() {
+void kitSdlPictureTake() {
   if (!pending || kitSdl == nullptr) return;
   pending = false;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);  // the C runtime's thread-safe form there
-#else
-  localtime_r(&now, &local);
-#endif
+  std::string path;
   std::string error;
-  const std::string path = kitScreenshotPath(folder, local, error);
-  if (path.empty()) {
-    tell("screenshot not saved: " + error, true);
+  const KitHost& host = kitSdlHost();
+  if (host.picturePath == nullptr || !host.picturePath(path, error)) {
+    tell(std::string(), error);
     return;
   }
   SDL_Surface* frame = readFrame();
   if (frame == nullptr) {
-    tell(std::string("screenshot not saved: cannot read the picture (") + SDL_GetError() + ")", true);
+    tell(path, std::string("cannot read the picture (") + SDL_GetError() + ")");
     return;
   }
   const int saved = IMG_SavePNG(frame, path.c_str());
   SDL_FreeSurface(frame);
   if (saved != 0) {
     std::remove(path.c_str());
-    tell("screenshot not saved: " + path + ": " + SDL_GetError(), true);
+    tell(path, path + ": " + SDL_GetError());
     return;
   }
-  tell("screenshot saved: " + path, false);
+  tell(path, std::string());
 }

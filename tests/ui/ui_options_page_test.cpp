@@ -1,0 +1,208 @@
+// The options page and the player's key map as logic: what each key does on
+// the page, where values stop, the refusals of the controls page, and the
+// codes the game reads under a map.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/ui_keymap.h"
+#include "ui/ui_options_page.h"
+
+namespace {
+
+constexpr int codeW = 0x11;
+constexpr int codeUp = 0xC8;
+constexpr int codeDown = 0xD0;
+constexpr int codeEscape = 0x01;
+constexpr int codeP = 0x19;
+constexpr int codeX = 0x2D;
+
+TEST(UiKeyMap, GameReadsItsOwnCodesUnderTheMap) {
+  UiKeyMap map;
+  EXPECT_TRUE(map.isDefault());
+  EXPECT_EQ(map.gameCode(codeUp), codeUp);
+  EXPECT_EQ(map.gameCode(codeW), codeW);
+  std::string refusal;
+  ASSERT_TRUE(map.assign(UiGameKeyUp, codeW, refusal)) << refusal;
+  EXPECT_EQ(map.gameCode(codeW), codeUp) << "W presses the game's Up";
+  EXPECT_EQ(map.gameCode(codeUp), 0) << "the old Up key presses nothing";
+  EXPECT_EQ(map.gameCode(codeEscape), codeEscape) << "keys of no game key stay as they are";
+  // Up given to Down: the Up key is Down's now.
+  ASSERT_TRUE(map.assign(UiGameKeyDown, codeUp, refusal)) << refusal;
+  EXPECT_EQ(map.gameCode(codeUp), codeDown);
+  EXPECT_EQ(map.gameCode(codeDown), 0);
+  map.reset();
+  EXPECT_TRUE(map.isDefault());
+}
+
+TEST(UiKeyMap, RefusesKeysUsedTwiceTheProgramsAndNameless) {
+  const struct {
+    int gameKey;
+    int code;
+    const char* refusal;
+  } cases[] = {
+      {UiGameKeyUp, codeDown, "Down is already Down"},
+      {UiGameKeyFast, 0x2E, "C is already Slow"},
+      {UiGameKeyEnter, codeEscape, "Escape is the program's own key"},
+      {UiGameKeyEnter, codeP, "P is the program's own key"},
+      {UiGameKeyEnter, 0x58, "F12 is the program's own key"},
+      {UiGameKeyEnter, 0xFE, "that key cannot be used"},
+  };
+  for (const auto& c : cases) {
+    UiKeyMap map;
+    std::string refusal;
+    EXPECT_FALSE(map.assign(c.gameKey, c.code, refusal)) << c.refusal;
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_TRUE(map.isDefault()) << c.refusal;
+  }
+}
+
+TEST(UiKeyMap, NamesRoundTripWithoutRegardToCase) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string name = uiKeyNameText(code);
+    if (!name.empty()) {
+      EXPECT_EQ(uiKeyCodeNamed(name), code) << name;
+    }
+  }
+  EXPECT_EQ(uiKeyCodeNamed("keypad 8"), 0x48);
+  EXPECT_EQ(uiKeyCodeNamed("w"), codeW);
+  EXPECT_EQ(uiKeyCodeNamed("NoSuchKey"), 0);
+  EXPECT_EQ(uiKeyCodeNamed(""), 0);
+}
+
+std::string valueOf(const UiOptionsPage& page, int entry) { return page.lines()[std::size_t(entry)].value; }
+
+TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
+  UiOptionsPage page;
+  page.values.scale = 1;
+  page.show();
+  ASSERT_EQ(page.lines().size(), std::size_t(UiOptionCount));
+  const struct {
+    int entry;
+    UiOptionsInput input;
+    int times;
+    const char* value;
+  } steps[] = {
+      {UiOptionScale, UiOptionsInputRight, 1, "2x"},
+      {UiOptionScale, UiOptionsInputLeft, 5, "Fit"},
+      {UiOptionScale, UiOptionsInputRight, 40, "16x"},
+      {UiOptionFullscreen, UiOptionsInputChoose, 1, "On"},
+      {UiOptionFullscreen, UiOptionsInputLeft, 1, "Off"},
+      {UiOptionSmooth, UiOptionsInputRight, 1, "Smooth"},
+      {UiOptionVolume, UiOptionsInputLeft, 3, "70"},
+      {UiOptionVolume, UiOptionsInputLeft, 20, "0"},
+      {UiOptionVolume, UiOptionsInputRight, 20, "100"},
+      {UiOptionEffects, UiOptionsInputLeft, 4, "60"},
+      {UiOptionMute, UiOptionsInputChoose, 1, "On"},
+      {UiOptionLanguage, UiOptionsInputRight, 1, "English"},
+      {UiOptionFrame, UiOptionsInputChoose, 1, "Off"},
+  };
+  for (const auto& s : steps) {
+    while (page.cursor != s.entry) page.press(UiOptionsInputDown);
+    UiOptionsChange last;
+    for (int i = 0; i < s.times; ++i) last = page.press(s.input);
+    EXPECT_EQ(valueOf(page, s.entry), s.value) << "entry " << s.entry;
+    EXPECT_FALSE(last.closed);
+    EXPECT_TRUE(page.lines()[std::size_t(s.entry)].selected);
+  }
+  // Choosing on a value that steps (scale, volume) changes nothing.
+  while (page.cursor != UiOptionVolume) page.press(UiOptionsInputDown);
+  EXPECT_EQ(page.press(UiOptionsInputChoose).changed, -1);
+  page.press(UiOptionsInputDown);
+  EXPECT_EQ(page.press(UiOptionsInputChoose).changed, -1);
+  EXPECT_EQ(valueOf(page, UiOptionVolume), "100") << "the music's level is its own";
+  // The cursor wraps; Back and Escape close the page.
+  page.press(UiOptionsInputUp);
+  while (page.cursor != 0) page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputUp);
+  EXPECT_EQ(page.cursor, UiOptionBack);
+  EXPECT_TRUE(page.press(UiOptionsInputChoose).closed);
+  EXPECT_FALSE(page.open);
+  page.show();
+  EXPECT_TRUE(page.press(UiOptionsInputLeave).closed);
+}
+
+TEST(UiOptionsPage, ControlsAssignRefuseCancelAndReset) {
+  UiOptionsPage page;
+  page.show();
+  while (page.cursor != UiOptionControls) page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  ASSERT_TRUE(page.controls);
+  EXPECT_EQ(page.title(), "CONTROLS");
+  // Enter on Up, then W: Up is W.
+  page.press(UiOptionsInputChoose);
+  EXPECT_TRUE(page.waitingForKey);
+  EXPECT_EQ(page.lines()[0].value, "...");
+  EXPECT_EQ(page.keyPressed(codeW).changed, UiOptionControls);
+  EXPECT_EQ(page.lines()[0].value, "W  pad dpup");
+  // Down gets W: refused with a word, nothing changes.
+  page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  EXPECT_EQ(page.keyPressed(codeW).changed, -1);
+  EXPECT_EQ(page.hint(), "W is already Up");
+  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
+  // Escape cancels the wait; the page stays.
+  page.press(UiOptionsInputChoose);
+  EXPECT_EQ(page.keyPressed(codeEscape).changed, -1);
+  EXPECT_FALSE(page.waitingForKey);
+  EXPECT_TRUE(page.open);
+  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
+  // While waiting, the arrows are keys to give, not moves.
+  page.press(UiOptionsInputChoose);
+  page.press(UiOptionsInputDown);
+  EXPECT_EQ(page.controlsCursor, 1);
+  EXPECT_EQ(page.keyPressed(codeX).changed, UiOptionControls);
+  EXPECT_EQ(page.values.keys.key[UiGameKeyDown], codeX);
+  // Reset to defaults, then Back to the main page.
+  while (page.controlsCursor != UiOptionsPage::controlsReset) page.press(UiOptionsInputDown);
+  EXPECT_EQ(page.press(UiOptionsInputChoose).changed, UiOptionControls);
+  EXPECT_TRUE(page.values.keys.isDefault());
+  EXPECT_EQ(page.press(UiOptionsInputChoose).changed, -1) << "already the defaults";
+  page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  EXPECT_FALSE(page.controls);
+  EXPECT_TRUE(page.open);
+  // Escape on the controls page goes back to the main page, not out.
+  page.press(UiOptionsInputChoose);
+  ASSERT_TRUE(page.controls);
+  EXPECT_FALSE(page.press(UiOptionsInputLeave).closed);
+  EXPECT_FALSE(page.controls);
+}
+
+// A game key waiting for its key takes a pad button as well: East for
+// Enter; one used twice or the program's own is refused with a word; the
+// pad's Back cancels as Escape does; reset gives the pad its defaults too.
+TEST(UiOptionsPage, ControlsTakePadButtonsToo) {
+  constexpr int padEast = 1;
+  constexpr int padStart = 6;
+  UiOptionsPage page;
+  page.show();
+  while (page.cursor != UiOptionControls) page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  while (page.controlsCursor != UiGameKeyEnter) page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  EXPECT_EQ(page.padButtonPressed(padEast).changed, UiOptionControls);
+  EXPECT_EQ(page.values.pads.button[UiGameKeyEnter], padEast);
+  EXPECT_EQ(page.lines()[UiGameKeyEnter].value, "Enter  pad b");
+  EXPECT_EQ(page.values.keys.key[UiGameKeyEnter], uiGameKeyCode[UiGameKeyEnter]) << "the key stays";
+  page.press(UiOptionsInputDown);
+  const struct {
+    int button;
+    const char* word;
+  } refused[] = {{padEast, "pad b is already Enter"}, {padStart, "pad start is the program's own button"}};
+  for (const auto& r : refused) {
+    page.press(UiOptionsInputChoose);
+    EXPECT_EQ(page.padButtonPressed(r.button).changed, -1) << r.word;
+    EXPECT_EQ(page.hint(), r.word);
+    EXPECT_EQ(page.values.pads.button[UiGameKeySpace], kitPadDefaultButton[UiGameKeySpace]);
+  }
+  page.press(UiOptionsInputChoose);
+  EXPECT_EQ(page.keyPressed(codeEscape).changed, -1);
+  EXPECT_FALSE(page.waitingForKey);
+  EXPECT_EQ(page.padButtonPressed(padEast).changed, -1) << "not waiting: nothing to give";
+  while (page.controlsCursor != UiOptionsPage::controlsReset) page.press(UiOptionsInputDown);
+  EXPECT_EQ(page.press(UiOptionsInputChoose).changed, UiOptionControls);
+  EXPECT_TRUE(page.values.pads.isDefault());
+}
+
+}  // namespace

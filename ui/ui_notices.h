@@ -1,0 +1,16 @@
+// The texts of the notices the program shows the player: missing files, the
+// mute, no sound device. The kit shows whatever text it is handed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// "2 files missing: resource/chara.png, resource/tama.png"; names that do
+// not fit in maxCharacters end in "and N more". Empty for no files.
+std::string uiMissingFilesNotice(const std::vector<std::string>& files, std::size_t maxCharacters = 78);
+
+// What M did: "sound muted (M turns it back on)" or "sound on".
+std::string uiMuteNotice(bool muted);
+// Said once where the sound device could not be opened.
+extern const char* const uiNoSoundNotice;
