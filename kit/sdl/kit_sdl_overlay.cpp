@@ -56,9 +56,9 @@ struct Overlay {
   TTF_Font* noticeFont = nullptr;
   TTF_Font* markerFont = nullptr;
   Rendered marker;
-  // The replay's label, rendered for `replayText`.
-  Rendered replay;
-  std::string replayText;
+  // The host's corner label, rendered for `labelText`.
+  Rendered labelBox;
+  std::string labelText;
   // The notices' texts rendered for `noticesGeneration` of the board.
   std::vector<Rendered> notices;
   bool noticesRendered = false;
@@ -81,8 +81,8 @@ void destroy(Rendered& rendered) {
 
 void dropRendered() {
   destroy(overlay.marker);
-  destroy(overlay.replay);
-  overlay.replayText.clear();
+  destroy(overlay.labelBox);
+  overlay.labelText.clear();
   for (Rendered& notice : overlay.notices) {
     destroy(notice);
   }
@@ -224,24 +224,25 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
 }
 
-// The replay's label in the picture's bottom-left corner, rendered again
-// only when its text changes (about once a second, or at a new speed).
-void drawReplay(SDL_Renderer* renderer, const SDL_Rect& picture, int scale, const std::string& label) {
-  if (overlay.replay.texture == nullptr || label != overlay.replayText) {
-    destroy(overlay.replay);
-    overlay.replay = render(renderer, overlay.noticeFont, label, 0);
-    overlay.replayText = label;
-    if (overlay.replay.texture == nullptr) {
+// The host's label in the picture's bottom-left corner, rendered again
+// only when its text changes (a watched replay's: about once a second, or at
+// a new speed).
+void drawLabel(SDL_Renderer* renderer, const SDL_Rect& picture, int scale, const std::string& label) {
+  if (overlay.labelBox.texture == nullptr || label != overlay.labelText) {
+    destroy(overlay.labelBox);
+    overlay.labelBox = render(renderer, overlay.noticeFont, label, 0);
+    overlay.labelText = label;
+    if (overlay.labelBox.texture == nullptr) {
       return;
     }
   }
   const int pad = 4 * scale;
-  const int width = overlay.replay.width + 2 * pad;
-  const int height = overlay.replay.height + 2 * pad;
+  const int width = overlay.labelBox.width + 2 * pad;
+  const int height = overlay.labelBox.height + 2 * pad;
   const SDL_Rect box{picture.x + pad, picture.y + picture.h - height - pad, width, height};
   fillBox(renderer, box, markerBox);
-  const SDL_Rect text{box.x + pad, box.y + pad, overlay.replay.width, overlay.replay.height};
-  SDL_RenderCopy(renderer, overlay.replay.texture, nullptr, &text);
+  const SDL_Rect text{box.x + pad, box.y + pad, overlay.labelBox.width, overlay.labelBox.height};
+  SDL_RenderCopy(renderer, overlay.labelBox.texture, nullptr, &text);
 }
 
 // Whether the program runs where a message box can show: a display, and
@@ -291,19 +292,19 @@ void kitSdlOverlayDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
     overlay.notices.clear();
     overlay.noticesRendered = false;
   }
-  const std::string& replay = overlay.label;
+  const std::string& label = overlay.label;
   const bool panel = kitSdlPanelShown();
-  if (!notices && !marker && replay.empty() && !panel) {
+  if (!notices && !marker && label.empty() && !panel) {
     return;
   }
   const int scale = std::max(1, picture.h / pictureHeight);
   if (!fontsFor(scale)) {
     return;
   }
-  if (!replay.empty()) {
-    drawReplay(renderer, picture, scale, replay);
+  if (!label.empty()) {
+    drawLabel(renderer, picture, scale, label);
   }
-  // The options page stands over the marker it was opened from; notices
+  // The panel (the options page) stands over the marker it was opened from; notices
   // stay readable above both.
   if (marker && !panel) {
     drawMarker(renderer, picture, scale);

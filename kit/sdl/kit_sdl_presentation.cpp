@@ -1,6 +1,6 @@
 // The shell's presentation choices reaching the running SDL kit: before
 // KitInit they are only kept; while the kit runs each change applies at once
-// (an options page changes them while the game runs).
+// (the host's pages change them while the game runs).
 #include "kit/kit_display.h"
 #include "kit/kit_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
