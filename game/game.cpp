@@ -2,8 +2,8 @@
 // title, play, ranking and game-over scenes, and the steps of a play frame.
 #include "game/game.h"
 
+#include "game/keys.h"
 #include "kit/kit.h"
-#include "shell/keys.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

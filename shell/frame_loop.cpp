@@ -3,9 +3,9 @@
 #include "shell/frame_loop.h"
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "kit/kit.h"
 #include "kit/kit_shell.h"
-#include "shell/keys.h"
 #include "sprites/numbers.h"
 
 namespace {
