@@ -29,19 +29,6 @@ struct Layer {
 };
 const Layer layers[] = {{"shell", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
 
-// Includes against the direction that the layout needs; nothing else may
-// point upwards. Patterns are fnmatch(3) patterns on paths from the root.
-struct Exception {
-  const char* from;
-  const char* header;
-  const char* reason;
-};
-const Exception exceptions[] = {
-    // The play rules (spawn schedule, update pass, hit and graze) are member
-    // functions of Game, declared with it.
-    {"play/*.cpp", "game/game.h", "play rules are members of Game"},
-};
-
 // Files that may include SDL headers: the SDL kit, and programs that work on
 // the platform directly rather than through the kit.
 struct SdlUser {
@@ -144,9 +131,6 @@ std::string checkInclude(const std::string& file, const std::string& line) {
   }
   const int to = rankOf(header);
   if (to >= 0 && to <= from) return "";
-  for (const Exception& e : exceptions) {
-    if (matches(e.from, file) && header == e.header) return "";
-  }
   if (to < 0) return "includes " + header + "; game and kit code include nothing from tools/, tests/ or bench/";
   return "includes " + header + " against the direction shell -> game -> play -> sprites -> kit";
 }
@@ -166,7 +150,8 @@ const Case cases[] = {
     {"game/draw.cpp", "#include \"game/keys.h\"", true},
     {"game/game.cpp", "#include \"shell/settings.h\"", false},
     {"game/draw.cpp", "#include \"shell/frame_loop.h\"", false},
-    {"play/spawn.cpp", "#include \"game/game.h\"", true},
+    {"play/spawn.cpp", "#include \"game/game.h\"", false},
+    {"game/game.cpp", "#include \"play/spawn.h\"", true},
     {"play/spawn.cpp", "#  include \"aim.h\"", true},
     {"play/aim.h", "#include \"game/game.h\"", false},
     {"game/assets.cpp", "#include \"game/game.h\"", true},
