@@ -16,9 +16,12 @@ const mode_t startUmask = umask(022);
 
 // The page keeps its save folder in the browser's storage (web/storage.js)
 // and writes it through when told; a page without one, or Node.js, has
-// nothing to do.
+// nothing to do. The body is JavaScript: clang-format would split its
+// operators.
+// clang-format off
 EM_JS(void, osWebFileSaved, (const char* path), {
-  if (typeof Module != = 'undefined' && Module['velsoraFileSaved']) Module['velsoraFileSaved'](UTF8ToString(path));
+  if (Module['velsoraFileSaved']) Module['velsoraFileSaved'](UTF8ToString(path));
 });
+// clang-format on
 
 void osStorageFileSaved(const std::string& path) { osWebFileSaved(path.c_str()); }
