@@ -14,9 +14,9 @@
 
 #include "bench/alloc_count.h"
 #include "game/game.h"
-#include "kit/kit.h"
+#include "game/keys.h"
 #include "kit/headless/kit_headless.h"
-#include "shell/keys.h"
+#include "kit/kit.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

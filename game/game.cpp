@@ -2,8 +2,10 @@
 // title, play, ranking and game-over scenes, and the steps of a play frame.
 #include "game/game.h"
 
+#include "game/keys.h"
 #include "kit/kit.h"
-#include "shell/keys.h"
+#include "play/hit_and_graze.h"
+#include "play/spawn.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"
@@ -126,4 +128,14 @@ void Game::playFrame(int frameNumber) {
   sprites->updateAll(frameNumber, bulletSprite, bounceBulletSprite, homingBulletSprite, score, difficulty);
   sprites->removeFirstDead();
   hitAndGraze(sprites, popup100Sprite, popup200Sprite, popup300Sprite, popup500Sprite, popup1000Sprite);
+}
+
+// The play rules are play/'s; the members hand them this game's state.
+void Game::spawnEnemies(int frameNumber, int difficulty) {
+  ::spawnEnemies(sprites, enemySprite, frameNumber, difficulty, score, spawnCount);
+}
+
+void Game::hitAndGraze(SpriteList* list, SpriteImage* popup100, SpriteImage* popup200, SpriteImage* popup300,
+                       SpriteImage* popup500, SpriteImage* popup1000) {
+  ::hitAndGraze(list, popup100, popup200, popup300, popup500, popup1000, showPopups, score);
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "play/difficulty.h"
+
 class SpriteImage;
 class SpriteList;
 
@@ -17,16 +19,8 @@ enum Scene {
   SceneGameOver = 3,
 };
 
-enum Difficulty {
-  DifficultyEasy = 0,
-  DifficultyNormal = 1,
-  DifficultyHard = 2,
-  DifficultyExtreme = 3,
-};
-
 // The title menu: one entry per difficulty, wrapping at either end; a fresh
 // program's cursor stands on TitleCursorStart.
-constexpr int DifficultyCount = 4;
 constexpr int TitleCursorStart = DifficultyEasy;
 
 constexpr int RankingSize = 10;
@@ -53,7 +47,7 @@ class Game {
   int saveRanking(RankingTable table);
   void insertScore(int (&table)[RankingSize], int score);
 
-  // Play rules.
+  // Play rules (play/), on this game's list, images and score.
   void spawnEnemies(int frameNumber, int difficulty);
   void hitAndGraze(SpriteList* sprites, SpriteImage* popup100Sprite, SpriteImage* popup200Sprite,
                    SpriteImage* popup300Sprite, SpriteImage* popup500Sprite, SpriteImage* popup1000Sprite);

@@ -22,7 +22,4 @@ std::string savePath(const char* name) {
   return folderName + "/" + name;
 }
 
-bool makeSaveFolder(std::string& reason) {
-  std::string failedAt;
-  return folderName.empty() || osMakeFolders(folderName, failedAt, reason);
-}
+bool makeSaveFolder(std::string& error) { return folderName.empty() || osMakeFolders(folderName, error); }

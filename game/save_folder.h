@@ -16,5 +16,6 @@ std::string savePath(const char* name);
 
 // Makes the save folder, and any missing folder above it, with mode 0700
 // (private to the player). True when it is a folder afterwards; always true
-// for the working folder; else false with `reason` set.
-bool makeSaveFolder(std::string& reason);
+// for the working folder; else false with `error` naming the folder that
+// could not be made and why.
+bool makeSaveFolder(std::string& error);

@@ -1,9 +1,9 @@
-// The hit test and graze scoring: the game's only way to lose and its only
-// source of score.
+// The hit test and graze scoring (see the header).
+#include "play/hit_and_graze.h"
+
 #include <climits>
 #include <cmath>
 
-#include "game/game.h"
 #include "sprites/numbers.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
@@ -38,8 +38,8 @@ int addPoints(int score, int points) { return score > INT_MAX - points ? INT_MAX
 
 }  // namespace
 
-void Game::hitAndGraze(SpriteList* list, SpriteImage* popup100, SpriteImage* popup200, SpriteImage* popup300,
-                       SpriteImage* popup500, SpriteImage* popup1000) {
+void hitAndGraze(SpriteList* list, SpriteImage* popup100, SpriteImage* popup200, SpriteImage* popup300,
+                 SpriteImage* popup500, SpriteImage* popup1000, bool showPopups, int& score) {
   SpriteImage* const popups[5] = {popup100, popup200, popup300, popup500, popup1000};
   SpriteObject* player = list->at(0);
 

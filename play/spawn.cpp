@@ -1,6 +1,7 @@
-// The enemy spawn schedule: enemies two to nine arrive, one at a time, as the
-// score passes the difficulty's windows.
-#include "game/game.h"
+// The enemy spawn schedule (see the header).
+#include "play/spawn.h"
+
+#include "play/difficulty.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"
 
@@ -37,7 +38,8 @@ int spawnBase(int difficulty) {
 
 }  // namespace
 
-void Game::spawnEnemies(int frameNumber, int difficulty) {
+void spawnEnemies(SpriteList* sprites, SpriteImage* enemySprite, int frameNumber, int difficulty, int score,
+                  int& spawnCount) {
   const int base = spawnBase(difficulty);
   for (const SpawnRow& row : spawnTable) {
     if (spawnCount != row.requiredCount) continue;

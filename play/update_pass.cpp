@@ -2,7 +2,6 @@
 // sprite list, and the choice of each shot's bullet kind from the score.
 #include <cmath>
 
-#include "game/game.h"
 #include "play/aim.h"
 #include "play/random.h"
 #include "play/wall_clock.h"

@@ -1,6 +1,7 @@
 // The data and save folders (see shell/folders.h).
 #include "shell/folders.h"
 
+#include "game/game_files.h"
 #include "kit/os/os.h"
 #include "shell/options.h"
 
@@ -30,21 +31,9 @@ std::string join(const std::string& folder, const std::string& name) {
 // A data folder is one that holds resource/.
 bool holdsData(const std::string& folder) { return osIsFolder(join(folder, "resource")); }
 
-// The files the game loads (sprites/assets.cpp). A folder counts as a
-// portable copy only when it holds all of them: a stray resource/ folder in
-// the home folder, where desktop menus start programs, must not hide the
-// installed data.
-const char* const gameFiles[] = {
-    "resource/chara.png",
-    "resource/tama.png",
-    "resource/effects.png",
-    "resource/title.png",
-    "resource/se_sorunami_system44.mp3",
-    "resource/se_sorunami_system46.mp3",
-    "resource/se_sorunami_system47.mp3",
-    "BGM/main.mp3",
-};
-
+// A folder counts as a portable copy only when it holds every file the game
+// loads (game/game_files.h): a stray resource/ folder in the home folder,
+// where desktop menus start programs, must not hide the installed data.
 bool holdsGameFiles(const std::string& folder) {
   for (const char* name : gameFiles) {
     if (!osPathExists(join(folder, name))) return false;

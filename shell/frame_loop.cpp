@@ -3,8 +3,8 @@
 #include "shell/frame_loop.h"
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "kit/kit.h"
-#include "shell/keys.h"
 #include "sprites/numbers.h"
 #include "ui/ui_host.h"
 

@@ -4,10 +4,10 @@
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
+#include "kit/kit_number.h"
 #include "kit/kit_quote.h"
 #include "kit/os/os.h"
 #include "shell/version.h"
@@ -116,17 +116,9 @@ OptionsResult invalid(std::FILE* err, const std::string& message) {
   return OptionsResultInvalid;
 }
 
-// Digits only: strtol's leading blanks and sign are not a number a player
-// meant.
 bool parseWhole(const char* text, int min, int max, int& out) {
-  if (text == nullptr || *text == '\0') return false;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return false;
-  }
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  std::int64_t v = 0;
+  if (text == nullptr || kitParseWhole(text, min, max, v) != KitNumber::Ok) return false;
   out = static_cast<int>(v);
   return true;
 }

@@ -2,11 +2,11 @@
 // and atomically whenever a value changes.
 #include "shell/settings.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "kit/kit_number.h"
 #include "kit/os/os.h"
 
 namespace {
@@ -102,10 +102,8 @@ int Settings::intValue(const std::string& key, int min, int max, int fallback) {
   auto found = values.find(key);
   if (found == values.end()) return fallback;
   const std::string& text = found->second;
-  char* end = nullptr;
-  errno = 0;
-  long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || errno != 0 || *end != '\0' || v < min || v > max) {
+  std::int64_t v = 0;
+  if (kitParseWhole(text, min, max, v) != KitNumber::Ok) {
     warn(path + ": " + key + "=" + text + " is not a whole number from " + std::to_string(min) + " to " +
          std::to_string(max) + "; using the default");
     return fallback;
@@ -135,11 +133,7 @@ bool Settings::save(std::string& error) const {
   }
   std::string::size_type slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    std::string failedAt, reason;
-    if (!osMakeFolders(path.substr(0, slash), failedAt, reason)) {
-      error = failedAt + ": " + reason;
-      return false;
-    }
+    if (!osMakeFolders(path.substr(0, slash), error)) return false;
   }
   std::string text;
   std::set<std::string> written;

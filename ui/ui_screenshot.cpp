@@ -18,13 +18,7 @@ bool uiMakeFolders(const std::string& folder, std::string& error) {
     error = "no folder for pictures (no home folder)";
     return false;
   }
-  std::string failedAt;
-  std::string reason;
-  if (!osMakeFolders(folder, failedAt, reason)) {
-    error = failedAt + ": " + reason;
-    return false;
-  }
-  return true;
+  return osMakeFolders(folder, error);
 }
 
 std::string uiScreenshotPath(const std::string& folder, const std::tm& local, std::string& error) {

@@ -1,8 +1,8 @@
 // The player's files in the browser: "data.dat", last-game.replay and the
 // settings live in /save, a folder kept in the browser's IndexedDB (IDBFS).
-// It is read in full before main runs, and every file the game finishes
-// writing there (the atomic save's rename, or the in-place write's close) is
-// written through to IndexedDB while the game waits for its next frame.
+// It is read in full before main runs, and every file the game saves there
+// (the game tells of each, through the OS seam's save) is written through
+// to IndexedDB while the game waits for its next frame.
 // Where the browser refuses storage (private browsing, a blocked site) the
 // game plays on with its files in memory and says so in a notice.
 var velsoraEarlyNotices = [];
@@ -55,18 +55,10 @@ Module['preRun'].push(function() {
   function inSaveFolder(path) {
     return typeof path === 'string' && path.indexOf(saveFolder + '/') === 0;
   }
-  var rename = FS.rename;
-  FS.rename = function(oldPath, newPath) {
-    var result = rename.apply(FS, arguments);
-    if (inSaveFolder(newPath)) writeThrough();
-    return result;
-  };
-  var close = FS.close;
-  FS.close = function(stream) {
-    var written = stream && inSaveFolder(stream.path) && (stream.flags & 3) !== 0;
-    var result = close.apply(FS, arguments);
-    if (written) writeThrough();
-    return result;
+  // The game's saves (the OS seam's atomic save, kit/os/os_web.cpp) name
+  // each file they finished.
+  Module['velsoraFileSaved'] = function(path) {
+    if (inSaveFolder(path)) writeThrough();
   };
   Module['velsoraWriteThrough'] = writeThrough;
 

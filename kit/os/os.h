@@ -65,9 +65,9 @@ bool osPathExists(const std::string& path);
 
 // Makes `folder` and every missing folder above it, private to the player
 // (0700 on POSIX); one made meanwhile by another program is fine. True when
-// it is a folder afterwards. On failure `reason` is why, and `failedAt` the
-// folder that could not be made.
-bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason);
+// it is a folder afterwards. On failure `error` names the folder that could
+// not be made and says why: "FOLDER: REASON".
+bool osMakeFolders(const std::string& folder, std::string& error);
 
 // Makes a new, empty folder private to the player in the system's place for
 // temporary files, named NAME-XXXXXX; false with `reason` set. The folder is

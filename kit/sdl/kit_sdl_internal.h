@@ -37,7 +37,7 @@ struct KitSdlState {
   bool drawsToWindow = false;
   // Where the picture goes in the drawable (window pixels, high-DPI aware),
   // for the drawable size it was worked out for.
-  SDL_Rect picture{0, 0, 640, 480};
+  SDL_Rect picture{0, 0, kitPictureWidth, kitPictureHeight};
   int drawableWidth = 0;
   int drawableHeight = 0;
   // The bars around the picture need painting black (a new layout; other

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int pictureHeight = 480;
+constexpr int pictureHeight = kitPictureHeight;
 constexpr int noticePixels = 14;
 constexpr int markerPixels = 40;
 constexpr std::size_t mostNotices = 3;

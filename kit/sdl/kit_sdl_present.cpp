@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
+constexpr int screenWidth = kitPictureWidth;
+constexpr int screenHeight = kitPictureHeight;
 // Empty frames at the start shown without waiting for their slot.
 constexpr int emptyStartFramesUnpaced = 4;
 // The frame around the picture: dim enough not to draw the eye.

@@ -2,6 +2,7 @@
 // and the cache of rendered strings (least recently drawn evicted first).
 #include "kit/sdl/kit_sdl_text.h"
 
+#include "kit/kit_display.h"
 #include "kit/sdl/kit_sdl_font_find.h"
 
 #include <SDL_ttf.h>
@@ -15,7 +16,7 @@ namespace {
 // (visible width / this) cannot reach the screen and are not rendered, which
 // keeps an endless line from asking for an oversized texture.
 constexpr int narrowestGlyph = 2;
-constexpr int screenWidth = 640;
+constexpr int screenWidth = kitPictureWidth;
 
 }  // namespace
 

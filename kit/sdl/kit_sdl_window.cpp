@@ -31,8 +31,8 @@ KitSdlState* kitSdl = nullptr;
 
 namespace {
 
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
+constexpr int screenWidth = kitPictureWidth;
+constexpr int screenHeight = kitPictureHeight;
 
 std::string windowTitle;
 KitSdlInstanceLock instanceLock;

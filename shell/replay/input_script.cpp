@@ -6,31 +6,10 @@
 
 #include "kit/kit_quote.h"
 #include "kit/os/os.h"
-#include "shell/keys.h"
 #include "shell/replay/replay_file.h"
+#include "shell/replay/script_keys.h"
 
 namespace {
-
-// The game's keys with the kit's names (shell/keys.h, kit/kit_keys.h).
-constexpr std::size_t keyNameCount = gameKeyCount;
-static_assert(keyNameCount <= 16, "a key set has one bit per key name");
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameIgnoringCase(const char* a, std::size_t length, const char* b) {
-  std::size_t i = 0;
-  for (; i < length && b[i]; ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return i == length && b[i] == '\0';
-}
-
-int keyIndexForName(const char* name, std::size_t length) {
-  for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (sameIgnoringCase(name, length, kitKeyName(gameKeys[i]))) return static_cast<int>(i);
-  }
-  return -1;
-}
 
 // Line numbers as the replay reader takes them.
 int replayLineNumber(std::int64_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
@@ -41,28 +20,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isSpace(char c) { return isBlank(c) || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
-
-int keyCodeForName(const std::string& name) {
-  int i = keyIndexForName(name.data(), name.size());
-  return i < 0 ? -1 : gameKeys[i];
-}
-
-const char* keyNameForCode(int code) { return keySetOf(code) != 0 ? kitKeyName(code) : nullptr; }
-
-std::vector<int> keyCodesOf(ScriptKeys keys) {
-  std::vector<int> codes;
-  for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (keys & (1u << i)) codes.push_back(gameKeys[i]);
-  }
-  return codes;
-}
-
-ScriptKeys keySetOf(int code) {
-  for (std::size_t i = 0; i < keyNameCount; ++i) {
-    if (gameKeys[i] == code) return static_cast<ScriptKeys>(1u << i);
-  }
-  return 0;
-}
 
 std::string quotedForMessage(const std::string& text, std::size_t limit) { return kitQuoted(text, limit); }
 
@@ -148,9 +105,9 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
       if (q == lineEnd) break;
       word = q;
       while (q < lineEnd && !isSpace(*q)) ++q;
-      const int index = keyIndexForName(word, static_cast<std::size_t>(q - word));
-      if (index < 0) return failAt("unknown key " + quotedForMessage(std::string(word, q)));
-      keys = static_cast<ScriptKeys>(keys | (1u << index));
+      const ScriptKeys key = keySetForName(word, static_cast<std::size_t>(q - word));
+      if (key == 0) return failAt("unknown key " + quotedForMessage(std::string(word, q)));
+      keys = static_cast<ScriptKeys>(keys | key);
     }
 
     script.totalPasses = script.totalPasses > LLONG_MAX - count ? LLONG_MAX : script.totalPasses + count;

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "shell/replay/replay_file.h"
-
-// A set of the script's keys, one bit per key name (see keyCodesOf).
-using ScriptKeys = std::uint16_t;
+#include "shell/replay/script_keys.h"
 
 struct ScriptStep {
   std::int64_t count;
@@ -47,10 +45,6 @@ struct InputScript {
 // naming the line number; input quoted in it has non-printable bytes escaped.
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error);
 
-// The largest script or replay file read: far above a day of recorded play,
-// far below what would exhaust memory (/dev/zero, a runaway file).
-constexpr std::size_t MaxScriptFileBytes = 128u * 1024u * 1024u;
-
 // Reads a script or replay file whole through the OS seam: a regular file
 // (links followed) of at most MaxScriptFileBytes; a FIFO, device or folder
 // is refused without waiting. On failure returns false with `reason` set
@@ -59,15 +53,6 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& rea
 
 // The largest pass count a script line may give.
 constexpr std::int64_t MaxScriptCount = 999999999999999999LL;
-
-// The scan code for a key name, or -1.
-int keyCodeForName(const std::string& name);
-// The script name of a scan code, or null.
-const char* keyNameForCode(int code);
-// The scan codes of a key set, in the order of the key-name table.
-std::vector<int> keyCodesOf(ScriptKeys keys);
-// The key set holding one scan code; 0 for a code without a name.
-ScriptKeys keySetOf(int code);
 
 // Text quoted for a message: kitQuoted (kit/kit_quote.h), printable ASCII as
 // it is, a backslash and a quote escaped, any other byte as \xHH, cut after

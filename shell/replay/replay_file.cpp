@@ -2,14 +2,14 @@
 #include "shell/replay/replay_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/kit_number.h"
 #include "kit/kit_quote.h"
 #include "kit/os/os.h"
-#include "shell/replay/input_script.h"
+#include "shell/replay/script_keys.h"
 #include "shell/replay/state_hash.h"
 #include "shell/version.h"
 
@@ -36,25 +36,6 @@ std::string quoted(const std::string& word) { return kitQuoted(word); }
 bool fail(std::string& error, int lineNumber, const std::string& why) {
   error = "line " + std::to_string(lineNumber) + ": " + why;
   return false;
-}
-
-// A whole number in [min, max]: an optional '-' and up to 19 digits.
-enum class Number { Ok, NotANumber, OutOfRange };
-Number parseNumber(const std::string& word, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  std::size_t i = word.size() > 0 && word[0] == '-' ? 1 : 0;
-  if (i == word.size()) return Number::NotANumber;
-  for (std::size_t k = i; k < word.size(); ++k) {
-    if (word[k] < '0' || word[k] > '9') return Number::NotANumber;
-  }
-  // Leading zeros do not make a number larger.
-  std::size_t firstDigit = word.find_first_not_of('0', i);
-  if (firstDigit != std::string::npos && word.size() - firstDigit > 19) return Number::OutOfRange;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(word.c_str(), &end, 10);
-  if (errno == ERANGE || v < min || v > max) return Number::OutOfRange;
-  out = v;
-  return Number::Ok;
 }
 
 bool headerLine(const std::string& name, int lineNumber, std::int64_t passesSoFar, const ReplayInfo& info,
@@ -86,7 +67,7 @@ bool parseTable(const std::vector<std::string>& words, int lineNumber, ReplayTab
   for (int i = 0; i < ReplayTableSize; ++i) {
     std::int64_t v = 0;
     const std::string& word = words[static_cast<std::size_t>(i) + 1];
-    if (parseNumber(word, -2147483647LL - 1, 2147483647LL, v) != Number::Ok) {
+    if (kitParseWhole(word, -2147483647LL - 1, 2147483647LL, v) != KitNumber::Ok) {
       return fail(error, lineNumber,
                   "table value " + quoted(word) + " is not a whole number from -2147483648 to 2147483647");
     }
@@ -148,7 +129,7 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     if (lineNumber != 1) return fail(error, lineNumber, "'velsora-replay' must be the first line");
     if (!wantWords(words, 2, lineNumber, error)) return false;
     std::int64_t version = 0;
-    if (parseNumber(words[1], 0, 1000000, version) == Number::NotANumber) {
+    if (kitParseWhole(words[1], 0, 1000000, version) == KitNumber::NotANumber) {
       return fail(error, lineNumber, "expected the format version, got " + quoted(words[1]));
     }
     if (version < 1 || version > ReplayFormatVersion) {
@@ -188,12 +169,12 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
   if (name == "@clock") {
     if (!wantWords(words, 2, lineNumber, error)) return false;
     std::int64_t seconds = 0;
-    switch (parseNumber(words[1], INT64_MIN, INT64_MAX, seconds)) {
-      case Number::NotANumber:
+    switch (kitParseWhole(words[1], INT64_MIN, INT64_MAX, seconds)) {
+      case KitNumber::NotANumber:
         return fail(error, lineNumber, "clock value " + quoted(words[1]) + " is not a whole number of seconds");
-      case Number::OutOfRange:
+      case KitNumber::OutOfRange:
         return fail(error, lineNumber, "clock value " + quoted(words[1]) + " is out of range");
-      case Number::Ok:
+      case KitNumber::Ok:
         break;
     }
     // Two clock lines before the same pass: the later one counts.
@@ -207,7 +188,7 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
   if (name == "@gameover") {
     if (!wantWords(words, 2, lineNumber, error)) return false;
     std::int64_t score = 0;
-    if (parseNumber(words[1], 0, 2147483647LL, score) != Number::Ok) {
+    if (kitParseWhole(words[1], 0, 2147483647LL, score) != KitNumber::Ok) {
       return fail(error, lineNumber, "score " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
     }
     if (passesSoFar == 0) return fail(error, lineNumber, "'@gameover' before any pass");
@@ -238,7 +219,7 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
       return true;
     }
     std::int64_t pass = 0;
-    if (parseNumber(words[1], 1, MaxPasses, pass) != Number::Ok) {
+    if (kitParseWhole(words[1], 1, MaxPasses, pass) != KitNumber::Ok) {
       return fail(error, lineNumber, "checkpoint pass " + quoted(words[1]) + " is not a whole number from 1");
     }
     if (pass > passesSoFar) {
@@ -266,7 +247,7 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
   if (name == "@end") {
     if (!wantWords(words, 2, lineNumber, error)) return false;
     std::int64_t passes = 0;
-    if (parseNumber(words[1], 0, MaxPasses, passes) != Number::Ok) {
+    if (kitParseWhole(words[1], 0, MaxPasses, passes) != KitNumber::Ok) {
       return fail(error, lineNumber,
                   "pass count " + quoted(words[1]) + " is not a whole number from 0 to 2147483647");
     }

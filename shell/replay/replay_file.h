@@ -38,6 +38,10 @@
 constexpr int ReplayFormatVersion = 2;
 constexpr int ReplayTableSize = RankingSize;
 using ReplayTable = RankingTable;
+// The largest script or replay file read or written: far above a day of
+// recorded play, far below what would exhaust memory (/dev/zero, a runaway
+// file).
+constexpr std::size_t MaxScriptFileBytes = 128u * 1024u * 1024u;
 // A checkpoint at least this often (a second of play at 60 passes a second).
 constexpr std::int64_t CheckpointPasses = 60;
 

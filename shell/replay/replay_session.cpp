@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "game/ranking.h"
 #include "game/save_folder.h"
 #include "kit/kit_quote.h"
@@ -21,7 +22,6 @@
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
-#include "shell/keys.h"
 #include "shell/replay/input_script.h"
 #include "shell/replay/replay_file.h"
 #include "shell/replay/state_hash.h"

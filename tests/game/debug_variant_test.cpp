@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "game_test_support.h"
 #include "kit/headless/kit_headless.h"
-#include "shell/keys.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "game_test_support.h"
 #include "kit/headless/kit_headless.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
-#include "shell/keys.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"
 

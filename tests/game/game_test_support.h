@@ -20,11 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "game/ranking.h"
 #include "kit/headless/kit_headless.h"
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
-#include "shell/keys.h"
 
 namespace testing_support {
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit_number.h"
 #include "kit/os/os.h"
 #include "tests/file_kinds.h"
 
@@ -207,22 +208,20 @@ TEST(OsSaveFileAtomically, AFolderThatRefusesNewFilesGetsTheFileInPlaceOnlyWhenA
 
 TEST(OsFolders, MakesPrivateFoldersFromTheTopAndSaysWhereItStopped) {
   WorkDir work;
-  std::string failedAt, reason;
+  std::string error;
   const std::string deep = work.path() + "/a/b/c";
-  ASSERT_TRUE(osMakeFolders(deep, failedAt, reason)) << reason;
+  ASSERT_TRUE(osMakeFolders(deep, error)) << error;
   for (const std::string& f : {work.path() + "/a", work.path() + "/a/b", deep}) EXPECT_EQ(modeOf(f), 0700u) << f;
   EXPECT_TRUE(osIsFolder(deep));
   ASSERT_EQ(chmod(deep.c_str(), 0755), 0);
-  EXPECT_TRUE(osMakeFolders(deep + "/", failedAt, reason));
+  EXPECT_TRUE(osMakeFolders(deep + "/", error));
   EXPECT_EQ(modeOf(deep), 0755u) << "an existing folder keeps its mode";
 
   writeText(work.path() + "/file", "x");
-  EXPECT_FALSE(osMakeFolders(work.path() + "/file", failedAt, reason));
-  EXPECT_EQ(failedAt, work.path() + "/file");
-  EXPECT_EQ(reason, "not a folder");
-  EXPECT_FALSE(osMakeFolders(work.path() + "/file/below", failedAt, reason));
-  EXPECT_EQ(failedAt, work.path() + "/file/below");
-  EXPECT_EQ(reason, "Not a directory");
+  EXPECT_FALSE(osMakeFolders(work.path() + "/file", error));
+  EXPECT_EQ(error, work.path() + "/file: not a folder");
+  EXPECT_FALSE(osMakeFolders(work.path() + "/file/below", error));
+  EXPECT_EQ(error, work.path() + "/file/below: Not a directory");
   EXPECT_FALSE(osIsFolder(work.path() + "/file"));
   EXPECT_FALSE(osIsFolder(work.path() + "/missing"));
   ASSERT_EQ(symlink("a", (work.path() + "/link").c_str()), 0);
@@ -412,6 +411,47 @@ TEST(OsProcess, ExecutableWorkingFolderAndClock) {
   const std::int64_t now = osWallClockSeconds();
   EXPECT_GE(now, before);
   EXPECT_LE(now, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+// One reading of whole numbers for the command line, the settings file and
+// replays: what a person did not write as a plain number is refused, and a
+// number outside the range says so, down to the ends of the 64-bit range.
+TEST(WholeNumbers, AreDigitsWithASignOnlyWhereTheRangeHoldsNegatives) {
+  constexpr std::int64_t Min = INT64_MIN;
+  constexpr std::int64_t Max = INT64_MAX;
+  struct Case {
+    const char* text;
+    std::int64_t min, max;
+    KitNumber result;
+    std::int64_t value;
+  } cases[] = {
+      {"0", 0, 100, KitNumber::Ok, 0},
+      {"100", 0, 100, KitNumber::Ok, 100},
+      {"007", 0, 100, KitNumber::Ok, 7},
+      {"101", 0, 100, KitNumber::OutOfRange, 0},
+      {"", 0, 100, KitNumber::NotANumber, 0},
+      {" 5", 0, 100, KitNumber::NotANumber, 0},
+      {"5 ", 0, 100, KitNumber::NotANumber, 0},
+      {"+3", 0, 100, KitNumber::NotANumber, 0},
+      {"-0", 0, 100, KitNumber::NotANumber, 0},
+      {"-3", 0, 100, KitNumber::NotANumber, 0},
+      {"0x10", 0, 100, KitNumber::NotANumber, 0},
+      {"-", Min, Max, KitNumber::NotANumber, 0},
+      {"--1", Min, Max, KitNumber::NotANumber, 0},
+      {"-12", -100, 100, KitNumber::Ok, -12},
+      {"-101", -100, 100, KitNumber::OutOfRange, 0},
+      {"9223372036854775807", Min, Max, KitNumber::Ok, Max},
+      {"9223372036854775808", Min, Max, KitNumber::OutOfRange, 0},
+      {"-9223372036854775808", Min, Max, KitNumber::Ok, Min},
+      {"-9223372036854775809", Min, Max, KitNumber::OutOfRange, 0},
+      {"000000000000000000000000000042", Min, Max, KitNumber::Ok, 42},
+      {"99999999999999999999999", 0, 1, KitNumber::OutOfRange, 0},
+  };
+  for (const Case& c : cases) {
+    std::int64_t out = 0;
+    EXPECT_EQ(kitParseWhole(c.text, c.min, c.max, out), c.result) << "'" << c.text << "'";
+    EXPECT_EQ(out, c.value) << "'" << c.text << "'";
+  }
 }
 
 }  // namespace

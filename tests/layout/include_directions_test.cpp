@@ -7,9 +7,13 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,24 +30,6 @@ struct Layer {
 // The program's pages (ui/) sit under the entry and over everything the
 // game is made of: they are the kit's host and may show the game's words.
 const Layer layers[] = {{"shell", 5}, {"ui", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
-
-// Includes against the direction that the layout needs; nothing else may
-// point upwards. Patterns are fnmatch(3) patterns on paths from the root.
-struct Exception {
-  const char* from;
-  const char* header;
-  const char* reason;
-};
-const Exception exceptions[] = {
-    // The scene machine reads the keyboard hold counters, which the frame
-    // loop in shell/ owns and refreshes once a pass.
-    {"game/*", "shell/keys.h", "scene machine reads the key counters"},
-    // Loading the pictures and sounds fills the Game's handles and images.
-    {"sprites/assets.cpp", "game/game.h", "asset loading fills the Game record"},
-    // The play rules (spawn schedule, update pass, hit and graze) are member
-    // functions of Game, declared with it.
-    {"play/*.cpp", "game/game.h", "play rules are members of Game"},
-};
 
 // Files that may include SDL headers: the SDL kit, and programs that work on
 // the platform directly rather than through the kit.
@@ -147,9 +133,6 @@ std::string checkInclude(const std::string& file, const std::string& line) {
   }
   const int to = rankOf(header);
   if (to >= 0 && to <= from) return "";
-  for (const Exception& e : exceptions) {
-    if (matches(e.from, file) && header == e.header) return "";
-  }
   if (to < 0) return "includes " + header + "; game and kit code include nothing from tools/, tests/ or bench/";
   return "includes " + header + " against the direction shell -> ui -> game -> play -> sprites -> kit";
 }
@@ -163,19 +146,22 @@ struct Case {
 // Planted lines, so the check is known to catch what it is for.
 const Case cases[] = {
     {"shell/main.cpp", "#include \"kit/kit.h\"", true},
-    {"shell/keys.h", "#include \"kit/kit_keys.h\"", true},
+    {"game/keys.h", "#include \"kit/kit_keys.h\"", true},
     {"kit/kit_pad.cpp", "#include \"shell/settings.h\"", false},
     {"shell/frame_loop.cpp", "#include \"sprites/numbers.h\"", true},
-    {"game/draw.cpp", "#include \"shell/keys.h\"", true},
+    {"game/draw.cpp", "#include \"game/keys.h\"", true},
+    {"game/game.cpp", "#include \"shell/settings.h\"", false},
     {"game/draw.cpp", "#include \"shell/frame_loop.h\"", false},
-    {"play/spawn.cpp", "#include \"game/game.h\"", true},
+    {"play/spawn.cpp", "#include \"game/game.h\"", false},
+    {"game/game.cpp", "#include \"play/spawn.h\"", true},
     {"play/spawn.cpp", "#  include \"aim.h\"", true},
     {"play/aim.h", "#include \"game/game.h\"", false},
-    {"sprites/assets.cpp", "#include \"game/game.h\"", true},
+    {"game/assets.cpp", "#include \"game/game.h\"", true},
+    {"sprites/sprite_image.cpp", "#include \"game/game.h\"", false},
     {"sprites/sprite_list.cpp", "#include \"game/game.h\"", false},
     {"sprites/sprite_list.cpp", "#include \"play/aim.h\"", false},
     {"kit/headless/kit_headless.cpp", "#include \"game/game.h\"", false},
-    {"kit/sdl/kit_sdl_window.cpp", "#include \"../../shell/keys.h\"", false},
+    {"kit/sdl/kit_sdl_window.cpp", "#include \"../../game/keys.h\"", false},
     {"kit/headless/kit_headless.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", false},
     {"kit/kit_display.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", false},
     {"kit/sdl/kit_sdl_window.cpp", "#include \"kit/sdl/kit_sdl_internal.h\"", true},
@@ -244,6 +230,78 @@ TEST(IncludeDirections, EverySourceFileFollowsTheTable) {
     }
   }
   EXPECT_GT(files, 50u);
+}
+
+// A module is a header and its source (the same path without the
+// extension); it uses the modules whose headers its files include. Modules
+// that use each other in a circle cannot be understood, tested or moved one
+// at a time. The SDL kit's own files share one state and stand apart.
+using ModuleGraph = std::map<std::string, std::set<std::string>>;
+
+std::string moduleOf(const std::string& path) { return fs::path(path).replace_extension().string(); }
+
+// One circle of modules in the graph, as "a -> b -> a"; empty when there is none.
+std::string circleIn(const ModuleGraph& graph) {
+  std::map<std::string, int> state;  // 1: on the current path, 2: done
+  std::vector<std::string> path;
+  std::string found;
+  std::function<bool(const std::string&)> visit = [&](const std::string& m) {
+    state[m] = 1;
+    path.push_back(m);
+    const auto uses = graph.find(m);
+    if (uses != graph.end()) {
+      for (const std::string& next : uses->second) {
+        if (state[next] == 1) {
+          for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at) found += *at + " -> ";
+          found += next;
+          return true;
+        }
+        if (state[next] == 0 && visit(next)) return true;
+      }
+    }
+    path.pop_back();
+    state[m] = 2;
+    return false;
+  };
+  for (const auto& entry : graph) {
+    if (state[entry.first] == 0 && visit(entry.first)) return found;
+  }
+  return "";
+}
+
+TEST(IncludeCircles, APlantedCircleIsFound) {
+  ModuleGraph graph = {
+      {"shell/replay/input_script", {"shell/replay/replay_file", "kit/kit_quote"}},
+      {"shell/replay/replay_file", {"shell/replay/script_keys", "game/game"}},
+      {"shell/replay/script_keys", {"game/keys"}},
+  };
+  EXPECT_EQ(circleIn(graph), "");
+  graph["shell/replay/replay_file"].insert("shell/replay/input_script");
+  EXPECT_EQ(circleIn(graph), "shell/replay/input_script -> shell/replay/replay_file -> shell/replay/input_script");
+}
+
+TEST(IncludeCircles, NoProductModulesUseEachOtherInACircle) {
+  static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+  const fs::path root = VELSORA_SOURCE_DIR;
+  ModuleGraph graph;
+  for (const char* top : {"shell", "game", "play", "sprites", "kit"}) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      const std::string file = e.path().lexically_relative(root).string();
+      if (matches("kit/sdl/*", file)) continue;
+      std::ifstream in(e.path());
+      std::string line;
+      std::smatch m;
+      while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, include)) continue;
+        std::string header = m[1];
+        if (header.find('/') == std::string::npos) header = (fs::path(file).parent_path() / header).string();
+        if (moduleOf(header) != moduleOf(file)) graph[moduleOf(file)].insert(moduleOf(header));
+      }
+    }
+  }
+  EXPECT_EQ(circleIn(graph), "");
 }
 
 }  // namespace

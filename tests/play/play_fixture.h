@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "game/game.h"
+#include "game/keys.h"
 #include "kit/headless/kit_headless.h"
 #include "play/random.h"
 #include "play/wall_clock.h"
-#include "shell/keys.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "game/keys.h"
 #include "game/ranking.h"
 #include "kit/headless/kit_headless.h"
 #include "shell/frame_loop.h"
-#include "shell/keys.h"
 #include "shell/replay/input_script.h"
 #include "shell/replay/replay_session.h"
 #include "sim_test_support.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "game/game.h"
-#include "shell/keys.h"
+#include "game/keys.h"
 #include "sprites/sprite_image.h"
 #include "sprites/sprite_list.h"
 #include "sprites/sprite_object.h"

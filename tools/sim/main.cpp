@@ -43,7 +43,7 @@
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
-#include "shell/keys.h"
+#include "game/keys.h"
 #include "shell/replay/input_script.h"
 #include "shell/replay/replay_file.h"
 #include "shell/replay/state_hash.h"

@@ -1,9 +1,9 @@
-// The operating-system seam on Linux and the other POSIX systems, and on
-// the web under Emscripten's POSIX layer (see kit/os/os.h). The only file
-// of the product that includes system headers.
+// The OS seam's files and folders on POSIX systems and the web (see
+// kit/os/os.h): reading a regular file, the atomic save (which tells the
+// system's storage of each finished one, kit/os/os_storage.h), making
+// folders and the private temporary folders of replays and checks.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,26 +11,27 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "kit/os/os.h"
+#include "kit/os/os_storage.h"
+#include "kit/os/os_temporary_names.h"
 
 namespace {
 
 constexpr int MaxLinkHops = 40;
-// Temporaries are named like mkstemp's: ".NAME." and six letters or digits.
-constexpr std::size_t TemporarySuffixLength = 6;
 
-#ifdef __EMSCRIPTEN__
-// Emscripten's C library starts a program with a umask of 0777, so every
-// file it made would have no permission at all (a save made under Node.js
-// could not be read back); a POSIX program starts with 022.
-const mode_t startUmask = umask(022);
-#endif
+// Six letters or digits for a temporary's name, different at every call.
+std::string temporarySuffix() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return osTemporarySuffix(static_cast<std::uint64_t>(now.tv_nsec) ^
+                           (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                           (static_cast<std::uint64_t>(getpid()) << 20));
+}
 
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "is a directory";
@@ -110,43 +111,13 @@ int saveInPlace(const std::string& target, const std::string& bytes) {
   return error;
 }
 
-// Six letters or digits for a temporary's name, different at every call.
-std::string temporarySuffix() {
-  static std::uint64_t counter = 0;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                    (static_cast<std::uint64_t>(getpid()) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull);
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (std::size_t i = 0; i < TemporarySuffixLength; ++i) {
-    x ^= x >> 29;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 32;
-    suffix += letters[x % 62];
-  }
-  return suffix;
-}
-
-bool isTemporaryName(const char* name, const std::string& prefix) {
-  if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0 ||
-      std::strlen(name) != prefix.size() + TemporarySuffixLength) {
-    return false;
-  }
-  for (const char* p = name + prefix.size(); *p; ++p) {
-    const char c = *p;
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-  }
-  return true;
-}
-
 // Removes what killed saves left in the folder: files of the temporaries'
 // exact pattern, regular, the player's own and no larger than `upTo`.
 void removeLeftTemporaries(const std::string& dirPrefix, const std::string& prefix, std::size_t upTo) {
   DIR* dir = opendir(dirPrefix.empty() ? "." : dirPrefix.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
-    if (!isTemporaryName(entry->d_name, prefix)) continue;
+    if (!osIsTemporaryName(entry->d_name, prefix)) continue;
     const std::string path = dirPrefix + entry->d_name;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size >= 0 &&
@@ -195,24 +166,6 @@ int nameTemporary(int fd, const std::string& namePattern, std::string& name) {
 bool fail(std::string& reason, int error) {
   reason = std::strerror(error);
   return false;
-}
-
-// Keeps a long name's lock file within the usual 255-byte limit.
-constexpr std::size_t LongestEscapedLockName = 160;
-
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  // No usable $HOME (a service or a stripped environment): the password
-  // database knows the home folder.
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  std::string buffer(16384, '\0');
-  if (getpwuid_r(getuid(), &entry, &buffer[0], buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return std::string();
 }
 
 }  // namespace
@@ -282,8 +235,10 @@ bool osReadRegularFile(const std::string& path, std::size_t sizeLimit, std::size
 
 bool osReasonIsMissingFile(const std::string& reason) { return reason == std::strerror(ENOENT); }
 
-bool osSaveFileAtomically(const std::string& path, const std::string& bytes, const OsSaveRules& rules,
-                          std::string& target, std::string& reason) {
+namespace {
+
+bool saveAtomically(const std::string& path, const std::string& bytes, const OsSaveRules& rules,
+                    std::string& target, std::string& reason) {
   if (const int error = resolveSaveTarget(path, target)) {
     target = path;
     return fail(reason, error);
@@ -368,6 +323,15 @@ bool osSaveFileAtomically(const std::string& path, const std::string& bytes, con
   return fail(reason, error);
 }
 
+}  // namespace
+
+bool osSaveFileAtomically(const std::string& path, const std::string& bytes, const OsSaveRules& rules,
+                          std::string& target, std::string& reason) {
+  if (!saveAtomically(path, bytes, rules, target, reason)) return false;
+  osStorageFileSaved(target);
+  return true;
+}
+
 bool osIsFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -378,21 +342,22 @@ bool osPathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-bool osMakeFolders(const std::string& folder, std::string& failedAt, std::string& reason) {
+bool osMakeFolders(const std::string& folder, std::string& error) {
   if (folder.empty() || osIsFolder(folder)) return true;
   // Each missing folder from the top down; one made meanwhile by another
   // program (EEXIST) is fine as long as it is a folder.
   for (std::string::size_type slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string part = slash == std::string::npos ? folder : folder.substr(0, slash);
     if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      failedAt = part;
-      return fail(reason, errno);
+      std::string reason;
+      fail(reason, errno);
+      error = part + ": " + reason;
+      return false;
     }
     if (slash == std::string::npos) break;
   }
   if (osIsFolder(folder)) return true;
-  failedAt = folder;
-  reason = "not a folder";
+  error = folder + ": not a folder";
   return false;
 }
 
@@ -444,7 +409,7 @@ bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::
   if (DIR* dir = opendir(tmp.c_str())) {
     std::vector<std::string> left;
     while (const dirent* entry = readdir(dir)) {
-      if (isTemporaryName(entry->d_name, name + "-")) left.push_back(entry->d_name);
+      if (osIsTemporaryName(entry->d_name, name + "-")) left.push_back(entry->d_name);
     }
     closedir(dir);
     for (const std::string& entry : left) removeAbandonedTempFolder(tmp, entry.c_str());
@@ -461,192 +426,4 @@ bool osMakePrivateTempFolder(const std::string& name, std::string& folder, std::
     close(fd);
   }
   return true;
-}
-
-std::string osUserFolder(OsUserFolder which) {
-  if (which == OsUserFolderHome) return homeFolder();
-  const char* variable = which == OsUserFolderData ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME";
-  const char* underHome = which == OsUserFolderData ? "/.local/share" : "/.config";
-  // A relative value is invalid and is ignored, as the base directory rules
-  // say.
-  const char* xdg = std::getenv(variable);
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
-  const std::string home = homeFolder();
-  if (home.empty()) return std::string();
-  return (home == "/" ? std::string() : home) + underHome;
-}
-
-std::string osExecutablePath() {
-  std::string exe(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", &exe[0], exe.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return std::string();
-  exe.resize(static_cast<std::size_t>(n));
-  return exe;
-}
-
-std::string osWorkingFolder() {
-  std::string cwd(4096, '\0');
-  if (getcwd(&cwd[0], cwd.size()) == nullptr) return ".";
-  return cwd.c_str();
-}
-
-std::int64_t osWallClockSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
-
-namespace {
-
-// A folder (links followed) only this user can enter and write in: the
-// lock's file there cannot be held, planted or linked by anyone else.
-// `reason` says why not.
-bool privateFolder(const std::string& folder, std::string& reason) {
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) {
-    reason = folder + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    reason = folder + " is not a folder";
-    return false;
-  }
-  if (st.st_uid != getuid()) {
-    reason = folder + " belongs to another user";
-    return false;
-  }
-  if ((st.st_mode & 077) != 0) {
-    reason = folder + " is open to other users";
-    return false;
-  }
-  return true;
-}
-
-// The runtime folder when it is the player's private one (as the base
-// directory rules require it to be); else a folder of the player's own
-// below the data folder. Empty when neither is known.
-std::string lockFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string unused;
-  if (runtime != nullptr && runtime[0] == '/' && privateFolder(runtime, unused)) return runtime;
-  const std::string data = osUserFolder(OsUserFolderData);
-  return data.empty() ? std::string() : data + "/kit-locks";
-}
-
-}  // namespace
-
-std::string osInstanceLockPath(const std::string& name) {
-  std::string result = lockFolder();
-  if (result.empty()) return result;
-  char prefix[64];
-  std::snprintf(prefix, sizeof prefix, "/kit-lock-%lu-", static_cast<unsigned long>(getuid()));
-  result += prefix;
-  std::string escaped;
-  std::uint32_t hash = 2166136261u;  // FNV-1a over the whole name
-  for (char c : name) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    hash = (hash ^ byte) * 16777619u;
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-        byte == '.' || byte == '_' || byte == '-') {
-      escaped.push_back(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      escaped += hex;
-    }
-  }
-  if (escaped.size() > LongestEscapedLockName) {
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "~%08x", static_cast<unsigned>(hash));
-    escaped.resize(LongestEscapedLockName);
-    escaped += tail;
-  }
-  result += escaped;
-  result += ".lock";
-  return result;
-}
-
-int osAcquireInstanceLock(const std::string& name, OsInstanceLock& lock, std::string& reason) {
-  osReleaseInstanceLock(lock);
-  lock.path = osInstanceLockPath(name);
-  if (lock.path.empty()) {
-    reason = "no private folder for the lock (neither XDG_RUNTIME_DIR nor a home folder)";
-    return -1;
-  }
-  // The lock's folder: the private runtime folder, or one the player owns
-  // (made 0700, or made private again when it is the player's).
-  const std::string folder = lock.path.substr(0, lock.path.rfind('/'));
-  std::string failedAt, why;
-  if (!osMakeFolders(folder, failedAt, why)) {
-    reason = "cannot make the lock's folder " + failedAt + " (" + why + ")";
-    return -1;
-  }
-  struct stat st;
-  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) != 0) {
-    chmod(folder.c_str(), 0700);
-  }
-  if (!privateFolder(folder, why)) {
-    reason = "the lock's folder is not private: " + why;
-    return -1;
-  }
-  // Never through a link, never waiting on a FIFO, and only a regular file
-  // of the player's own counts.
-  int fd;
-  do {
-    fd = open(lock.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int error = errno;
-    reason = "cannot open the lock file " + lock.path + " (" +
-             (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))) + ")";
-    return -1;
-  }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
-    const bool regular = S_ISREG(st.st_mode);
-    close(fd);
-    reason = "the lock file " + lock.path + (regular ? " belongs to another user" : " is not a regular file");
-    return -1;
-  }
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const int error = errno;
-    close(fd);
-    if (error == EWOULDBLOCK) return 0;
-    reason = "cannot lock " + lock.path + " (" + std::strerror(error) + ")";
-    return -1;
-  }
-  lock.handle = fd;
-  return 1;
-}
-
-void osReleaseInstanceLock(OsInstanceLock& lock) {
-  if (lock.handle >= 0) {
-    // Closing drops the lock. The file stays: removing it would let a copy
-    // that opened the old file and one that creates a new one both "win".
-    close(static_cast<int>(lock.handle));
-    lock.handle = -1;
-  }
-}
-
-bool osGraphicsDevicePresent() {
-  // A DRM node (any Mesa hardware driver, the open and the Nouveau drivers)
-  // or NVIDIA's own control device.
-  if (access("/dev/nvidiactl", F_OK) == 0) return true;
-  DIR* dri = opendir("/dev/dri");
-  if (dri == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(dri)) {
-    if (std::strncmp(entry->d_name, "renderD", 7) == 0 || std::strncmp(entry->d_name, "card", 4) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dri);
-  return found;
-}
-
-// A POSIX program's error stream is always the one its starter gave it.
-std::string osSendUnseenErrorsToLog(const std::string&) { return std::string(); }
-
-std::tm osLocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
 }

@@ -1,5 +1,5 @@
 // Keyboard hold counters, refreshed once per frame from the kit's key states.
-#include "shell/keys.h"
+#include "game/keys.h"
 
 #include <climits>
 #include <cstring>

@@ -2,6 +2,7 @@
 // the pictures. Both run once in the program's life (the debug build rebuilds
 // the images at every new game).
 #include "game/game.h"
+#include "game/game_files.h"
 #include "kit/kit.h"
 #include "sprites/sprite_image.h"
 
@@ -36,16 +37,16 @@ const SpriteRow spriteTable[] = {
 }  // namespace
 
 void Game::loadAssets() {
-  playerSheet = KitLoadImage("resource/chara.png", 0);
-  enemySheet = KitLoadImage("resource/chara.png", 0);
-  bulletSheet = KitLoadImage("resource/tama.png", 0);
-  effectSheet = KitLoadImage("resource/effects.png", 0);
-  titleImage = KitLoadImage("resource/title.png", 0);
-  cursorSound = KitLoadSound("resource/se_sorunami_system44.mp3", SoundBuffers, NoSharedSound);
-  startSound = KitLoadSound("resource/se_sorunami_system46.mp3", SoundBuffers, NoSharedSound);
-  rankingSound = KitLoadSound("resource/se_sorunami_system47.mp3", SoundBuffers, NoSharedSound);
+  playerSheet = KitLoadImage(gameFile::chara, 0);
+  enemySheet = KitLoadImage(gameFile::chara, 0);
+  bulletSheet = KitLoadImage(gameFile::bullets, 0);
+  effectSheet = KitLoadImage(gameFile::effects, 0);
+  titleImage = KitLoadImage(gameFile::title, 0);
+  cursorSound = KitLoadSound(gameFile::cursorSound, SoundBuffers, NoSharedSound);
+  startSound = KitLoadSound(gameFile::startSound, SoundBuffers, NoSharedSound);
+  rankingSound = KitLoadSound(gameFile::rankingSound, SoundBuffers, NoSharedSound);
   KitSetSoundLoadMode(SoundModeStreamed);
-  bgm = KitLoadSound("BGM/main.mp3", SoundBuffers, NoSharedSound);
+  bgm = KitLoadSound(gameFile::music, SoundBuffers, NoSharedSound);
 }
 
 void Game::buildSprites() {
