@@ -111,6 +111,10 @@ class Store {
 
   // Claims the oldest queued run, or a running one whose lease ran out, for
   // `worker` until now + leaseMs; counts the attempt. None when nothing waits.
+  // A run that already had 3 attempts is not handed out a fourth time: the
+  // claim ends it as Error (reason: the verifier did not finish in 3
+  // attempts) and takes the next one. Workers killed mid-run release
+  // nothing, so only the claim can stop a run that kills its workers.
   virtual std::optional<Claim> claimRun(const std::string& worker, std::int64_t now, std::int64_t leaseMs) = 0;
   // Ends a claimed run (Verified, Rejected or Error) if `worker` still holds
   // it; false when it does not (the lease was lost and another took it).
