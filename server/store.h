@@ -120,11 +120,24 @@ class Store {
   // it; false when it does not (the lease was lost and another took it).
   virtual bool finishRun(std::int64_t runId, const std::string& worker, RunState state, std::int64_t score,
                          const std::string& reason, const std::string& flags) = 0;
+  // Puts a claimed run back in the queue (its verifier crashed; the attempt
+  // stays counted) if `worker` still holds it, noting why; false when it
+  // does not.
+  // (Every back end overrides this and keepSecret; the defaults only keep a
+  // back end that predates them building, and throw std::logic_error.)
+  virtual bool releaseRun(std::int64_t runId, const std::string& worker, const std::string& reason);
 
   // Each player's best verified run on one board, highest score first (the
   // earlier upload first on a tie). day: "YYYY-MM-DD" for daily boards,
   // empty for ranked.
+  // Runs whose ticket cannot rank (a player's later daily tickets of a day)
+  // are on no board.
   virtual std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) = 0;
+
+  // The value kept under `name`: `fresh` is stored when there is none yet
+  // (the first start), and the stored one is returned ever after, also to
+  // every other server on the same database.
+  virtual std::string keepSecret(const std::string& name, const std::string& fresh);
 };
 
 // "sqlite:PATH" or a path; "postgresql://..." (libpq's URI). Null with
