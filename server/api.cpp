@@ -258,7 +258,13 @@ struct Handlers {
       res.set_header("Connection", "close");
       return fail(res, 413, "a replay may be at most 256 KiB (after decompression)");
     }
-    if (!read) return fail(res, 400, "the body could not be read");
+    if (!read) {
+      // httplib refused it already: too long by its Content-Length, or an
+      // encoding it cannot undo.
+      if (res.status == 413) return fail(res, 413, "a replay may be at most 256 KiB (after decompression)");
+      if (res.status == 415) return fail(res, 415, "unsupported content encoding");
+      return fail(res, 400, "the body could not be read");
+    }
 
     const std::optional<Player> player = authenticate(req, res);
     if (!player) return;

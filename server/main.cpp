@@ -167,6 +167,14 @@ int main(int argc, char** argv) {
   if (o.database.empty()) o.database = defaultDatabase();
   if (o.workers < 0) o.workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
+  if (o.worker) {
+  } else if (!o.webGiven) {
+    if (osIsFolder("build-web")) o.web = "build-web";
+    else if (osIsFolder(VELSORA_BUILT_WEB)) o.web = VELSORA_BUILT_WEB;
+  } else if (!osIsFolder(o.web)) {
+    refuse("--web: '" + o.web + "' is not a folder");
+  }
+
   signal(SIGPIPE, SIG_IGN);
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -204,12 +212,6 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  if (!o.webGiven) {
-    if (osIsFolder("build-web")) o.web = "build-web";
-    else if (osIsFolder(VELSORA_BUILT_WEB)) o.web = VELSORA_BUILT_WEB;
-  } else if (!osIsFolder(o.web)) {
-    refuse("--web: '" + o.web + "' is not a folder");
-  }
 
   server::ApiConfig apiConfig;
   apiConfig.simulators = o.simulators;

@@ -27,7 +27,7 @@ const char* refusalOf(UChar32 c) {
       return "a control character";
     case U_FORMAT_CHAR:
       return "an invisible format character (zero-width or bidi control)";
-    case U_UNASSIGNED:
+    case U_UNASSIGNED:  // non-characters too
       return "an unassigned code point";
     case U_PRIVATE_USE_CHAR:
       return "a private-use character";
@@ -39,7 +39,6 @@ const char* refusalOf(UChar32 c) {
     default:
       break;
   }
-  if (u_hasBinaryProperty(c, UCHAR_NONCHARACTER_CODE_POINT)) return "a non-character";
   // Fillers and variation selectors draw nothing, like the format characters.
   if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return "an invisible character";
   if (c != 0x20 && u_isUWhiteSpace(c)) return "white space other than a plain space";

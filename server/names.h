@@ -15,8 +15,8 @@ struct NameCheck {
 };
 
 // 3 to 16 code points after NFC; no control, format (zero-width, bidi
-// controls), invisible filler, unassigned, private-use or non-character
-// code points; no white space but plain spaces, and none at either end.
+// controls), invisible filler, unassigned (non-characters too) or
+// private-use code points; no white space but plain spaces, and none at either end.
 NameCheck checkPlayerName(const std::string& utf8);
 
 }  // namespace server
