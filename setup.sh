@@ -16,6 +16,10 @@
 #                       (serve it with: python3 -m http.server -d build-web)
 #   ./setup.sh test-web build the page and test it in headless Chromium, and the
 #                       WebAssembly simulator against the native one
+#   ./setup.sh server   install what is missing, build the scoreboard server in
+#                       build-server/ (and the web page when it can) and start it
+#                       on 127.0.0.1:8080
+#   ./setup.sh test-server  build the server and run its tests (ctest -L server)
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -61,6 +65,15 @@ web_packages=(
 test_web_packages=(
   chromium
 )
+# The scoreboard server: HTTP, SQLite, PostgreSQL's client, JSON, ICU for
+# names, OpenSSL for hashes and random bytes, zlib for gzip uploads; its
+# tests add GoogleTest and a PostgreSQL 15 they start themselves.
+server_packages=(
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev libicu-dev libssl-dev zlib1g-dev
+)
+test_server_packages=(
+  libgtest-dev postgresql-15
+)
 
 # Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
 # unpacks them), the installer maker, the zip, the icon maker and the font
@@ -90,6 +103,8 @@ case "$action" in
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
     ;;
+  server) packages+=("${server_packages[@]}") ;;
+  test-server) packages+=("${server_packages[@]}" "${test_server_packages[@]}") ;;
 esac
 
 missing=()
@@ -222,8 +237,25 @@ case "$action" in
       echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
     fi
     ;;
+  server)
+    # The web build is optional: without it the board still works and
+    # Watch says the page is not installed.
+    if [ ! -d build-web ]; then
+      tools/web/build.sh build-web || echo "setup: the web page could not be built; the board runs without /play/" >&2
+    fi
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=OFF >/dev/null
+    cmake --build build-server -j "$jobs" --target velsora-server
+    web=()
+    [ -d build-web ] && web=(--web build-web)
+    exec ./build-server/server/velsora-server serve --listen 127.0.0.1:8080 "${web[@]}"
+    ;;
+  test-server)
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON >/dev/null
+    cmake --build build-server -j "$jobs" --target server_tests
+    ctest --test-dir build-server -L server --output-on-failure -j "$jobs" --timeout 600
+    ;;
   *)
-    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web" >&2
+    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web|server|test-server" >&2
     exit 2
     ;;
 esac

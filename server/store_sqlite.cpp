@@ -62,6 +62,10 @@ CREATE TABLE IF NOT EXISTS secrets (
 );
 )sql";
 
+// Claims a run gets at most; the worker ends a run as an error itself after
+// its third crash, this catches the runs whose workers died with them.
+constexpr std::int64_t MaxClaims = 3;
+
 const char* modeText(Mode m) { return m == Mode::Daily ? "daily" : "ranked"; }
 Mode modeOf(const std::string& s) { return s == "daily" ? Mode::Daily : Mode::Ranked; }
 
@@ -308,11 +312,23 @@ class SqliteStore final : public Store {
   std::optional<Claim> claimRun(const std::string& worker, std::int64_t now, std::int64_t leaseMs) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction t(*this);
-    Statement pick(db_,
-                   "SELECT id FROM runs WHERE state = 'queued' OR (state = 'running' AND lease_until < ?) "
-                   "ORDER BY id LIMIT 1");
-    if (!pick.bind(now).step()) return std::nullopt;
-    const std::int64_t id = pick.integer(0);
+    std::int64_t id = 0;
+    for (;;) {
+      Statement pick(db_,
+                     "SELECT id, attempts FROM runs WHERE state = 'queued' OR (state = 'running' AND lease_until < ?) "
+                     "ORDER BY id LIMIT 1");
+      if (!pick.bind(now).step()) {
+        t.commit();  // keeps the runs ended below
+        return std::nullopt;
+      }
+      id = pick.integer(0);
+      if (pick.integer(1) < MaxClaims) break;
+      // Its verifiers never finished (killed with their worker, or killing
+      // it): a fourth would fare no better.
+      Statement end(db_,
+                    "UPDATE runs SET state = 'error', reason = ?, worker = NULL, lease_until = NULL WHERE id = ?");
+      end.bind(std::string("the verifier did not finish in 3 attempts")).bind(id).run();
+    }
     Statement take(db_,
                    "UPDATE runs SET state = 'running', worker = ?, lease_until = ?, attempts = attempts + 1 "
                    "WHERE id = ?");

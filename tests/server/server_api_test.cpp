@@ -310,6 +310,27 @@ TEST_P(ServerApiTest, CrashingVerifiersEndInErrorAndTheWorkerLivesOn) {
   EXPECT_TRUE(server_.running());
 }
 
+// A server that verifies nothing itself and a stateless worker process on
+// the same database: the run is verified all the same.
+TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
+  restart({"--workers", "0"});
+  const std::string token = client_->player("Remote");
+  const json ticket = ticketFor(token);
+  waitForPlay(60);
+  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
+  ASSERT_EQ(up.status, 202) << up.text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(client_->get("/api/v1/runs/" + std::to_string(up.body["run"].get<long long>())).body["state"], "queued");
+
+  ServerProcess worker;
+  std::string why;
+  ASSERT_TRUE(worker.start({"--db", database_, "--sim", std::string("1.0.0=") + FAKE_SIM_PATH}, {},
+                           folder_ / "worker.log", why, "worker"))
+      << why;
+  EXPECT_EQ(client_->awaitRun(up.body["run"]).body["state"], "verified");
+  EXPECT_EQ(worker.stop(), 0);
+}
+
 // The simulator's child process: nothing inherited but 0, 1 and 2, standard
 // input from /dev/null, limits set, the replay in a private folder.
 TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {

@@ -64,12 +64,15 @@ class ServerProcess {
 
   // Starts `velsora-server serve --listen 127.0.0.1:0 ARGS...` and waits for
   // its "listening on" line; false with `why` (and its error output).
+  // With `mode` "worker", starts `velsora-server worker ARGS...` and waits
+  // for its first line instead.
   bool start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-             const std::string& errorLog, std::string& why) {
+             const std::string& errorLog, std::string& why, const std::string& mode = "serve") {
     errorLog_ = errorLog;
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return (why = "pipe failed", false);
-    std::vector<std::string> all = {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:0"};
+    std::vector<std::string> all = {VELSORA_SERVER_PATH, mode};
+    if (mode == "serve") all.insert(all.end(), {"--listen", "127.0.0.1:0"});
     all.insert(all.end(), args.begin(), args.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -98,13 +101,13 @@ class ServerProcess {
       line.append(c, static_cast<std::size_t>(n));
     }
     close(out[0]);
-    const std::size_t at = line.find("127.0.0.1:");
+    const std::size_t at = line.find(mode == "serve" ? "127.0.0.1:" : "verifying");
     if (at == std::string::npos) {
       stop();
       why = "the server did not start: " + line + readFile(errorLog);
       return false;
     }
-    port_ = std::atoi(line.c_str() + at + 10);
+    if (mode == "serve") port_ = std::atoi(line.c_str() + at + 10);
     return true;
   }
 
