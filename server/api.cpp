@@ -85,9 +85,12 @@ bool difficultyOf(const std::string& name, Difficulty& d) {
 }
 
 bool modeOf(const std::string& name, Mode& m) {
-  if (name == "ranked") m = Mode::Ranked;
-  else if (name == "daily") m = Mode::Daily;
-  else return false;
+  if (name == "ranked")
+    m = Mode::Ranked;
+  else if (name == "daily")
+    m = Mode::Daily;
+  else
+    return false;
   return true;
 }
 
@@ -143,7 +146,8 @@ std::string inlineHash(const std::string& page, const std::string& open, const s
   // sha256-BASE64 of the raw digest.
   const std::string hex = sha256Hex(text);
   std::string raw;
-  for (std::size_t i = 0; i < hex.size(); i += 2) raw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    raw += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (std::size_t i = 0; i < raw.size(); i += 3) {
@@ -296,8 +300,7 @@ struct Handlers {
     run.uploadedAt = now;
     std::int64_t runId = 0;
     bool duplicate = false;
-    const StoreStatus status =
-        api.withStore([&](Store& s) { return s.acceptRun(run, bytes, runId, duplicate); });
+    const StoreStatus status = api.withStore([&](Store& s) { return s.acceptRun(run, bytes, runId, duplicate); });
     switch (status) {
       case StoreStatus::Ok:
         break;
@@ -319,8 +322,12 @@ struct Handlers {
     const std::int64_t id = std::stoll(req.matches[1].str());
     const std::optional<Run> run = api.withStore([&](Store& s) { return s.run(id); });
     if (!run) return fail(res, 404, "no such run");
-    json out{{"run", run->id},      {"state", runStateName(run->state)}, {"score", run->score},
-             {"reason", run->reason}, {"passes", run->passes},            {"version", run->version},
+    json out{{"run", run->id},
+             {"state", runStateName(run->state)},
+             {"score", run->score},
+             {"reason", run->reason},
+             {"passes", run->passes},
+             {"version", run->version},
              {"flags", flagsJson(run->flags)}};
     answer(res, 200, out);
   }
@@ -329,7 +336,8 @@ struct Handlers {
     const std::int64_t id = std::stoll(req.matches[1].str());
     const std::optional<std::string> bytes = api.withStore([&](Store& s) { return s.replay(id); });
     if (!bytes) return fail(res, 404, "no such run");
-    res.set_header("Content-Disposition", "attachment; filename=\"velsora-run-" + std::to_string(id) + ".replay\"");
+    res.set_header("Content-Disposition",
+                   "attachment; filename=\"velsora-run-" + std::to_string(id) + ".replay\"");
     res.set_content(*bytes, "text/plain; charset=utf-8");
   }
 
@@ -366,7 +374,8 @@ struct Handlers {
                           {"run", r.runId},
                           {"flags", flagsJson(r.flags)}});
     }
-    json out{{"difficulty", difficultyName(difficulty)}, {"mode", mode == Mode::Daily ? "daily" : "ranked"},
+    json out{{"difficulty", difficultyName(difficulty)},
+             {"mode", mode == Mode::Daily ? "daily" : "ranked"},
              {"rows", list}};
     if (mode == Mode::Daily) out["day"] = day;
     answer(res, 200, out);

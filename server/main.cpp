@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -71,8 +71,8 @@ long long wholeNumber(const std::string& option, const std::string& text, long l
   errno = 0;
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || *end != '\0' || errno != 0 || v < low || v > high)
-    refuse(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", got '" +
-           text + "'");
+    refuse(option + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+           ", got '" + text + "'");
   return v;
 }
 
@@ -111,7 +111,8 @@ Options parseOptions(int argc, char** argv) {
       const std::size_t colon = value.rfind(':');
       if (colon == std::string::npos || colon == 0) refuse("--listen needs HOST:PORT, got '" + value + "'");
       o.host = value.substr(0, colon);
-      if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') o.host = o.host.substr(1, o.host.size() - 2);
+      if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']')
+        o.host = o.host.substr(1, o.host.size() - 2);
       o.port = static_cast<int>(wholeNumber("--listen's port", value.substr(colon + 1), 0, 65535));
     } else if (name == "--db") {
       o.database = value;
@@ -169,8 +170,10 @@ int main(int argc, char** argv) {
 
   if (o.worker) {
   } else if (!o.webGiven) {
-    if (osIsFolder("build-web")) o.web = "build-web";
-    else if (osIsFolder(VELSORA_BUILT_WEB)) o.web = VELSORA_BUILT_WEB;
+    if (osIsFolder("build-web"))
+      o.web = "build-web";
+    else if (osIsFolder(VELSORA_BUILT_WEB))
+      o.web = VELSORA_BUILT_WEB;
   } else if (!osIsFolder(o.web)) {
     refuse("--web: '" + o.web + "' is not a folder");
   }
@@ -211,7 +214,6 @@ int main(int argc, char** argv) {
     pool.stop();
     return 0;
   }
-
 
   server::ApiConfig apiConfig;
   apiConfig.simulators = o.simulators;

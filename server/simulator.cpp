@@ -78,7 +78,8 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
   const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds + 1)};
   const rlimit none{0, 0};
   const rlimit files{1 << 20, 1 << 20};  // data.dat and the like, never more
-  if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_CORE, &none) != 0 || setrlimit(RLIMIT_FSIZE, &files) != 0)
+  if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_CORE, &none) != 0 ||
+      setrlimit(RLIMIT_FSIZE, &files) != 0)
     _exit(126);
 #ifndef VELSORA_SERVER_NO_ADDRESS_LIMIT
   const rlimit memory{static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes)};
@@ -147,7 +148,8 @@ SimOutcome runVerifier(const std::string& simulator, const std::string& replay, 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
   char buffer[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       outcome.timedOut = true;
       break;
@@ -187,7 +189,8 @@ SimOutcome runVerifier(const std::string& simulator, const std::string& replay, 
     return outcome;
   }
   if (!outcome.exited) {
-    if (outcome.problem.empty()) outcome.problem = "the simulator was killed by signal " + std::to_string(outcome.signal);
+    if (outcome.problem.empty())
+      outcome.problem = "the simulator was killed by signal " + std::to_string(outcome.signal);
     return outcome;
   }
   if (!outcome.problem.empty()) return outcome;

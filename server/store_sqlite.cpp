@@ -226,12 +226,13 @@ class SqliteStore final : public Store {
   void issueTicket(const Ticket& ticket, int& abandoned) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction t(*this);
-    Statement old(db_,
-                  "UPDATE tickets SET state = 'abandoned' WHERE player_id = ? AND difficulty = ? AND state = 'open'");
+    Statement old(
+        db_, "UPDATE tickets SET state = 'abandoned' WHERE player_id = ? AND difficulty = ? AND state = 'open'");
     old.bind(ticket.playerId).bind(static_cast<std::int64_t>(ticket.difficulty)).run();
-    Statement add(db_,
-                  "INSERT INTO tickets(id, player_id, difficulty, mode, clock, version, issued_at, expires_at, day, "
-                  "can_rank, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'open')");
+    Statement add(
+        db_,
+        "INSERT INTO tickets(id, player_id, difficulty, mode, clock, version, issued_at, expires_at, day, "
+        "can_rank, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'open')");
     add.bind(ticket.id)
         .bind(ticket.playerId)
         .bind(static_cast<std::int64_t>(ticket.difficulty))
@@ -274,9 +275,10 @@ class SqliteStore final : public Store {
       duplicate = true;
       return StoreStatus::Conflict;
     }
-    Statement add(db_,
-                  "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at, replay) "
-                  "VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?)");
+    Statement add(
+        db_,
+        "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at, replay) "
+        "VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?)");
     add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256).bind(run.flags);
     add.bind(run.uploadedAt).bindBlob(replay);
     if (!add.run()) {
@@ -314,9 +316,10 @@ class SqliteStore final : public Store {
     Transaction t(*this);
     std::int64_t id = 0;
     for (;;) {
-      Statement pick(db_,
-                     "SELECT id, attempts FROM runs WHERE state = 'queued' OR (state = 'running' AND lease_until < ?) "
-                     "ORDER BY id LIMIT 1");
+      Statement pick(
+          db_,
+          "SELECT id, attempts FROM runs WHERE state = 'queued' OR (state = 'running' AND lease_until < ?) "
+          "ORDER BY id LIMIT 1");
       if (!pick.bind(now).step()) {
         t.commit();  // keeps the runs ended below
         return std::nullopt;
@@ -371,16 +374,17 @@ class SqliteStore final : public Store {
   std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) override {
     std::lock_guard<std::mutex> lock(mutex_);
     // Each player's best run by the board's own order, then the board.
-    Statement s(db_,
-                "WITH eligible AS ("
-                "  SELECT r.id, r.player_id, r.score, r.passes, r.uploaded_at, r.version, r.flags,"
-                "    ROW_NUMBER() OVER (PARTITION BY r.player_id ORDER BY r.score DESC, r.uploaded_at, r.id) AS nth"
-                "  FROM runs r JOIN tickets t ON t.id = r.ticket_id"
-                "  WHERE r.state = 'verified' AND t.can_rank = 1 AND t.difficulty = ? AND t.mode = ?"
-                "    AND (? = '' OR t.day = ?))"
-                " SELECT p.name, e.score, e.passes, e.uploaded_at, e.version, e.id, e.flags"
-                " FROM eligible e JOIN players p ON p.id = e.player_id WHERE e.nth = 1"
-                " ORDER BY e.score DESC, e.uploaded_at, e.id LIMIT ?");
+    Statement s(
+        db_,
+        "WITH eligible AS ("
+        "  SELECT r.id, r.player_id, r.score, r.passes, r.uploaded_at, r.version, r.flags,"
+        "    ROW_NUMBER() OVER (PARTITION BY r.player_id ORDER BY r.score DESC, r.uploaded_at, r.id) AS nth"
+        "  FROM runs r JOIN tickets t ON t.id = r.ticket_id"
+        "  WHERE r.state = 'verified' AND t.can_rank = 1 AND t.difficulty = ? AND t.mode = ?"
+        "    AND (? = '' OR t.day = ?))"
+        " SELECT p.name, e.score, e.passes, e.uploaded_at, e.version, e.id, e.flags"
+        " FROM eligible e JOIN players p ON p.id = e.player_id WHERE e.nth = 1"
+        " ORDER BY e.score DESC, e.uploaded_at, e.id LIMIT ?");
     const std::string boardDay = mode == Mode::Daily ? day : std::string();
     s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeText(mode))).bind(boardDay).bind(boardDay);
     s.bind(static_cast<std::int64_t>(limit));
@@ -472,8 +476,8 @@ std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& err
   // for a writer rather than fail, and let readers read meanwhile.
   sqlite3_busy_timeout(db, 10000);
   char* message = nullptr;
-  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", nullptr,
-                   nullptr, &message) != SQLITE_OK) {
+  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;",
+                   nullptr, nullptr, &message) != SQLITE_OK) {
     error = "cannot set up the SQLite database '" + path + "': " + (message ? message : "unknown error");
     sqlite3_free(message);
     sqlite3_close_v2(db);

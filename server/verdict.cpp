@@ -42,8 +42,8 @@ bool parseSimReport(const std::string& line, SimReport& report, std::string& why
     report.build = j.at("build").get<std::string>();
     report.passes = j.at("passes").get<std::int64_t>();
     for (const nlohmann::json& g : j.at("games")) {
-      report.games.push_back(
-          SimGame{g.at("difficulty").get<std::string>(), g.at("score").get<std::int64_t>(), g.at("pass").get<std::int64_t>()});
+      report.games.push_back(SimGame{g.at("difficulty").get<std::string>(), g.at("score").get<std::int64_t>(),
+                                     g.at("pass").get<std::int64_t>()});
     }
     report.checkpoints = j.at("checkpoints").get<std::int64_t>();
     report.keyChanges = j.at("keyChanges").get<std::int64_t>();
@@ -68,9 +68,7 @@ Verdict judgeRun(const SimOutcome& outcome, const Run& run, const Ticket& ticket
     const std::string what = outcome.problem.empty() ? "the simulator failed" : outcome.problem;
     Verdict v;
     v.state = run.attempts >= MaxVerifyAttempts ? RunState::Error : RunState::Queued;
-    v.reason = v.state == RunState::Error
-                   ? what + " (" + std::to_string(run.attempts) + " attempts)"
-                   : what;
+    v.reason = v.state == RunState::Error ? what + " (" + std::to_string(run.attempts) + " attempts)" : what;
     return v;
   }
   const SimReport& r = outcome.report;

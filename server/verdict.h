@@ -39,8 +39,8 @@ bool parseSimReport(const std::string& line, SimReport& report, std::string& why
 
 // How a simulator's child process ended.
 struct SimOutcome {
-  bool started = false;   // the process ran at all
-  bool exited = false;    // it exited (not killed by a signal)
+  bool started = false;  // the process ran at all
+  bool exited = false;   // it exited (not killed by a signal)
   int exitCode = -1;
   int signal = 0;
   bool timedOut = false;  // killed after the wall-time limit

@@ -76,8 +76,8 @@ void WorkerPool::stop() {
 void WorkerPool::loop(int index) {
   char host[256] = "host";
   gethostname(host, sizeof host - 1);
-  const std::string id = std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(index) + ":" +
-                         randomHex(4);
+  const std::string id =
+      std::string(host) + ":" + std::to_string(getpid()) + ":" + std::to_string(index) + ":" + randomHex(4);
   std::unique_ptr<Store> store;
   for (;;) {
     unsigned long seen = 0;

@@ -18,7 +18,7 @@
 namespace server {
 
 struct WorkerConfig {
-  std::string database;                          // openStore's address
+  std::string database;                           // openStore's address
   std::map<std::string, std::string> simulators;  // version -> zenvalo-sim
   SimLimits limits;
   std::int64_t leaseMs = 0;  // 0: the wall-time limit and a minute more

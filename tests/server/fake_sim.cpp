@@ -107,17 +107,18 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  nlohmann::json report{{"file", file},
-                        {"matched", !mismatch},
-                        {"reason", mismatch ? "pass 60 (line 7): the state differs from the recorded checkpoint" : ""},
-                        {"version", info.header.gameVersion},
-                        {"build", info.header.build},
-                        {"passes", script.totalPasses},
-                        {"games", games},
-                        {"checkpoints", info.checks.size()},
-                        {"keyChanges", keyChanges},
-                        {"ranking", nlohmann::json::array()},
-                        {"rankedClock", {{"base", base}, {"follows", follows}, {"firstDiffering", firstDiffering}}}};
+  nlohmann::json report{
+      {"file", file},
+      {"matched", !mismatch},
+      {"reason", mismatch ? "pass 60 (line 7): the state differs from the recorded checkpoint" : ""},
+      {"version", info.header.gameVersion},
+      {"build", info.header.build},
+      {"passes", script.totalPasses},
+      {"games", games},
+      {"checkpoints", info.checks.size()},
+      {"keyChanges", keyChanges},
+      {"ranking", nlohmann::json::array()},
+      {"rankedClock", {{"base", base}, {"follows", follows}, {"firstDiffering", firstDiffering}}}};
   std::printf("%s\n", report.dump().c_str());
   return mismatch ? 1 : 0;
 }

@@ -44,8 +44,8 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
   // (Re)starts the server with the stand-in simulator and `extra` options.
   void restart(const std::vector<std::string>& extra) {
     server_.stop();
-    std::vector<std::string> args = {"--db", database_, "--sim", std::string("1.0.0=") + FAKE_SIM_PATH,
-                                     "--sim-timeout", "3", "--workers", "1"};
+    std::vector<std::string> args = {
+        "--db", database_, "--sim", std::string("1.0.0=") + FAKE_SIM_PATH, "--sim-timeout", "3", "--workers", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::string why;
     ASSERT_TRUE(server_.start(args, {{"XDG_DATA_HOME", folder_.path()}, {"FAKE_SIM_LOG", folder_ / "sim.log"}},
@@ -101,7 +101,9 @@ TEST_P(ServerApiTest, PlayersGetAHashedTokenAndUniqueNames) {
     const Reply r = client_->postJson("/api/v1/players", {{"name", taken}});
     EXPECT_EQ(r.status, 409) << taken << ": " << r.text;
   }
-  const Reply bad = client_->postJson("/api/v1/players", {{"name", "ab\xE2\x80\x8B" "cd"}});
+  const Reply bad = client_->postJson("/api/v1/players", {{"name",
+                                                           "ab\xE2\x80\x8B"
+                                                           "cd"}});
   EXPECT_EQ(bad.status, 422);
   EXPECT_NE(bad.body.value("error", "").find("invisible"), std::string::npos) << bad.text;
   EXPECT_EQ(client_->post("/api/v1/players", "{\"name\":").status, 400);
@@ -133,7 +135,8 @@ TEST_P(ServerApiTest, TicketsNeedATokenAndANewOneAbandonsTheOld) {
       {"bad mode", token, {{"difficulty", "EASY"}, {"mode", "practice"}}, 422},
       {"missing mode", token, {{"difficulty", "EASY"}}, 422},
   };
-  for (const Case& c : cases) EXPECT_EQ(client_->postJson("/api/v1/tickets", c.body, c.token).status, c.status) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(client_->postJson("/api/v1/tickets", c.body, c.token).status, c.status) << c.name;
 
   const json first = ticketFor(token, "HARD");
   EXPECT_EQ(first["difficulty"], "HARD");
@@ -192,7 +195,7 @@ TEST_P(ServerApiTest, AVerifiedRunTakesTheSimulatorsScoreOntoTheBoard) {
   const std::string token = client_->player("Grazer");
   const json ticket = ticketFor(token);
   ReplaySpec spec = specFor(ticket);
-  spec.score = 999999;                       // what the client claims
+  spec.score = 999999;                           // what the client claims
   spec.directives = "# fake-sim: score 4321\n";  // what the simulator finds
   const std::string replay = makeReplay(spec);
   waitForPlay(spec.passes);
@@ -289,7 +292,9 @@ TEST_P(ServerApiTest, CrashingVerifiersEndInErrorAndTheWorkerLivesOn) {
   const std::string token = client_->player("Crasher");
   std::vector<long long> broken;
   for (const char* how : {"crash", "silent", "hang"}) {
-    const json ticket = ticketFor(token, how == std::string("hang") ? "HARD" : how == std::string("crash") ? "EXTREME" : "EASY");
+    const json ticket = ticketFor(token, how == std::string("hang")    ? "HARD"
+                                         : how == std::string("crash") ? "EXTREME"
+                                                                       : "EASY");
     ReplaySpec spec = specFor(ticket);
     spec.directives = std::string("# fake-sim: ") + how + "\n";
     waitForPlay(spec.passes);
@@ -320,7 +325,8 @@ TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
   const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
   ASSERT_EQ(up.status, 202) << up.text;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(client_->get("/api/v1/runs/" + std::to_string(up.body["run"].get<long long>())).body["state"], "queued");
+  EXPECT_EQ(client_->get("/api/v1/runs/" + std::to_string(up.body["run"].get<long long>())).body["state"],
+            "queued");
 
   ServerProcess worker;
   std::string why;
@@ -561,9 +567,9 @@ TEST(ServerRealSimulatorTest, ARankedReplayOfTheRealGameVerifies) {
   ASSERT_EQ(ticket.status, 201);
   // Start EASY at once, then stand still until the bullets end the game.
   std::ofstream(folder / "play.txt") << "2\n1 Enter\n400\n";
-  const std::string record = std::string("cd ") + folder.path() + " && " + ZENVALO_SIM_PATH +
-                             " --input play.txt --ranked-clock " + std::to_string(ticket.body["clock"].get<long long>()) +
-                             " --write-replay game.replay > sim.out 2>&1";
+  const std::string record =
+      std::string("cd ") + folder.path() + " && " + ZENVALO_SIM_PATH + " --input play.txt --ranked-clock " +
+      std::to_string(ticket.body["clock"].get<long long>()) + " --write-replay game.replay > sim.out 2>&1";
   ASSERT_EQ(std::system(record.c_str()), 0) << readFile(folder / "sim.out");
   const std::string replay = readFile(folder / "game.replay");
   const long long passes = std::atoll(replay.c_str() + replay.rfind("@end ") + 5);
@@ -579,14 +585,16 @@ TEST(ServerOptionsTest, HelpAndRefusals) {
   TempFolder folder;
   const auto run = [&](const std::string& args) {
     const std::string out = folder / "out.txt";
-    const int status = std::system((std::string(VELSORA_SERVER_PATH) + " " + args + " > " + out + " 2>&1").c_str());
+    const int status =
+        std::system((std::string(VELSORA_SERVER_PATH) + " " + args + " > " + out + " 2>&1").c_str());
     return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out));
   };
   const auto help = run("--help");
   EXPECT_EQ(help.first, 0);
   EXPECT_NE(help.second.find("worker"), std::string::npos);
-  for (const char* bad : {"--bogus", "--workers many", "--listen nowhere", "--sim 1.0.0", "--sim 1.0.0=/nonexistent",
-                          "serve extra", "worker", "--web /nonexistent --db sqlite:/tmp/none"}) {
+  for (const char* bad :
+       {"--bogus", "--workers many", "--listen nowhere", "--sim 1.0.0", "--sim 1.0.0=/nonexistent", "serve extra",
+        "worker", "--web /nonexistent --db sqlite:/tmp/none"}) {
     const auto r = run(bad);
     EXPECT_EQ(r.first, 2) << bad << ": " << r.second;
     EXPECT_EQ(std::count(r.second.begin(), r.second.end(), '\n'), 1) << bad << ": " << r.second;

@@ -218,7 +218,7 @@ struct ReplaySpec {
   std::int64_t passes = 180;
   std::int64_t score = 1200;
   bool clockLines = true;
-  std::int64_t clockSkew = 0;    // added to every clock line
+  std::int64_t clockSkew = 0;     // added to every clock line
   bool everyPassNewKeys = false;  // a bot's input: a key change every pass
   int gameOvers = 1;
   std::string build = "release";

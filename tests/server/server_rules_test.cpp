@@ -28,7 +28,10 @@ const NameCase nameCases[] = {
     {"sixteen", "abcdefghijklmnop", true, "abcdefghijklmnop"},
     // e + combining acute is one code point after NFC: 16, not 17.
     {"combining mark composed", "abcdefghijklmnoe\xCC\x81", true, "abcdefghijklmno\xC3\xA9"},
-    {"German sharp s folds", "Stra\xC3\x9F" "e", true, "strasse"},
+    {"German sharp s folds",
+     "Stra\xC3\x9F"
+     "e",
+     true, "strasse"},
     {"too short", "ab", false, "shorter than 3"},
     {"too long", "abcdefghijklmnopq", false, "longer than 16"},
     {"leading space", " Zenko", false, "starts or ends"},
@@ -54,8 +57,10 @@ TEST(ServerRulesTest, PlayerNames) {
   for (const NameCase& c : nameCases) {
     const NameCheck r = checkPlayerName(c.input);
     EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.reason;
-    if (c.ok) EXPECT_EQ(r.key, c.keyOrReason) << c.name;
-    else EXPECT_NE(r.reason.find(c.keyOrReason), std::string::npos) << c.name << ": " << r.reason;
+    if (c.ok)
+      EXPECT_EQ(r.key, c.keyOrReason) << c.name;
+    else
+      EXPECT_NE(r.reason.find(c.keyOrReason), std::string::npos) << c.name << ": " << r.reason;
   }
 }
 
@@ -122,19 +127,23 @@ TEST(ServerRulesTest, Verdicts) {
   };
   const Case cases[] = {
       {"faithful", [](SimOutcome&, server::Run&) {}, RunState::Verified, ""},
-      {"refused file", [](SimOutcome& o, server::Run&) { o.report.error = "line 9: unknown line"; }, RunState::Rejected,
-       "refused the replay: line 9"},
-      {"mismatch", [](SimOutcome& o, server::Run&) { o.report.matched = false; }, RunState::Rejected, "does not match"},
+      {"refused file", [](SimOutcome& o, server::Run&) { o.report.error = "line 9: unknown line"; },
+       RunState::Rejected, "refused the replay: line 9"},
+      {"mismatch", [](SimOutcome& o, server::Run&) { o.report.matched = false; }, RunState::Rejected,
+       "does not match"},
       {"debug build", [](SimOutcome& o, server::Run&) { o.report.build = "debug"; }, RunState::Rejected, "debug"},
-      {"no checkpoints", [](SimOutcome& o, server::Run&) { o.report.checkpoints = 0; }, RunState::Rejected, "checkpoints"},
-      {"no game", [](SimOutcome& o, server::Run&) { o.report.games.clear(); }, RunState::Rejected, "0 finished games"},
-      {"two games", [](SimOutcome& o, server::Run&) { o.report.games.push_back(o.report.games[0]); }, RunState::Rejected,
-       "2 finished games"},
-      {"other difficulty", [](SimOutcome& o, server::Run&) { o.report.games[0].difficulty = "EASY"; }, RunState::Rejected,
-       "played on EASY, the ticket is for HARD"},
-      {"clock not checked", [](SimOutcome& o, server::Run&) { o.report.hasRankedClock = false; }, RunState::Rejected,
+      {"no checkpoints", [](SimOutcome& o, server::Run&) { o.report.checkpoints = 0; }, RunState::Rejected,
+       "checkpoints"},
+      {"no game", [](SimOutcome& o, server::Run&) { o.report.games.clear(); }, RunState::Rejected,
+       "0 finished games"},
+      {"two games", [](SimOutcome& o, server::Run&) { o.report.games.push_back(o.report.games[0]); },
+       RunState::Rejected, "2 finished games"},
+      {"other difficulty", [](SimOutcome& o, server::Run&) { o.report.games[0].difficulty = "EASY"; },
+       RunState::Rejected, "played on EASY, the ticket is for HARD"},
+      {"clock not checked", [](SimOutcome& o, server::Run&) { o.report.hasRankedClock = false; },
+       RunState::Rejected, "ticket's clock"},
+      {"another base", [](SimOutcome& o, server::Run&) { o.report.rankedBase = 78; }, RunState::Rejected,
        "ticket's clock"},
-      {"another base", [](SimOutcome& o, server::Run&) { o.report.rankedBase = 78; }, RunState::Rejected, "ticket's clock"},
       {"clock drifts",
        [](SimOutcome& o, server::Run&) {
          o.report.follows = false;
@@ -143,7 +152,8 @@ TEST(ServerRulesTest, Verdicts) {
        RunState::Rejected, "from pass 600"},
       {"faster than real time", [](SimOutcome&, server::Run& run) { run.uploadedAt -= 1; }, RunState::Rejected,
        "1200 passes take 20 s"},
-      {"wrong simulator", [](SimOutcome& o, server::Run&) { o.report.version = "1.0.1"; }, RunState::Error, "1.0.1"},
+      {"wrong simulator", [](SimOutcome& o, server::Run&) { o.report.version = "1.0.1"; }, RunState::Error,
+       "1.0.1"},
       {"crash, first try",
        [](SimOutcome& o, server::Run&) {
          o.reported = false;
