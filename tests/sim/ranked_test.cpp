@@ -193,8 +193,8 @@ TEST_P(RankedClockFaultTest, RefusedNamingThePassAndLine) {
   Folder f;
   writeText(f / "game.txt", extremeScript);
   Outcome o =
-      run(sim, {"--input", "game.txt", "--ranked-clock", std::to_string(writtenBase), "--write-replay", "w.replay"},
-          f);
+      run(sim,
+          {"--input", "game.txt", "--ranked-clock", std::to_string(writtenBase), "--write-replay", "w.replay"}, f);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string written = readText(f / "w.replay");
   const std::vector<ClockLine> clocks = clockLines(written);
@@ -202,7 +202,8 @@ TEST_P(RankedClockFaultTest, RefusedNamingThePassAndLine) {
   long long pass = 0;
   int line = 0;
   writeText(f / "r.replay", c.damage(written, clocks, pass, line));
-  const std::string where = "pass " + std::to_string(pass) + (line > 0 ? " (line " + std::to_string(line) + ")" : "");
+  const std::string where =
+      "pass " + std::to_string(pass) + (line > 0 ? " (line " + std::to_string(line) + ")" : "");
   const std::string reason = "does not match: " + where + ": " + c.words;
   const std::string ticket = std::to_string(writtenBase + c.ticketOffset);
 
@@ -263,8 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                      line = 0;
                      return withLine(t, cl[0].line, "# taken out");
                    },
-                   0, "the clock is read with no @clock line before it; the ticket's clock gives " +
-                          std::to_string(writtenBase)},
+                   0,
+                   "the clock is read with no @clock line before it; the ticket's clock gives " +
+                       std::to_string(writtenBase)},
         // A line the next one replaces before the same pass is a line too.
         ClockFault{"ReplacedClockLineOff",
                    [](const std::string& t, const std::vector<ClockLine>& cl, long long& pass, int& line) {
@@ -333,8 +335,13 @@ TEST(RankedVerifyTest, RefusedFilesGiveAJsonVerdict) {
 // control characters escaped, UTF-8 kept, anything else as U+FFFD, one line.
 TEST(RankedVerifyTest, HostileFileNamesComeOutAsValidJson) {
   Folder f;
-  const std::string name =
-      std::string("q\"b\\s\nn\tt\x01" "c\x7f" "d\xff" "e\xc0\xaf" "f\xed\xa0\x80" "g\xc3\xa9h\xe6\x97\xa5i\xf0\x9f\x8e\xae.replay");
+  const std::string name = std::string(
+      "q\"b\\s\nn\tt\x01"
+      "c\x7f"
+      "d\xff"
+      "e\xc0\xaf"
+      "f\xed\xa0\x80"
+      "g\xc3\xa9h\xe6\x97\xa5i\xf0\x9f\x8e\xae.replay");
   const std::string escaped =
       "\"q\\\"b\\\\s\\nn\\tt\\u0001c\\u007fd\\ufffde\\ufffd\\ufffdf\\ufffd\\ufffd\\ufffdg\xc3\xa9h\xe6\x97\xa5i"
       "\xf0\x9f\x8e\xae.replay\"";
@@ -351,8 +358,9 @@ TEST(RankedVerifyTest, HostileFileNamesComeOutAsValidJson) {
   o = run(sim, {"--verify", name, "--json"}, f);
   EXPECT_EQ(o.status, 2) << o.err;
   verdictOf(o);
-  EXPECT_EQ(o.out.rfind("{\"file\":" + escaped + ",\"matched\":false,\"error\":\"cannot read input script 'q\\\"b", 0),
-            0u)
+  EXPECT_EQ(
+      o.out.rfind("{\"file\":" + escaped + ",\"matched\":false,\"error\":\"cannot read input script 'q\\\"b", 0),
+      0u)
       << o.out;
 }
 
@@ -372,8 +380,8 @@ TEST_P(RankedOptionTest, RefusedInOneLine) {
   Folder f;
   writeText(f / "game.txt", extremeScript);
   writeText(f / "clock.txt", "2\n1 Left\n1\n@clock 5\n1 Enter\n100\n");
-  writeText(f / "game.replay", "velsora-replay 2\n@version " + version +
-                                   "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n3\n@end 3\n");
+  writeText(f / "game.replay",
+            "velsora-replay 2\n@version " + version + "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n3\n@end 3\n");
   const Outcome o = run(sim, c.args, f);
   EXPECT_EQ(o.status, 2) << o.err;
   EXPECT_EQ(o.out, "");
@@ -389,11 +397,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionFault{"TicketNegative",
                     {"--verify", "game.replay", "--ranked-clock", "-1"},
                     "--ranked-clock needs a whole number from 0 to 4294967295, got '-1'"},
-        OptionFault{"TicketTooLarge", {"--verify", "game.replay", "--ranked-clock", "4294967296"}, "got '4294967296'"},
+        OptionFault{
+            "TicketTooLarge", {"--verify", "game.replay", "--ranked-clock", "4294967296"}, "got '4294967296'"},
         OptionFault{"TicketNotANumber", {"--verify", "game.replay", "--ranked-clock", "12s"}, "got '12s'"},
         OptionFault{"TicketWithSign", {"--verify", "game.replay", "--ranked-clock", "+5"}, "got '+5'"},
         OptionFault{"TicketEmpty", {"--verify", "game.replay", "--ranked-clock="}, "got ''"},
-        OptionFault{"TicketAlone", {"--input", "game.txt", "--ranked-clock", "5"},
+        OptionFault{"TicketAlone",
+                    {"--input", "game.txt", "--ranked-clock", "5"},
                     "--ranked-clock goes with --verify or --write-replay"},
         OptionFault{"TicketAndClock",
                     {"--input", "game.txt", "--ranked-clock", "5", "--clock", "5", "--write-replay", "out.replay"},
@@ -406,10 +416,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionFault{"WriteWithVerify",
                     {"--verify", "game.replay", "--write-replay", "out.replay"},
                     "--verify excludes --write-replay"},
-        OptionFault{"WriteWithoutInput", {"--write-replay", "out.replay"}, "--write-replay needs --input or --bot"},
-        OptionFault{"WriteOverTheScript",
-                    {"--input", "game.txt", "--write-replay", "./game.txt"},
-                    "which the run reads"},
+        OptionFault{
+            "WriteWithoutInput", {"--write-replay", "out.replay"}, "--write-replay needs --input or --bot"},
+        OptionFault{
+            "WriteOverTheScript", {"--input", "game.txt", "--write-replay", "./game.txt"}, "which the run reads"},
         OptionFault{"WriteFromAReplay",
                     {"--input", "game.replay", "--write-replay", "out.replay"},
                     "game.replay: line 1: --write-replay plays a plain input script"},

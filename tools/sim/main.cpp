@@ -281,7 +281,8 @@ void checkTicketClock(long long pass, const ReplayClock* line, std::int64_t read
 std::int64_t simulatedClock() {
   long long n = headless::pass();
   const ReplayClock* line = run.script.replay.clockLineForPass(n);
-  const std::int64_t clock = line != nullptr ? line->seconds : static_cast<std::int64_t>(run.clockStart + n / run.fps);
+  const std::int64_t clock =
+      line != nullptr ? line->seconds : static_cast<std::int64_t>(run.clockStart + n / run.fps);
   if (run.rankedCheck) checkTicketClock(n, line, clock);
   run.output.readClock(clock);
   return clock;
@@ -473,8 +474,8 @@ std::string firstMismatch(const ReplayTable& finalTable, ClockDifference& clock)
     return "does not match: " + why;
   }
   if (replay.rankingLine != 0 && replay.ranking != finalTable) {
-    return "does not match: line " + std::to_string(replay.rankingLine) + ": the recording ends with the ranking " +
-           tableText(replay.ranking);
+    return "does not match: line " + std::to_string(replay.rankingLine) +
+           ": the recording ends with the ranking " + tableText(replay.ranking);
   }
   return "";
 }
@@ -696,7 +697,8 @@ int main(int argc, char** argv) {
     return fail("--verify excludes --input, --bot and --record");
   if (opt.verify && opt.writeReplay) return fail("--verify excludes --write-replay");
   if (opt.json && !opt.verify) return fail("--json goes with --verify");
-  if (opt.json && ((opt.trace && std::strcmp(opt.trace, "-") == 0) || (opt.calls && std::strcmp(opt.calls, "-") == 0)))
+  if (opt.json &&
+      ((opt.trace && std::strcmp(opt.trace, "-") == 0) || (opt.calls && std::strcmp(opt.calls, "-") == 0)))
     return fail("--json prints on standard output: --trace and --calls need a file");
   if (opt.ranked && !opt.verify && !opt.writeReplay)
     return fail("--ranked-clock goes with --verify or --write-replay");
