@@ -37,20 +37,22 @@ std::int64_t scoreOf(int index) { return 1000 + 10 * index; }
 
 // The verifier every server and worker runs: the stand-in simulator after
 // SCALE_SIM_DELAY seconds, with a "start" and a "done" line per run in
-// SCALE_SIM_LOG ($PPID is the verifying process: a worker or a server).
+// SCALE_SIM_LOG ($PPID is the verifying process, a worker or a server; $$
+// the simulator's own process group, as the server starts it).
 const char* const SlowSimScript =
     "#!/bin/sh\n"
     "run=$(sed -n 's/^# scale-run //p' \"$2\")\n"
-    "echo \"start $PPID $run\" >> \"$SCALE_SIM_LOG\"\n"
+    "echo \"start $PPID $$ $run\" >> \"$SCALE_SIM_LOG\"\n"
     "sleep \"$SCALE_SIM_DELAY\"\n"
     "\"$FAKE_SIM\" \"$@\"\n"
     "status=$?\n"
-    "echo \"done $PPID $run\" >> \"$SCALE_SIM_LOG\"\n"
+    "echo \"done $PPID $$ $run\" >> \"$SCALE_SIM_LOG\"\n"
     "exit $status\n";
 
 struct SimEvent {
   std::string what;  // "start" or "done"
   long long process = 0;
+  long long simulator = 0;
   int run = -1;  // the replay's index
 };
 
@@ -60,7 +62,7 @@ std::vector<SimEvent> simEvents(const std::string& path) {
   for (std::string line; std::getline(lines, line);) {
     SimEvent e;
     std::istringstream fields(line);
-    if (fields >> e.what >> e.process >> e.run) events.push_back(e);
+    if (fields >> e.what >> e.process >> e.simulator >> e.run) events.push_back(e);
   }
   return events;
 }
@@ -300,15 +302,22 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
   if (HasFatalFailure()) return;
   const long long killed = worker1.pid();
   int victim = -1;
+  long long orphan = 0;
   const std::string simLog = folder_ / "sim.log";
   for (const auto deadline = Clock::now() + std::chrono::seconds(30); victim < 0 && Clock::now() < deadline;) {
     for (const SimEvent& e : simEvents(simLog)) {
-      if (e.what == "start" && e.process == killed) victim = e.run;
+      if (e.what == "start" && e.process == killed) {
+        victim = e.run;
+        orphan = e.simulator;
+      }
     }
     if (victim < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_GE(victim, 0) << "worker 1 started no simulator within 30 s\n" << logs();
   worker1.kill9();
+  // Its simulator outlives it (a group of its own, no parent to end it); it
+  // would end by itself in a few seconds, but this test started it.
+  if (orphan > 1) kill(static_cast<pid_t>(-orphan), SIGKILL);
   const long long victimRun = plan[static_cast<std::size_t>(victim)].run;
   {
     const Reply r = patientGet(*cb, "/api/v1/runs/" + std::to_string(victimRun));
