@@ -4,10 +4,11 @@
 // restarted while runs wait; every accepted run must still end verified or
 // refused, once, with nothing lost, within a deadline.
 //
-// The verifier is the stand-in simulator behind a small shell wrapper that
-// takes its time (so there is a "mid-run" to kill in) and notes in a log
-// which process started it for which run and when it finished: the log is
-// how the test tells a run verified once from a run verified twice.
+// The replays are the game's own, played by zenvalo-sim on each ticket's
+// clock. The verifier is the same simulator behind a small shell wrapper
+// that takes its time (so there is a "mid-run" to kill in) and notes in a
+// log which process started it for which run and when it finished: the log
+// is how the test tells a run verified once from a run verified twice.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -27,33 +28,47 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string Version = VELSORA_VERSION_TEXT;
-const char* const Difficulties[] = {"EASY", "NORMAL", "HARD", "EXTREME"};
-constexpr int Players = 5;
-constexpr int Runs = Players * 4;  // one ticket per player and difficulty, all open at once
-constexpr int FirstBatch = 16;     // uploaded before any verifier runs; the rest after the faults
-// Every fifth replay does not match its checkpoints: refused, not lost.
-bool refusedRun(int index) { return index % 5 == 4; }
-std::int64_t scoreOf(int index) { return 1000 + 10 * index; }
 
-// The verifier every server and worker runs: the stand-in simulator after
+// Input scripts that pick a difficulty on a fresh title page, run left and
+// stand still: the game was over before the script ended on each of 400
+// random clocks tried (EASY and NORMAL often outlive such a script).
+struct Game {
+  const char* difficulty;
+  const char* script;
+};
+const Game Games[] = {{"HARD", "2\n1 Right\n1\n1 Right\n1\n1 Enter\n100 Left\n400\n"},
+                      {"EXTREME", "2\n1 Left\n1\n1 Enter\n100 Left\n400\n"}};
+constexpr int Players = 10;
+constexpr int Runs = Players * 2;  // one ticket per player and difficulty, all open at once
+constexpr int FirstBatch = 16;     // uploaded before any verifier runs; the rest after the faults
+// Every fifth replay has a checkpoint changed: refused, not lost.
+bool refusedRun(int index) { return index % 5 == 4; }
+
+// The verifier every server and worker runs: the simulator after
 // SCALE_SIM_DELAY seconds, with a "start" and a "done" line per run in
 // SCALE_SIM_LOG ($PPID is the verifying process, a worker or a server; $$
-// the simulator's own process group, as the server starts it).
+// the simulator's own process group, as the server starts it). A run is
+// known by its ticket's clock.
 const char* const SlowSimScript =
     "#!/bin/sh\n"
-    "run=$(sed -n 's/^# scale-run //p' \"$2\")\n"
-    "echo \"start $PPID $$ $run\" >> \"$SCALE_SIM_LOG\"\n"
+    "clock=\n"
+    "previous=\n"
+    "for arg in \"$@\"; do\n"
+    "  [ \"$previous\" = --ranked-clock ] && clock=$arg\n"
+    "  previous=$arg\n"
+    "done\n"
+    "echo \"start $PPID $$ $clock\" >> \"$SCALE_SIM_LOG\"\n"
     "sleep \"$SCALE_SIM_DELAY\"\n"
-    "\"$FAKE_SIM\" \"$@\"\n"
+    "\"$SIMULATOR\" \"$@\"\n"
     "status=$?\n"
-    "echo \"done $PPID $$ $run\" >> \"$SCALE_SIM_LOG\"\n"
+    "echo \"done $PPID $$ $clock\" >> \"$SCALE_SIM_LOG\"\n"
     "exit $status\n";
 
 struct SimEvent {
   std::string what;  // "start" or "done"
   long long process = 0;
   long long simulator = 0;
-  int run = -1;  // the replay's index
+  long long clock = -1;  // the run's ticket's
 };
 
 std::vector<SimEvent> simEvents(const std::string& path) {
@@ -62,7 +77,7 @@ std::vector<SimEvent> simEvents(const std::string& path) {
   for (std::string line; std::getline(lines, line);) {
     SimEvent e;
     std::istringstream fields(line);
-    if (fields >> e.what >> e.process >> e.simulator >> e.run) events.push_back(e);
+    if (fields >> e.what >> e.process >> e.simulator >> e.clock) events.push_back(e);
   }
   return events;
 }
@@ -169,11 +184,48 @@ long long queueOf(Client& client) {
 
 struct Planned {
   int player = 0;
-  int difficulty = 0;
+  const Game* game = nullptr;
   std::string ticket;
   std::uint32_t clock = 0;
-  long long run = 0;  // the server's id once accepted
+  std::string replay;
+  long long score = 0;  // the replay's game over
+  long long run = 0;    // the server's id once accepted
 };
+
+// Plays `script` on `clock` with the simulator in a fresh folder (so the
+// game starts from an empty table) and gives the replay it writes; empty
+// with `why` when it fails.
+std::string recordReplay(const std::string& folder, const char* script, std::uint32_t clock, std::string& why) {
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/play.txt") << script;
+  const std::string command = "cd '" + folder + "' && '" + ZENVALO_SIM_PATH +
+                              "' --input play.txt --ranked-clock " + std::to_string(clock) +
+                              " --write-replay game.replay > sim.out 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    why = "zenvalo-sim did not record: " + readFile(folder + "/sim.out");
+    return "";
+  }
+  return readFile(folder + "/game.replay");
+}
+
+// The value of a replay's only `@gameover` line; -1 when it holds none or
+// more than one.
+long long gameOverScore(const std::string& replay) {
+  const std::size_t at = replay.find("\n@gameover ");
+  if (at == std::string::npos || replay.find("\n@gameover ", at + 1) != std::string::npos) return -1;
+  return std::atoll(replay.c_str() + at + 11);
+}
+
+// The replay with the last digit of its first checkpoint's hash changed:
+// still a well-formed file, but not the game it claims.
+std::string withWrongCheckpoint(std::string replay) {
+  const std::size_t at = replay.find("\n@check ");
+  if (at == std::string::npos) return replay;
+  const std::size_t end = replay.find('\n', at + 1);
+  char& digit = replay[end - 1];
+  digit = digit == '0' ? '1' : '0';
+  return replay;
+}
 
 class ScaleOutTest : public ::testing::Test {
  protected:
@@ -193,7 +245,7 @@ class ScaleOutTest : public ::testing::Test {
 
   std::map<std::string, std::string> env(const char* delaySeconds) const {
     return {{"PGPASSWORD", sharedPostgres().password()},
-            {"FAKE_SIM", FAKE_SIM_PATH},
+            {"SIMULATOR", ZENVALO_SIM_PATH},
             {"SCALE_SIM_LOG", folder_ / "sim.log"},
             {"SCALE_SIM_DELAY", delaySeconds}};
   }
@@ -246,34 +298,42 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
     ASSERT_FALSE(tokens.back().empty()) << "player " << p;
   }
   std::vector<Planned> plan;
+  std::map<long long, int> byClock;  // how the verifier's log names a run
   for (int p = 0; p < Players; ++p) {
-    for (int d = 0; d < 4; ++d) {
+    for (const Game& game : Games) {
       Planned run;
       run.player = p;
-      run.difficulty = d;
-      const Reply t = ((p + d) % 2 ? *cb : *ca).ticket(tokens[p], Difficulties[d]);
+      run.game = &game;
+      const Reply t = (plan.size() % 2 ? *cb : *ca).ticket(tokens[static_cast<std::size_t>(p)], game.difficulty);
       ASSERT_EQ(t.status, 201) << t.text;
       run.ticket = t.body.value("ticket", "");
       run.clock = t.body.value("clock", 0u);
+      ASSERT_TRUE(byClock.emplace(run.clock, static_cast<int>(plan.size())).second) << "two tickets, one clock";
       plan.push_back(run);
     }
   }
-  // A second of play (60 passes) must have passed since the last ticket
-  // before its replay can count: the server has no clock a test could set.
-  const auto playable = Clock::now() + std::chrono::milliseconds(1000 + 200);
+  // A replay counts only when its passes, at 60 a second, could have been
+  // played since its ticket: the server has no clock a test could set, so
+  // the uploads wait that long after the last ticket.
+  const auto lastTicket = Clock::now();
+  long long longest = 0;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    Planned& run = plan[i];
+    std::string why;
+    run.replay = recordReplay(folder_ / ("game" + std::to_string(i)), run.game->script, run.clock, why);
+    ASSERT_FALSE(run.replay.empty()) << why;
+    run.score = gameOverScore(run.replay);
+    ASSERT_GE(run.score, 0) << "the script did not end exactly one game on clock " << run.clock << ":\n"
+                            << run.replay;
+    longest = std::max(longest, std::atoll(run.replay.c_str() + run.replay.rfind("\n@end ") + 6));
+    if (refusedRun(static_cast<int>(i))) run.replay = withWrongCheckpoint(run.replay);
+  }
+  const auto playable = lastTicket + std::chrono::milliseconds(longest * 1000 / 60 + 500);
 
   std::set<long long> accepted;
   auto upload = [&](int index, Client& client) {
     Planned& run = plan[static_cast<std::size_t>(index)];
-    ReplaySpec spec;
-    spec.clock = run.clock;
-    spec.passes = 60;
-    spec.score = scoreOf(index);
-    spec.version = Version;
-    spec.nonce = "scale-run " + std::to_string(index);
-    spec.directives = std::string("# fake-sim: difficulty ") + Difficulties[run.difficulty] + "\n" +
-                      (refusedRun(index) ? "# fake-sim: mismatch\n" : "");
-    const Reply r = client.upload(tokens[static_cast<std::size_t>(run.player)], run.ticket, makeReplay(spec));
+    const Reply r = client.upload(tokens[static_cast<std::size_t>(run.player)], run.ticket, run.replay);
     ASSERT_EQ(r.status, 202) << "run " << index << ": " << r.text;
     run.run = r.body.value("run", 0LL);
     EXPECT_TRUE(accepted.insert(run.run).second) << "run " << index << " got the id of another: " << run.run;
@@ -306,8 +366,8 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
   const std::string simLog = folder_ / "sim.log";
   for (const auto deadline = Clock::now() + std::chrono::seconds(30); victim < 0 && Clock::now() < deadline;) {
     for (const SimEvent& e : simEvents(simLog)) {
-      if (e.what == "start" && e.process == killed) {
-        victim = e.run;
+      if (e.what == "start" && e.process == killed && byClock.count(e.clock)) {
+        victim = byClock[e.clock];
         orphan = e.simulator;
       }
     }
@@ -363,7 +423,8 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
         EXPECT_EQ(r.body.value("score", -1LL), 0) << r.text;
       } else {
         EXPECT_EQ(r.body.value("state", ""), "verified") << "run " << i << ": " << r.text;
-        EXPECT_EQ(r.body.value("score", -1LL), scoreOf(i)) << "run " << i << ": " << r.text;
+        EXPECT_EQ(r.body.value("score", -1LL), plan[static_cast<std::size_t>(i)].score)
+            << "run " << i << ": " << r.text;
       }
     }
   }
@@ -377,9 +438,11 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
   ASSERT_TRUE(store) << error;
   std::map<int, int> starts, killedStarts, seenThrough;
   for (const SimEvent& e : simEvents(simLog)) {
-    if (e.what == "start") ++starts[e.run];
-    if (e.what == "start" && e.process == killed) ++killedStarts[e.run];
-    if (e.what == "done" && e.process != killed) ++seenThrough[e.run];
+    ASSERT_EQ(byClock.count(e.clock), 1u) << "a simulator for no run of this test: clock " << e.clock;
+    const int i = byClock[e.clock];
+    if (e.what == "start") ++starts[i];
+    if (e.what == "start" && e.process == killed) ++killedStarts[i];
+    if (e.what == "done" && e.process != killed) ++seenThrough[i];
   }
   for (int i = 0; i < Runs; ++i) {
     const std::optional<server::Run> run = store->run(plan[static_cast<std::size_t>(i)].run);
@@ -393,12 +456,13 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
 
   // One board, the same through both servers: each player's EXTREME run,
   // but for the refused one.
+  // Equal scores keep the order of upload, which is the order of the plan.
   json expected = json::array();
-  for (int p = 0; p < Players; ++p) {
-    const int index = p * 4 + 3;
-    if (!refusedRun(index)) expected.push_back({"scale player " + std::to_string(p), scoreOf(index)});
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (std::string(plan[i].game->difficulty) == "EXTREME" && !refusedRun(static_cast<int>(i)))
+      expected.push_back({"scale player " + std::to_string(plan[i].player), plan[i].score});
   }
-  std::sort(expected.begin(), expected.end(), [](const json& l, const json& r) { return l[1] > r[1]; });
+  std::stable_sort(expected.begin(), expected.end(), [](const json& l, const json& r) { return l[1] > r[1]; });
   for (Client* client : {ca.get(), cb.get()}) {
     const Reply board = patientGet(*client, "/api/v1/boards/EXTREME");
     ASSERT_EQ(board.status, 200) << board.text;
