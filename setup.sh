@@ -6,7 +6,8 @@
 #                       build: test-linux, then test-windows, then test-web
 #   ./setup.sh test-linux  the Linux build's tests (also under AddressSanitizer
 #                       and UBSan)
-#   ./setup.sh bench    install what is missing, build, run the benchmarks
+#   ./setup.sh bench    install what is missing, build, run the benchmarks (the
+#                       scoreboard server's too: bench/server/run.sh)
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
 #   ./setup.sh windows  install what is missing, cross-build the Windows game:
@@ -94,7 +95,7 @@ case "$action" in
     command -v node >/dev/null || packages+=(nodejs)
     ;;
   test-linux) packages+=("${test_packages[@]}") ;;
-  bench) packages+=("${bench_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}" "${server_packages[@]}" postgresql-15) ;;
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
   test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
@@ -204,7 +205,7 @@ case "$action" in
     runTests build-sanitize
     ;;
   bench)
-    build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON
+    build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON -DVELSORA_SERVER=ON
     xvfb-run -a -s "-screen 0 1024x768x24" bench/run.sh build-bench
     ;;
   package)
