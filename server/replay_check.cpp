@@ -3,6 +3,8 @@
 // names the same line the simulator would.
 #include "server/replay_check.h"
 
+#include <utility>
+
 #include "shell/replay/input_script.h"
 
 namespace server {
@@ -35,11 +37,19 @@ UploadCheck checkUpload(const std::string& bytes, std::uint32_t ticketClock) {
   }
   // Each @clock line holds from the pass after it on; in a ranked game that
   // pass's clock is the ticket's clock plus whole seconds at 60 a second.
+  // Every line counts, as the simulator holds them: of several lines before
+  // one pass the reader keeps the last, the first and the first that differs
+  // from the first, and a file whose last line alone is right is still off
+  // the ticket's clock.
   for (const ReplayClock& clock : info.clocks) {
     const std::int64_t want = rankedClockAt(ticketClock, clock.afterPasses + 1);
-    if (clock.seconds != want) {
-      c.reason = "the @clock line after pass " + std::to_string(clock.afterPasses) + " reads " +
-                 std::to_string(clock.seconds) + "; the ticket's clock gives " + std::to_string(want);
+    const std::pair<int, std::int64_t> lines[] = {
+        {clock.firstLine, clock.firstSeconds}, {clock.strayLine, clock.straySeconds}, {clock.line, clock.seconds}};
+    for (const auto& [line, seconds] : lines) {
+      if (line == 0 || seconds == want) continue;
+      c.reason = "line " + std::to_string(line) + ": the @clock line after pass " +
+                 std::to_string(clock.afterPasses) + " reads " + std::to_string(seconds) +
+                 "; the ticket's clock gives " + std::to_string(want);
       return c;
     }
   }

@@ -15,6 +15,15 @@ Verdict rejected(const std::string& reason) {
   return v;
 }
 
+// The simulator's own words after "does not match: " name the line and
+// both values; without them, the pass.
+std::string clockDiffers(const SimReport& r) {
+  const std::string prefix = "does not match: ";
+  if (r.reason.compare(0, prefix.size(), prefix) == 0)
+    return "the game's clock differs from the ticket's: " + r.reason.substr(prefix.size());
+  return "the game's clock differs from the ticket's from pass " + std::to_string(r.firstDiffering);
+}
+
 }  // namespace
 
 const char* difficultyName(Difficulty d) {
@@ -73,6 +82,10 @@ Verdict judgeRun(const SimOutcome& outcome, const Run& run, const Ticket& ticket
   }
   const SimReport& r = outcome.report;
   if (!r.error.empty()) return rejected("the simulator refused the replay: " + r.error);
+  // A game off the ticket's clock is no match to the simulator either, but
+  // the player should hear the clock, not a checkpoint, is what differs.
+  if (r.hasRankedClock && r.rankedBase == static_cast<std::int64_t>(ticket.clock) && !r.follows)
+    return rejected(clockDiffers(r));
   if (!r.matched)
     return rejected("the replay does not match its own record: " + (r.reason.empty() ? "no reason" : r.reason));
   if (r.version != run.version) {
@@ -92,8 +105,6 @@ Verdict judgeRun(const SimOutcome& outcome, const Run& run, const Ticket& ticket
                     difficultyName(ticket.difficulty));
   if (!r.hasRankedClock || r.rankedBase != static_cast<std::int64_t>(ticket.clock))
     return rejected("the simulator did not check the ticket's clock");
-  if (!r.follows)
-    return rejected("the game's clock differs from the ticket's from pass " + std::to_string(r.firstDiffering));
   // Passes take a sixtieth of a second each: a replay cannot have been
   // played faster than that since the ticket was issued.
   const std::int64_t playedMs = r.passes * 1000 / 60;

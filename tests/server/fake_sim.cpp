@@ -98,19 +98,37 @@ int main(int argc, char** argv) {
   nlohmann::json games = nlohmann::json::array();
   for (const ReplayGameOver& g : info.gameOvers)
     games.push_back({{"difficulty", difficulty}, {"score", score >= 0 ? score : g.score}, {"pass", g.pass}});
-  bool follows = !info.clocks.empty();
-  long long firstDiffering = info.clocks.empty() ? 1 : 0;
+  // The ranked clock as the real simulator holds it: every @clock line (the
+  // first of several before one pass, and the first that differs from it),
+  // and a clock read before any line is off the ticket's clock too. Off it,
+  // the replay does not match and the reason names the pass.
+  long long firstDiffering = 0;
+  std::string reason;
+  if (info.clocks.empty()) {
+    firstDiffering = 1;
+    reason = "does not match: pass 1: the clock is read with no @clock line before it; the ticket's clock gives " +
+             std::to_string(base);
+  }
   for (const ReplayClock& c : info.clocks) {
-    if (c.seconds != base + (c.afterPasses + 1) / 60) {
-      follows = false;
-      firstDiffering = c.afterPasses + 1;
-      break;
-    }
+    const long long want = base + (c.afterPasses + 1) / 60;
+    const bool firstOff = c.firstSeconds != want;
+    if (!firstOff && c.strayLine == 0) continue;
+    firstDiffering = c.afterPasses + 1;
+    reason = "does not match: pass " + std::to_string(firstDiffering) + " (line " +
+             std::to_string(firstOff ? c.firstLine : c.strayLine) + "): the clock reads " +
+             std::to_string(firstOff ? c.firstSeconds : c.straySeconds) + " but the ticket's clock gives " +
+             std::to_string(want);
+    break;
+  }
+  if (reason.empty() && mismatch) {
+    reason =
+        "does not match: pass 60 (line 7): the state differs from the recorded checkpoint; the keys or the "
+        "clock before it differ from the recording's";
   }
   nlohmann::json report{
       {"file", file},
-      {"matched", !mismatch},
-      {"reason", mismatch ? "pass 60 (line 7): the state differs from the recorded checkpoint" : ""},
+      {"matched", reason.empty()},
+      {"reason", reason},
       {"version", info.header.gameVersion},
       {"build", info.header.build},
       {"passes", script.totalPasses},
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
       {"checkpoints", info.checks.size()},
       {"keyChanges", keyChanges},
       {"ranking", nlohmann::json::array()},
-      {"rankedClock", {{"base", base}, {"follows", follows}, {"firstDiffering", firstDiffering}}}};
+      {"rankedClock", {{"base", base}, {"follows", firstDiffering == 0}, {"firstDiffering", firstDiffering}}}};
   std::printf("%s\n", report.dump().c_str());
-  return mismatch ? 1 : 0;
+  return reason.empty() ? 0 : 1;
 }

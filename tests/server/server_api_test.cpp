@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "server_harness.h"
 
@@ -527,7 +530,12 @@ TEST_P(ServerApiTest, TheBoardPageStandsAlone) {
   for (const char* present : {"name=\"viewport\"", "/play/#replay=", "zenvalo-sim --verify", "textContent",
                               "who pressed the keys", "EXTREME", "daily"})
     EXPECT_NE(html.find(present), std::string::npos) << present;
-  EXPECT_EQ(client_->get("/play/").status, 404);  // no web build given here
+  // No game under /play/ in a web folder without one. (Left to its default,
+  // the server serves the build-web/ beside the sources whenever one has
+  // been built there.)
+  std::filesystem::create_directories(folder_ / "no-game");
+  restart({"--web", folder_ / "no-game"});
+  EXPECT_EQ(client_->get("/play/").status, 404);
 }
 
 TEST_P(ServerApiTest, TheWebBuildIsServedUnderPlay) {
@@ -545,41 +553,151 @@ TEST_P(ServerApiTest, TheWebBuildIsServedUnderPlay) {
 INSTANTIATE_TEST_SUITE_P(Databases, ServerApiTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// The real simulator, once it verifies ranked replays: a game played on a
-// ticket's clock, recorded by the simulator, verified by the server.
-TEST(ServerRealSimulatorTest, ARankedReplayOfTheRealGameVerifies) {
-  TempFolder folder;
-  {
-    // Does this simulator know ranked clocks yet?
-    const std::string help = folder / "help.txt";
-    const std::string command = std::string(ZENVALO_SIM_PATH) + " --help > " + help + " 2>&1";
-    if (std::system(command.c_str()) < 0 || readFile(help).find("--ranked-clock") == std::string::npos)
-      GTEST_SKIP() << "this zenvalo-sim has no --ranked-clock yet";
+// The real simulator: games played on a ticket's clock and written as
+// replays by zenvalo-sim, uploaded, and verified by zenvalo-sim again in the
+// server's worker, over each database.
+class ServerRealSimulatorTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    database_ = databaseFor(GetParam(), folder_, why);
+    if (database_.empty()) GTEST_SKIP() << why;
+    // The server verifies with this build's simulator, as it does by default.
+    ASSERT_TRUE(server_.start({"--db", database_, "--workers", "1"}, {{"XDG_DATA_HOME", folder_.path()}},
+                              folder_ / "server.log", why))
+        << why;
+    client_ = std::make_unique<Client>(server_.port());
   }
-  ServerProcess server;
-  std::string why;
-  ASSERT_TRUE(server.start({"--db", "sqlite:" + (folder / "s.sqlite"), "--workers", "1"},
-                           {{"XDG_DATA_HOME", folder.path()}}, folder / "server.log", why))
-      << why;
-  Client client(server.port());
-  const std::string token = client.player("RealGame");
-  const Reply ticket = client.ticket(token, "EASY");
-  ASSERT_EQ(ticket.status, 201);
-  // Start EASY at once, then stand still until the bullets end the game.
-  std::ofstream(folder / "play.txt") << "2\n1 Enter\n400\n";
-  const std::string record =
-      std::string("cd ") + folder.path() + " && " + ZENVALO_SIM_PATH + " --input play.txt --ranked-clock " +
-      std::to_string(ticket.body["clock"].get<long long>()) + " --write-replay game.replay > sim.out 2>&1";
-  ASSERT_EQ(std::system(record.c_str()), 0) << readFile(folder / "sim.out");
-  const std::string replay = readFile(folder / "game.replay");
-  const long long passes = std::atoll(replay.c_str() + replay.rfind("@end ") + 5);
-  std::this_thread::sleep_for(std::chrono::milliseconds(passes * 1000 / 60 + 200));
-  const Reply up = client.upload(token, ticket.body["ticket"], replay);
-  ASSERT_EQ(up.status, 202) << up.text;
-  const Reply r = client.awaitRun(up.body["run"], 120);
-  EXPECT_EQ(r.body["state"], "verified") << r.text << readFile(folder / "server.log");
-  EXPECT_GT(r.body["score"].get<long long>(), -1);
+
+  // Plays `script` with the simulator from a fresh program on `clock` and
+  // returns the replay it wrote (empty on failure, with its output in `why`).
+  std::string record(const std::string& name, const std::string& script, long long clock, std::string& why) {
+    std::ofstream(folder_ / (name + ".txt")) << script;
+    const std::string command = "cd " + folder_.path() + " && " + ZENVALO_SIM_PATH + " --input " + name +
+                                ".txt --ranked-clock " + std::to_string(clock) + " --write-replay " + name +
+                                ".replay > " + name + ".out 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      why = readFile(folder_ / (name + ".out"));
+      return "";
+    }
+    return readFile(folder_ / (name + ".replay"));
+  }
+
+  TempFolder folder_;
+  std::string database_;
+  ServerProcess server_;
+  std::unique_ptr<Client> client_;
+};
+
+// The value after `tag` on the first line starting with it, or -1.
+long long valueOf(const std::string& replay, const std::string& tag) {
+  const std::size_t at = replay.find("\n" + tag + " ");
+  return at == std::string::npos ? -1 : std::atoll(replay.c_str() + at + 1 + tag.size() + 1);
 }
+
+// The replay's lines, without their line ends.
+std::vector<std::string> linesOf(const std::string& replay) {
+  std::vector<std::string> lines;
+  std::istringstream in(replay);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The line number (1 for the first) of the `index`-th line (0 for the
+// first) starting with `tag`, or 0.
+int lineOf(const std::string& replay, const std::string& tag, int index) {
+  const std::vector<std::string> lines = linesOf(replay);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].rfind(tag + " ", 0) == 0 && index-- == 0) return static_cast<int>(n + 1);
+  }
+  return 0;
+}
+
+std::string lineAt(const std::string& replay, int number) { return linesOf(replay).at(number - 1); }
+
+// The replay with line `number` replaced by `line`.
+std::string withLine(const std::string& replay, int number, const std::string& line) {
+  std::string out;
+  int n = 0;
+  for (const std::string& l : linesOf(replay)) out += (++n == number ? line : l) + "\n";
+  return out;
+}
+
+TEST_P(ServerRealSimulatorTest, ARealRankedGameVerifiesAndForgedCopiesAreRefused) {
+  // Two players on EXTREME at once, so both games' play time passes together.
+  const std::string player = client_->player("RealGame"), other = client_->player("Tamperer");
+  const Reply ticket = client_->ticket(player), otherTicket = client_->ticket(other);
+  ASSERT_EQ(ticket.status, 201) << ticket.text;
+  ASSERT_EQ(otherTicket.status, 201) << otherTicket.text;
+  const auto issued = std::chrono::steady_clock::now();
+
+  // EXTREME (one move left of EASY on a fresh title page), then left into
+  // the shots: a graze or two and a game over within a few seconds.
+  const std::string script = "2\n1 Left\n1\n1 Enter\n100 Left\n300\n";
+  std::string why;
+  const std::string replay = record("game", script, ticket.body["clock"].get<long long>(), why);
+  ASSERT_FALSE(replay.empty()) << why;
+  const long long score = valueOf(replay, "@gameover"), passes = valueOf(replay, "@end");
+  ASSERT_GE(score, 0) << replay;
+  ASSERT_GT(passes, 0) << replay;
+
+  // One @clock value a second off: refused at the upload, naming the line
+  // and both values, and the ticket still takes the faithful file.
+  const int clockLine = lineOf(replay, "@clock", 2);
+  ASSERT_NE(clockLine, 0) << replay;
+  const long long right = std::atoll(lineAt(replay, clockLine).c_str() + 7);
+  const std::string shifted = withLine(replay, clockLine, "@clock " + std::to_string(right + 1));
+  const Reply refused = client_->upload(player, ticket.body["ticket"], shifted);
+  EXPECT_EQ(refused.status, 422) << refused.text;
+  const std::string reason = refused.body.value("error", "");
+  EXPECT_NE(reason.find("line " + std::to_string(clockLine) + ": the @clock line after pass"), std::string::npos)
+      << reason;
+  EXPECT_NE(
+      reason.find("reads " + std::to_string(right + 1) + "; the ticket's clock gives " + std::to_string(right)),
+      std::string::npos)
+      << reason;
+
+  // The other player's game with one checkpoint changed: the upload takes
+  // it (the reader cannot know), the simulator names the pass and line.
+  const std::string otherReplay = record("other", script, otherTicket.body["clock"].get<long long>(), why);
+  ASSERT_FALSE(otherReplay.empty()) << why;
+  const int checkLine = lineOf(otherReplay, "@check", 0);
+  ASSERT_NE(checkLine, 0) << otherReplay;
+  const std::string check = lineAt(otherReplay, checkLine);  // "@check PASS HASH"
+  const std::string checkPass = check.substr(7, check.find(' ', 7) - 7);
+  const std::string forged =
+      withLine(otherReplay, checkLine, check.substr(0, check.size() - 1) + (check.back() == '0' ? "1" : "0"));
+
+  std::this_thread::sleep_until(issued + std::chrono::milliseconds(passes * 1000 / 60 + 200));
+  const Reply up = client_->upload(player, ticket.body["ticket"], replay);
+  ASSERT_EQ(up.status, 202) << up.text;
+  const Reply forgedUp = client_->upload(other, otherTicket.body["ticket"], forged);
+  ASSERT_EQ(forgedUp.status, 202) << forgedUp.text;
+
+  const Reply r = client_->awaitRun(up.body["run"], 120);
+  EXPECT_EQ(r.body["state"], "verified") << r.text << readFile(folder_ / "server.log");
+  EXPECT_EQ(r.body["score"], score);
+  EXPECT_EQ(r.body["passes"], passes);
+  EXPECT_TRUE(r.body["flags"].empty()) << r.text;
+  const Reply board = client_->get("/api/v1/boards/EXTREME");
+  ASSERT_EQ(board.body["rows"].size(), 1u) << board.text;
+  EXPECT_EQ(board.body["rows"][0]["name"], "RealGame");
+  EXPECT_EQ(board.body["rows"][0]["score"], score);
+  EXPECT_EQ(board.body["rows"][0]["run"], up.body["run"]);
+  EXPECT_EQ(client_->get("/api/v1/replays/" + std::to_string(up.body["run"].get<long long>()) + ".replay").text,
+            replay);
+
+  const Reply f = client_->awaitRun(forgedUp.body["run"], 120);
+  EXPECT_EQ(f.body["state"], "rejected") << f.text << readFile(folder_ / "server.log");
+  EXPECT_NE(f.body.value("reason", "")
+                .find("does not match its own record: does not match: pass " + checkPass + " (line " +
+                      std::to_string(checkLine) + ")"),
+            std::string::npos)
+      << f.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ServerRealSimulatorTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(ServerOptionsTest, HelpAndRefusals) {
   TempFolder folder;

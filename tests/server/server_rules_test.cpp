@@ -83,6 +83,13 @@ TEST(ServerRulesTest, UploadChecks) {
       {"clock a second early", replayWith("@clock 4000000000\n58 Left\n@clock 4000000001\n2\n", 60), false,
        "after pass 58 reads 4000000001; the ticket's clock gives 4000000000"},
       {"clock of another ticket", replayWith("@clock 1765860000\n10\n", 10), false, "after pass 0"},
+      // Only the last of several lines before one pass plays, but the
+      // simulator holds each of them to the ticket.
+      {"an earlier line before the same pass off", replayWith("@clock 4000000005\n@clock 4000000000\n60\n", 60),
+       false, "line 5: the @clock line after pass 0 reads 4000000005"},
+      {"a line between two right ones off",
+       replayWith("@clock 4000000000\n@clock 4000000007\n@clock 4000000000\n60\n", 60), false,
+       "line 6: the @clock line after pass 0 reads 4000000007"},
       {"an hour and a pass", replayWith("216001\n", 216001), false, "at most 216000"},
       {"exactly an hour", replayWith("215940\n@clock 4000003599\n60\n", 216000), true, ""},
       {"a plain script", "10 Left\n", false, "not a replay"},
@@ -150,6 +157,17 @@ TEST(ServerRulesTest, Verdicts) {
          o.report.firstDiffering = 600;
        },
        RunState::Rejected, "from pass 600"},
+      // The simulator calls a replay off the ticket's clock no match, and
+      // names the line; the player hears that the clock is what differs.
+      {"clock off, in the simulator's words",
+       [](SimOutcome& o, server::Run&) {
+         o.report.matched = false;
+         o.report.follows = false;
+         o.report.firstDiffering = 120;
+         o.report.reason =
+             "does not match: pass 120 (line 12): the clock reads 80 but the ticket's clock gives 79";
+       },
+       RunState::Rejected, "the game's clock differs from the ticket's: pass 120 (line 12): the clock reads 80"},
       {"faster than real time", [](SimOutcome&, server::Run& run) { run.uploadedAt -= 1; }, RunState::Rejected,
        "1200 passes take 20 s"},
       {"wrong simulator", [](SimOutcome& o, server::Run&) { o.report.version = "1.0.1"; }, RunState::Error,
