@@ -20,7 +20,9 @@
 #   ./setup.sh server   install what is missing, build the scoreboard server in
 #                       build-server/ (and the web page when it can) and start it
 #                       on 127.0.0.1:8080
-#   ./setup.sh test-server  build the server and run its tests (ctest -L server)
+#   ./setup.sh test-server  build the server and run its tests (ctest -L server),
+#                       then its board page and Watch in headless Chromium with
+#                       the web page built in build-web/
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -68,7 +70,8 @@ test_web_packages=(
 )
 # The scoreboard server: HTTP, SQLite, PostgreSQL's client, JSON, ICU for
 # names, OpenSSL for hashes and random bytes, zlib for gzip uploads; its
-# tests add GoogleTest and a PostgreSQL 15 they start themselves.
+# tests add GoogleTest and a PostgreSQL 15 they start themselves, and the
+# board page's test the web page's packages, Chromium and Node.js.
 server_packages=(
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev libicu-dev libssl-dev zlib1g-dev
 )
@@ -105,7 +108,10 @@ case "$action" in
     command -v node >/dev/null || packages+=(nodejs)
     ;;
   server) packages+=("${server_packages[@]}") ;;
-  test-server) packages+=("${server_packages[@]}" "${test_server_packages[@]}") ;;
+  test-server)
+    packages+=("${server_packages[@]}" "${test_server_packages[@]}" "${web_packages[@]}" "${test_web_packages[@]}")
+    command -v node >/dev/null || packages+=(nodejs)
+    ;;
 esac
 
 missing=()
@@ -251,9 +257,21 @@ case "$action" in
     exec ./build-server/server/velsora-server serve --listen 127.0.0.1:8080 "${web[@]}"
     ;;
   test-server)
+    # The server's own tests (its API and threats over SQLite and PostgreSQL,
+    # its rules, the real simulator's ranked replays, servers and workers on
+    # one database), then the board page and Watch in headless Chromium: a
+    # server of this build serving the web page, runs played and verified.
+    started=$SECONDS
+    trap 'echo "setup: test-server failed after $((SECONDS - started)) s" >&2' ERR
     cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON >/dev/null
     cmake --build build-server -j "$jobs" --target server_tests
     ctest --test-dir build-server -L server --output-on-failure -j "$jobs" --timeout 600
+    echo "setup: the server's tests passed $((SECONDS - started)) s after the start"
+    tools/web/build.sh build-web
+    t=$SECONDS
+    tools/server/test-board.sh build-server build-web
+    echo "setup: the board page's test passed in $((SECONDS - t)) s"
+    echo "setup: test-server passed in $((SECONDS - started)) s"
     ;;
   *)
     echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web|server|test-server" >&2

@@ -452,6 +452,9 @@ void Api::install(httplib::Server& http) {
     res.set_header("Content-Security-Policy", pageSecurityPolicy_);
     res.set_content(boardPageHtml(), "text/html; charset=utf-8");
   });
+  // The board has no icon, and says so: browsers ask for one on every
+  // visit, and a 404 there is an error in each visitor's console.
+  http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   if (!config_.webFolder.empty() && http.set_mount_point("/play", config_.webFolder)) {
     http.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
   } else {
