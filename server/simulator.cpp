@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,10 +66,14 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
 }
 
 [[noreturn]] void childExec(const char* folder, int nullIn, int nullErr, int out, const SimLimits& limits,
-                            char* const* argv) {
+                            char* const* argv, char* const* envp, pid_t parent) {
   // A process group of its own, so the wall-time kill reaches anything it
   // might start.
   setpgid(0, 0);
+  // A worker killed with its run half done takes the simulator with it: the
+  // run goes to another worker when the lease ends, and nothing of the dead
+  // one's is left verifying (or hanging) beside it.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(126);
   if (dup2(nullIn, 0) < 0 || dup2(out, 1) < 0 || dup2(nullErr, 2) < 0) _exit(126);
   if (close_range(3, ~0U, 0) != 0) {
     const long most = sysconf(_SC_OPEN_MAX);
@@ -87,7 +92,7 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
 #endif
   // The server ignores SIGPIPE; the simulator gets the default back.
   signal(SIGPIPE, SIG_DFL);
-  execv(argv[0], argv);
+  execve(argv[0], argv, envp);
   _exit(127);
 }
 
@@ -117,6 +122,18 @@ SimOutcome runVerifier(const std::string& simulator, const std::string& replay, 
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The simulator reads an untrusted file: it gets none of the server's
+  // environment (a database password may be there), only where temporary
+  // files go, a fixed PATH, and the sanitizers' settings of test builds.
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  for (const char* name : {"TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t parent = getpid();
+
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     outcome.problem = "cannot make a pipe";
@@ -133,7 +150,7 @@ SimOutcome runVerifier(const std::string& simulator, const std::string& replay, 
     return outcome;
   }
   const pid_t pid = fork();
-  if (pid == 0) childExec(folder.path().c_str(), nullIn, nullErr, pipeFds[1], limits, argv.data());
+  if (pid == 0) childExec(folder.path().c_str(), nullIn, nullErr, pipeFds[1], limits, argv.data(), envp.data(), parent);
   close(pipeFds[1]);
   close(nullIn);
   close(nullErr);
