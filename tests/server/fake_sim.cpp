@@ -8,8 +8,10 @@
 //   # fake-sim: crash            killed by SIGSEGV before printing
 //   # fake-sim: silent           exits 0 printing nothing
 //   # fake-sim: hang             never ends
-// With FAKE_SIM_LOG set, it appends what it found about its own process
-// (open descriptors, standard input, working folder, limits) as one line.
+// When $TMPDIR/fake-sim.log exists (TMPDIR is the one variable of the
+// server's the simulator gets), it appends what it found about its own
+// process (open descriptors, standard input, working folder, limits, the
+// names in its environment) as one line.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/replay/input_script.h"
 
@@ -50,6 +53,9 @@ void logProcess(const std::string& path, const std::string& file) {
   getrlimit(RLIMIT_AS, &as);
   j["cpu"] = cpu.rlim_cur == RLIM_INFINITY ? -1.0 : static_cast<double>(cpu.rlim_cur);
   j["as"] = as.rlim_cur == RLIM_INFINITY ? -1.0 : static_cast<double>(as.rlim_cur);
+  std::vector<std::string> names;
+  for (char** e = environ; *e != nullptr; ++e) names.push_back(std::string(*e).substr(0, std::strcspn(*e, "=")));
+  j["env"] = names;
   std::ofstream(path, std::ios::app) << j.dump() << "\n";
 }
 
@@ -62,7 +68,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--verify") == 0) file = argv[i + 1];
     if (std::strcmp(argv[i], "--ranked-clock") == 0) base = std::atoll(argv[i + 1]);
   }
-  if (const char* log = std::getenv("FAKE_SIM_LOG")) logProcess(log, file);
+  if (const char* tmp = std::getenv("TMPDIR")) {
+    const std::string log = std::string(tmp) + "/fake-sim.log";
+    if (access(log.c_str(), W_OK) == 0) logProcess(log, file);
+  }
   std::ifstream in(file, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();

@@ -44,16 +44,17 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
     restart({});
   }
 
-  // (Re)starts the server with the stand-in simulator and `extra` options.
-  void restart(const std::vector<std::string>& extra) {
+  // (Re)starts the server with the stand-in simulator, `extra` options and
+  // `env` added to its environment.
+  void restart(const std::vector<std::string>& extra, const std::map<std::string, std::string>& env = {}) {
     server_.stop();
     std::vector<std::string> args = {
         "--db", database_, "--sim", std::string("1.0.0=") + FAKE_SIM_PATH, "--sim-timeout", "3", "--workers", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::string why;
-    ASSERT_TRUE(server_.start(args, {{"XDG_DATA_HOME", folder_.path()}, {"FAKE_SIM_LOG", folder_ / "sim.log"}},
-                              folder_ / "server.log", why))
-        << why;
+    std::map<std::string, std::string> all = env;
+    all.emplace("XDG_DATA_HOME", folder_.path());
+    ASSERT_TRUE(server_.start(args, all, folder_ / "server.log", why)) << why;
     client_ = std::make_unique<Client>(server_.port());
   }
 
@@ -341,16 +342,25 @@ TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
 }
 
 // The simulator's child process: nothing inherited but 0, 1 and 2, standard
-// input from /dev/null, limits set, the replay in a private folder.
+// input from /dev/null, limits set, the replay in a private folder under
+// TMPDIR, and of the server's environment only TMPDIR, PATH and the
+// sanitizers' settings (a database password may be there).
 TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
+  const std::string tmp = folder_ / "tmp";
+  std::filesystem::create_directories(tmp);
+  std::ofstream(tmp + "/fake-sim.log").flush();
+  restart({}, {{"TMPDIR", tmp}, {"VELSORA_TEST_SECRET", "hunter2"}});
   const std::string token = client_->player("Watcher");
   const json ticket = ticketFor(token);
   waitForPlay(60);
   const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
   ASSERT_EQ(up.status, 202) << up.text;
   client_->awaitRun(up.body["run"]);
-  const json seen = json::parse(readFile(folder_ / "sim.log"), nullptr, false);
-  ASSERT_TRUE(seen.is_object()) << readFile(folder_ / "sim.log");
+  const json seen = json::parse(readFile(tmp + "/fake-sim.log"), nullptr, false);
+  ASSERT_TRUE(seen.is_object()) << readFile(tmp + "/fake-sim.log");
+  const std::set<std::string> passed = {"TMPDIR", "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+  for (const std::string& name : seen["env"].get<std::vector<std::string>>())
+    EXPECT_EQ(passed.count(name), 1u) << name << " reached the simulator";
   EXPECT_EQ(seen["fds"].get<std::set<int>>(), (std::set<int>{0, 1, 2}));
   EXPECT_EQ(seen["stdin"], "/dev/null");
   EXPECT_EQ(seen["cpu"], 3);
@@ -359,6 +369,7 @@ TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
 #endif
   const std::string file = seen["file"];
   EXPECT_EQ(file.rfind(seen["cwd"].get<std::string>() + "/", 0), 0u) << file;
+  EXPECT_EQ(file.rfind(tmp + "/", 0), 0u) << file;
   EXPECT_FALSE(std::filesystem::exists(seen["cwd"].get<std::string>()));  // removed afterwards
 }
 
