@@ -81,12 +81,12 @@ awk '
       v("passes"), v("bytes"), v("gzip_bytes"), v("cpu_s"), v("user_s"), v("system_s"), v("runs"), v("gnu_time_user_sys"), load()
   }
   $1 == "accept" {
-    printf "| Uploads accepted, %s, round %s | %s/s | %s of %s in %s s, 8 clients (%s), %s |\n",
-      v("db"), v("round"), v("per_second"), v("accepted"), v("uploads"), v("seconds"), v("statuses"), load()
+    printf "| Uploads accepted, %s, round %s | %s/s | %s of %s in %s s, 8 clients (%s), server CPU %s ms an upload, %s |\n",
+      v("db"), v("round"), v("per_second"), v("accepted"), v("uploads"), v("seconds"), v("statuses"), v("server_cpu_per_upload_ms"), load()
   }
   $1 == "reads" {
     extra = v("verifying") == "yes" ? sprintf("while verifying (%s runs finished, simulators %s s CPU)", v("runs_finished"), v("simulator_cpu_s")) \
-                                    : sprintf("nothing verifying, server CPU %s ms a read", v("server_cpu_per_read_ms"))
+                                    : sprintf("nothing verifying, server CPU %s ms a read, %s bytes an answer", v("server_cpu_per_read_ms"), v("board_bytes"))
     printf "| Board reads at %s/s, %s, round %s | p50 %s ms, p99 %s ms | %s achieved, %s failed, max %s ms, board of %s verified runs, %s; %s |\n",
       v("rate"), v("db"), v("round"), v("p50_ms"), v("p99_ms"), v("achieved"), v("failed"), v("max_ms"), v("board_runs"), extra, load()
   }

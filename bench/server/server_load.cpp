@@ -329,6 +329,7 @@ std::int64_t queueDepth(int port) {
 }
 
 struct ReadFigures {
+  std::size_t bytes = 0;  // of one board answer's body
   int sent = 0, ok = 0, other = 0;
   double seconds = 0, p50 = 0, p99 = 0, max = 0;
 };
@@ -341,6 +342,7 @@ ReadFigures readBoards(int port, const Options& o) {
   std::atomic<int> next{0};
   const Clock::time_point start = Clock::now() + std::chrono::milliseconds(200);
   std::atomic<long long> lastEnd{0};
+  std::atomic<std::size_t> lastBytes{0};
   std::vector<std::thread> threads;
   // Enough senders that a slow answer never delays the next one due.
   for (int t = 0; t < 64; ++t) {
@@ -356,6 +358,7 @@ ReadFigures readBoards(int port, const Options& o) {
         const Clock::time_point end = Clock::now();
         latency[static_cast<std::size_t>(i)] = std::chrono::duration<double, std::milli>(end - due).count();
         status[static_cast<std::size_t>(i)] = a.status;
+        if (i == total - 1) lastBytes = a.body.size();
         long long e = std::chrono::duration_cast<std::chrono::microseconds>(end - start).count(), seen = lastEnd;
         while (e > seen && !lastEnd.compare_exchange_weak(seen, e)) {
         }
@@ -384,6 +387,7 @@ ReadFigures readBoards(int port, const Options& o) {
   f.p99 = percentile(all, 0.99);
   f.max = all.empty() ? 0 : all.back();
   f.seconds = static_cast<double>(lastEnd.load()) / 1e6;
+  f.bytes = lastBytes;
   return f;
 }
 
@@ -509,6 +513,7 @@ int main(int argc, char** argv) {
     std::atomic<int> next{(round - 1) * o.uploads};
     const int end = round * o.uploads;
     const std::string loadBefore = loadAverage();
+    const Cpu acceptBefore = cpuOf(server.pid());
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < o.uploadClients; ++t) {
@@ -528,13 +533,15 @@ int main(int argc, char** argv) {
     }
     for (std::thread& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double acceptCpu = cpuOf(server.pid()).self - acceptBefore.self;
     std::string statusText;
     for (const auto& [k, v] : statuses)
       statusText += (statusText.empty() ? "" : ",") + std::to_string(k) + ":" + std::to_string(v);
     std::printf(
-        "accept db=%s round=%d uploads=%d accepted=%d seconds=%.2f per_second=%.0f statuses=%s load=%s/%s\n",
+        "accept db=%s round=%d uploads=%d accepted=%d seconds=%.2f per_second=%.0f statuses=%s server_cpu_s=%.2f "
+        "server_cpu_per_upload_ms=%.2f load=%s/%s\n",
         o.db.c_str(), round, o.uploads, statuses[202], seconds, statuses[202] / seconds, statusText.c_str(),
-        loadBefore.c_str(), loadAverage().c_str());
+        acceptCpu, 1000 * acceptCpu / std::max(1, statuses[202]), loadBefore.c_str(), loadAverage().c_str());
     std::fflush(stdout);
     accepted += statuses[202];
 
@@ -546,9 +553,10 @@ int main(int argc, char** argv) {
     const Cpu idleAfter = cpuOf(server.pid());
     std::printf(
         "reads db=%s round=%d verifying=no rate=%.0f sent=%d ok=%d failed=%d achieved=%.0f/s p50_ms=%.2f "
-        "p99_ms=%.2f max_ms=%.1f board_runs=%lld server_cpu_s=%.2f server_cpu_per_read_ms=%.3f load=%s/%s\n",
+        "p99_ms=%.2f max_ms=%.1f board_runs=%lld board_bytes=%zu server_cpu_s=%.2f server_cpu_per_read_ms=%.3f "
+        "load=%s/%s\n",
         o.db.c_str(), round, o.readRate, idle.sent, idle.ok, idle.other, idle.sent / idle.seconds, idle.p50,
-        idle.p99, idle.max, idleBoard, idleAfter.self - idleBefore.self,
+        idle.p99, idle.max, idleBoard, idle.bytes, idleAfter.self - idleBefore.self,
         1000 * (idleAfter.self - idleBefore.self) / idle.sent, idleLoad.c_str(), loadAverage().c_str());
     std::fflush(stdout);
 
