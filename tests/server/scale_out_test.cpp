@@ -44,25 +44,27 @@ constexpr int FirstBatch = 16;     // uploaded before any verifier runs; the res
 // Every fifth replay has a checkpoint changed: refused, not lost.
 bool refusedRun(int index) { return index % 5 == 4; }
 
-// The verifier every server and worker runs: the simulator after
-// SCALE_SIM_DELAY seconds, with a "start" and a "done" line per run in
-// SCALE_SIM_LOG ($PPID is the verifying process, a worker or a server; $$
-// the simulator's own process group, as the server starts it). A run is
-// known by its ticket's clock.
-const char* const SlowSimScript =
-    "#!/bin/sh\n"
-    "clock=\n"
-    "previous=\n"
-    "for arg in \"$@\"; do\n"
-    "  [ \"$previous\" = --ranked-clock ] && clock=$arg\n"
-    "  previous=$arg\n"
-    "done\n"
-    "echo \"start $PPID $$ $clock\" >> \"$SCALE_SIM_LOG\"\n"
-    "sleep \"$SCALE_SIM_DELAY\"\n"
-    "\"$SIMULATOR\" \"$@\"\n"
-    "status=$?\n"
-    "echo \"done $PPID $$ $clock\" >> \"$SCALE_SIM_LOG\"\n"
-    "exit $status\n";
+// The verifier every server and worker runs: the simulator after `delay`
+// seconds, with a "start" and a "done" line per run in `log` ($PPID is the
+// verifying process, a worker or a server; $$ the simulator's own process
+// group, as the server starts it). A run is known by its ticket's clock.
+// The server hands a verifier none of its environment, so the wrapper holds
+// its settings itself.
+std::string slowSimScript(const std::string& delay, const std::string& log, const std::string& simulator) {
+  return "#!/bin/sh\n"
+         "clock=\n"
+         "previous=\n"
+         "for arg in \"$@\"; do\n"
+         "  [ \"$previous\" = --ranked-clock ] && clock=$arg\n"
+         "  previous=$arg\n"
+         "done\n"
+         "echo \"start $PPID $$ $clock\" >> '" + log + "'\n"
+         "sleep " + delay + "\n"
+         "'" + simulator + "' \"$@\"\n"
+         "status=$?\n"
+         "echo \"done $PPID $$ $clock\" >> '" + log + "'\n"
+         "exit $status\n";
+}
 
 struct SimEvent {
   std::string what;  // "start" or "done"
@@ -238,34 +240,38 @@ class ScaleOutTest : public ::testing::Test {
     address_ = database_;
     const std::string secret = ":" + sharedPostgres().password() + "@";
     address_.replace(address_.find(secret), secret.size(), "@");
-    script_ = folder_ / "slow-sim";
-    std::ofstream(script_) << SlowSimScript;
-    ASSERT_EQ(chmod(script_.c_str(), 0700), 0);
   }
 
-  std::map<std::string, std::string> env(const char* delaySeconds) const {
-    return {{"PGPASSWORD", sharedPostgres().password()},
-            {"SIMULATOR", ZENVALO_SIM_PATH},
-            {"SCALE_SIM_LOG", folder_ / "sim.log"},
-            {"SCALE_SIM_DELAY", delaySeconds}};
+  // The wrapper that waits `delaySeconds` before each verification.
+  std::string script(const char* delaySeconds) const {
+    const std::string path = folder_ / (std::string("slow-sim-") + delaySeconds);
+    if (!std::filesystem::exists(path)) {
+      std::ofstream(path) << slowSimScript(delaySeconds, folder_ / "sim.log", ZENVALO_SIM_PATH);
+      EXPECT_EQ(chmod(path.c_str(), 0700), 0);
+    }
+    return path;
+  }
+
+  std::map<std::string, std::string> env() const {
+    return {{"PGPASSWORD", sharedPostgres().password()}};
   }
 
   // Verifications take a second; the wall-time limit, and with it the lease
   // a killed worker leaves behind, is as short as that allows.
-  std::vector<std::string> common(int verifiers) const {
-    return {"--db",          address_, "--sim",     Version + "=" + script_,
+  std::vector<std::string> common(int verifiers, const char* delaySeconds) const {
+    return {"--db",          address_, "--sim",     Version + "=" + script(delaySeconds),
             "--sim-timeout", "8",      "--workers", std::to_string(verifiers)};
   }
 
   void startServer(ServerProcess& server, std::unique_ptr<Client>& client, int verifiers, const char* name) {
     std::string why;
-    ASSERT_TRUE(server.start(common(verifiers), env("1"), folder_ / (std::string(name) + ".log"), why)) << why;
+    ASSERT_TRUE(server.start(common(verifiers, "1"), env(), folder_ / (std::string(name) + ".log"), why)) << why;
     client = std::make_unique<Client>(server.port());
   }
 
   void startWorker(WorkerProcess& worker, const char* delaySeconds, const char* name) {
     std::string why;
-    ASSERT_TRUE(worker.start(common(1), env(delaySeconds), folder_ / (std::string(name) + ".log"), why)) << why;
+    ASSERT_TRUE(worker.start(common(1, delaySeconds), env(), folder_ / (std::string(name) + ".log"), why)) << why;
   }
 
   std::string logs() const {
@@ -279,7 +285,6 @@ class ScaleOutTest : public ::testing::Test {
   TempFolder folder_;
   std::string database_;  // with the password, for the test's own Store
   std::string address_;   // without it, for the processes
-  std::string script_;
 };
 
 TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedServers) {
