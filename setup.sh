@@ -3,7 +3,8 @@
 # it, measure it or package it:
 #   ./setup.sh run      install what is missing, build, start the game
 #   ./setup.sh test     install what is missing, build and test every platform's
-#                       build: test-linux, then test-windows, then test-web
+#                       build and the scoreboard server: test-linux, then
+#                       test-windows, then test-web, then test-server
 #   ./setup.sh test-linux  the Linux build's tests (also under AddressSanitizer
 #                       and UBSan)
 #   ./setup.sh bench    install what is missing, build, run the benchmarks (the
@@ -95,6 +96,7 @@ case "$action" in
   test)
     packages+=("${test_packages[@]}" "${windows_packages[@]}" "${test_windows_packages[@]}")
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    packages+=("${server_packages[@]}" "${test_server_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
     ;;
   test-linux) packages+=("${test_packages[@]}") ;;
@@ -181,7 +183,10 @@ case "$action" in
     t=$SECONDS
     ./setup.sh test-web
     echo "setup: test-web passed in $((SECONDS - t)) s"
-    echo "setup: every platform's tests passed in $((SECONDS - started)) s"
+    t=$SECONDS
+    ./setup.sh test-server
+    echo "setup: test-server passed in $((SECONDS - t)) s"
+    echo "setup: every platform's and the server's tests passed in $((SECONDS - started)) s"
     ;;
   run)
     cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF -DVELSORA_TOOLS=OFF >/dev/null
@@ -267,6 +272,16 @@ case "$action" in
     cmake --build build-server -j "$jobs" --target server_tests
     ctest --test-dir build-server -L server --output-on-failure -j "$jobs" --timeout 600
     echo "setup: the server's tests passed $((SECONDS - started)) s after the start"
+    # Once more under AddressSanitizer and UBSan, all but the scale-out run
+    # (its processes are the same code, and it spends its time waiting out
+    # a killed worker's lease).
+    t=$SECONDS
+    cmake -S . -B build-server-sanitize -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_SANITIZE=ON >/dev/null
+    cmake --build build-server-sanitize -j "$jobs" --target server_tests
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+      ctest --test-dir build-server-sanitize -L server -E ScaleOut --output-on-failure -j "$jobs" --timeout 900
+    echo "setup: the server's tests under the sanitizers passed in $((SECONDS - t)) s"
     tools/web/build.sh build-web
     t=$SECONDS
     tools/server/test-board.sh build-server build-web

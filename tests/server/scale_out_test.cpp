@@ -234,7 +234,7 @@ class ScaleOutTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     database_ = freshPostgresUri(why);
-    if (database_.empty()) GTEST_SKIP() << why;
+    if (database_.empty()) GTEST_FAIL() << why;
     // The servers find the password in their environment, as an operator's
     // would, so it stays out of the process list.
     address_ = database_;

@@ -40,7 +40,7 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     std::string why;
     database_ = databaseFor(GetParam(), folder_, why);
-    if (database_.empty()) GTEST_SKIP() << why;
+    if (database_.empty()) GTEST_FAIL() << why;
     restart({});
   }
 
@@ -572,7 +572,7 @@ class ServerRealSimulatorTest : public ::testing::TestWithParam<std::string> {
   void SetUp() override {
     std::string why;
     database_ = databaseFor(GetParam(), folder_, why);
-    if (database_.empty()) GTEST_SKIP() << why;
+    if (database_.empty()) GTEST_FAIL() << why;
     // The server verifies with this build's simulator, as it does by default.
     ASSERT_TRUE(server_.start({"--db", database_, "--workers", "1"}, {{"XDG_DATA_HOME", folder_.path()}},
                               folder_ / "server.log", why))
