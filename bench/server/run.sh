@@ -71,6 +71,8 @@ echo "| Measure | Result | Notes |"
 echo "|---|---|---|"
 awk '
   function v(k,   i, kv) { for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) return kv[2] } return "" }
+  # A failed request counts as slower than any answer.
+  function ms(x) { return x + 0 >= 1e8 ? "failed" : x " ms" }
   # "load=1 5 15/1 5 15": the one-minute load average before and after.
   function load(   text, parts, a, b) {
     text = substr($0, index($0, "load=") + 5); split(text, parts, "/"); split(parts[1], a, " "); split(parts[2], b, " ")
@@ -87,8 +89,8 @@ awk '
   $1 == "reads" {
     extra = v("verifying") == "yes" ? sprintf("while verifying (%s runs finished, simulators %s s CPU)", v("runs_finished"), v("simulator_cpu_s")) \
                                     : sprintf("nothing verifying, server CPU %s ms a read, %s bytes an answer", v("server_cpu_per_read_ms"), v("board_bytes"))
-    printf "| Board reads at %s/s, %s, round %s | p50 %s ms, p99 %s ms | %s achieved, %s failed, max %s ms, board of %s verified runs, %s; %s |\n",
-      v("rate"), v("db"), v("round"), v("p50_ms"), v("p99_ms"), v("achieved"), v("failed"), v("max_ms"), v("board_runs"), extra, load()
+    printf "| Board reads at %s/s, %s, round %s | p50 %s, p99 %s | %s achieved, %s failed, max %s, board of %s verified runs, %s; %s |\n",
+      v("rate"), v("db"), v("round"), ms(v("p50_ms")), ms(v("p99_ms")), v("achieved"), v("failed"), ms(v("max_ms")), v("board_runs"), extra, load()
   }
   $1 == "stored" {
     printf "| Database per stored run, %s | %s bytes | %s runs, %s bytes in all |\n", v("db"), v("per_run_bytes"), v("runs"), v("database_bytes")

@@ -58,8 +58,15 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
+// The server process running now, stopped by die() too.
+pid_t runningServer = 0;
+
 [[noreturn]] void die(const std::string& why) {
   std::fprintf(stderr, "velsora-server-load: %s\n", why.c_str());
+  if (runningServer > 0) {
+    kill(runningServer, SIGKILL);
+    waitpid(runningServer, nullptr, 0);
+  }
   std::exit(1);
 }
 
@@ -215,6 +222,7 @@ class Server {
       _exit(121);
     }
     close(out[1]);
+    runningServer = pid_;
     std::string line;
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
@@ -241,6 +249,7 @@ class Server {
       waitpid(pid_, &status, 0);
     }
     pid_ = 0;
+    runningServer = 0;
   }
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
