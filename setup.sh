@@ -3,10 +3,12 @@
 # it, measure it or package it:
 #   ./setup.sh run      install what is missing, build, start the game
 #   ./setup.sh test     install what is missing, build and test every platform's
-#                       build: test-linux, then test-windows, then test-web
+#                       build and the scoreboard server: test-linux, then
+#                       test-windows, then test-web, then test-server
 #   ./setup.sh test-linux  the Linux build's tests (also under AddressSanitizer
 #                       and UBSan)
-#   ./setup.sh bench    install what is missing, build, run the benchmarks
+#   ./setup.sh bench    install what is missing, build, run the benchmarks (the
+#                       scoreboard server's too: bench/server/run.sh)
 #   ./setup.sh package  install what is missing, build velsora_<version>_<arch>.deb
 #                       here and check it with lintian
 #   ./setup.sh windows  install what is missing, cross-build the Windows game:
@@ -16,6 +18,12 @@
 #                       (serve it with: python3 -m http.server -d build-web)
 #   ./setup.sh test-web build the page and test it in headless Chromium, and the
 #                       WebAssembly simulator against the native one
+#   ./setup.sh server   install what is missing, build the scoreboard server in
+#                       build-server/ (and the web page when it can) and start it
+#                       on 127.0.0.1:8080
+#   ./setup.sh test-server  build the server and run its tests (ctest -L server),
+#                       then its board page and Watch in headless Chromium with
+#                       the web page built in build-web/
 # Each action installs only what it needs: playing needs the compiler, CMake,
 # SDL2 and the Japanese font; the other actions add their own tools.
 set -euo pipefail
@@ -61,6 +69,16 @@ web_packages=(
 test_web_packages=(
   chromium
 )
+# The scoreboard server: HTTP, SQLite, PostgreSQL's client, JSON, ICU for
+# names, OpenSSL for hashes and random bytes, zlib for gzip uploads; its
+# tests add GoogleTest and a PostgreSQL 15 they start themselves, and the
+# board page's test the web page's packages, Chromium and Node.js.
+server_packages=(
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev nlohmann-json3-dev libicu-dev libssl-dev zlib1g-dev
+)
+test_server_packages=(
+  libgtest-dev postgresql-15
+)
 
 # Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
 # unpacks them), the installer maker, the zip, the icon maker and the font
@@ -78,16 +96,22 @@ case "$action" in
   test)
     packages+=("${test_packages[@]}" "${windows_packages[@]}" "${test_windows_packages[@]}")
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    packages+=("${server_packages[@]}" "${test_server_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
     ;;
   test-linux) packages+=("${test_packages[@]}") ;;
-  bench) packages+=("${bench_packages[@]}") ;;
+  bench) packages+=("${bench_packages[@]}" "${server_packages[@]}" postgresql-15) ;;
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
   test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
   web) packages+=("${web_packages[@]}") ;;
   test-web)
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
+    command -v node >/dev/null || packages+=(nodejs)
+    ;;
+  server) packages+=("${server_packages[@]}") ;;
+  test-server)
+    packages+=("${server_packages[@]}" "${test_server_packages[@]}" "${web_packages[@]}" "${test_web_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
     ;;
 esac
@@ -145,7 +169,7 @@ case "$action" in
     runTests build-sanitize
     ;;
   bench)
-    build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON
+    build build-bench -DVELSORA_TESTS=OFF -DVELSORA_BENCH=ON -DVELSORA_SERVER=ON
     xvfb-run -a -s "-screen 0 1024x768x24" bench/run.sh build-bench
     ;;
   package)
@@ -178,8 +202,47 @@ case "$action" in
       echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
     fi
     ;;
+  server)
+    # The web build is optional: without it the board still works and
+    # Watch says the page is not installed.
+    if [ ! -d build-web ]; then
+      tools/web/build.sh build-web || echo "setup: the web page could not be built; the board runs without /play/" >&2
+    fi
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=OFF >/dev/null
+    cmake --build build-server -j "$jobs" --target velsora-server
+    web=()
+    [ -d build-web ] && web=(--web build-web)
+    exec ./build-server/server/velsora-server serve --listen 127.0.0.1:8080 "${web[@]}"
+    ;;
+  test-server)
+    # The server's own tests (its API and threats over SQLite and PostgreSQL,
+    # its rules, the real simulator's ranked replays, servers and workers on
+    # one database), then the board page and Watch in headless Chromium: a
+    # server of this build serving the web page, runs played and verified.
+    started=$SECONDS
+    trap 'echo "setup: test-server failed after $((SECONDS - started)) s" >&2' ERR
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON >/dev/null
+    cmake --build build-server -j "$jobs" --target server_tests
+    ctest --test-dir build-server -L server --output-on-failure -j "$jobs" --timeout 600
+    echo "setup: the server's tests passed $((SECONDS - started)) s after the start"
+    # Once more under AddressSanitizer and UBSan, all but the scale-out run
+    # (its processes are the same code, and it spends its time waiting out
+    # a killed worker's lease).
+    t=$SECONDS
+    cmake -S . -B build-server-sanitize -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_SANITIZE=ON >/dev/null
+    cmake --build build-server-sanitize -j "$jobs" --target server_tests
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+      ctest --test-dir build-server-sanitize -L server -E ScaleOut --output-on-failure -j "$jobs" --timeout 900
+    echo "setup: the server's tests under the sanitizers passed in $((SECONDS - t)) s"
+    tools/web/build.sh build-web
+    t=$SECONDS
+    tools/server/test-board.sh build-server build-web
+    echo "setup: the board page's test passed in $((SECONDS - t)) s"
+    echo "setup: test-server passed in $((SECONDS - started)) s"
+    ;;
   *)
-    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web" >&2
+    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web|server|test-server" >&2
     exit 2
     ;;
 esac

@@ -228,3 +228,12 @@ fi
 echo "| Measure | Result | Notes |"
 echo "|---|---|---|"
 printf '%s\n' "${rows[@]}"
+
+# The scoreboard server's own table, when this build has the server
+# (-DVELSORA_SERVER=ON): about 15 minutes more.
+if [ -x "$build/server/velsora-server" ] && [ -x "$build/bench/server/velsora-server-load" ]; then
+  echo >&2
+  echo "bench: the scoreboard server (bench/server/run.sh) ..." >&2
+  echo
+  "$src/bench/server/run.sh" "$build"
+fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every platform's tests in turn: test-linux, test-windows, test-web (the
+# Every platform's tests in turn, then the scoreboard server's: test-linux,
+# test-windows, test-web, test-server (the
 # actions of setup.sh, which installs what they need and then runs this).
 # SDL2 and its libraries for Windows and the web are built from source
 # meanwhile, at a lower priority: they take the CPU the Linux window tests
@@ -52,4 +53,7 @@ awaitLibraries "$webJob" "$webLog" web
 t=$SECONDS
 ./setup.sh test-web
 echo "setup: test-web passed in $((SECONDS - t)) s"
-echo "setup: every platform's tests passed in $((SECONDS - started)) s"
+t=$SECONDS
+./setup.sh test-server
+echo "setup: test-server passed in $((SECONDS - t)) s"
+echo "setup: every platform's and the server's tests passed in $((SECONDS - started)) s"

@@ -101,11 +101,17 @@ std::string checkLine(std::int64_t pass, std::uint64_t hash) {
 }
 
 bool ReplayInfo::clockForPass(std::int64_t pass, std::int64_t& seconds) const {
+  const ReplayClock* clock = clockLineForPass(pass);
+  if (clock == nullptr) return false;
+  seconds = clock->seconds;
+  return true;
+}
+
+const ReplayClock* ReplayInfo::clockLineForPass(std::int64_t pass) const {
   auto after = std::upper_bound(clocks.begin(), clocks.end(), pass - 1,
                                 [](std::int64_t p, const ReplayClock& c) { return p < c.afterPasses; });
-  if (after == clocks.begin()) return false;
-  seconds = (after - 1)->seconds;
-  return true;
+  if (after == clocks.begin()) return nullptr;
+  return &*(after - 1);
 }
 
 bool isReplayLine(const std::string& line) {
@@ -179,9 +185,15 @@ bool parseReplayLine(const std::string& line, int lineNumber, std::int64_t passe
     }
     // Two clock lines before the same pass: the later one counts.
     if (!info.clocks.empty() && info.clocks.back().afterPasses == passesSoFar) {
-      info.clocks.back().seconds = seconds;
+      ReplayClock& clock = info.clocks.back();
+      clock.seconds = seconds;
+      clock.line = lineNumber;
+      if (clock.strayLine == 0 && seconds != clock.firstSeconds) {
+        clock.strayLine = lineNumber;
+        clock.straySeconds = seconds;
+      }
     } else {
-      info.clocks.push_back(ReplayClock{passesSoFar, seconds});
+      info.clocks.push_back(ReplayClock{passesSoFar, seconds, lineNumber, lineNumber, seconds, 0, 0});
     }
     return true;
   }

@@ -61,6 +61,15 @@ struct ReplayHeader {
 struct ReplayClock {
   std::int64_t afterPasses;
   std::int64_t seconds;
+  int line = 0;  // the @clock line giving `seconds`
+  // Of several @clock lines before the same pass the last counts; the first
+  // of them and the first whose value differs from the first's (line 0:
+  // none) are kept, so that a check holding every line to one value (a
+  // ranked game's clock) sees them all without keeping each.
+  int firstLine = 0;
+  std::int64_t firstSeconds = 0;
+  int strayLine = 0;
+  std::int64_t straySeconds = 0;
 };
 
 // A game ended (play turned into the game-over page) in pass `pass`.
@@ -94,6 +103,8 @@ struct ReplayInfo {
   // The recorded clock during that pass (1 for the first); false when no
   // @clock line comes before it.
   bool clockForPass(std::int64_t pass, std::int64_t& seconds) const;
+  // The @clock line that gives it; null when none comes before the pass.
+  const ReplayClock* clockLineForPass(std::int64_t pass) const;
 };
 
 // Whether the line is one for parseReplayLine: its first word starts with

@@ -102,8 +102,9 @@ inline Outcome run(const std::string& program, const std::vector<std::string>& a
   return o;
 }
 
-// JSON values as the trace and calls lines use them; numbers keep their
-// text so a test can check how they were printed.
+// JSON values as the trace and calls lines and the verdict of --verify
+// --json use them; numbers keep their text so a test can check how they were
+// printed.
 // The fields of one object in a trace line, in the order the simulator
 // writes them (tools/sim/trace.cpp).
 enum TraceField : std::size_t {
@@ -136,8 +137,8 @@ enum TraceField : std::size_t {
 };
 
 struct Json {
-  enum Type { Null, Number, String, Array, Object } type = Null;
-  std::string text;  // number text or string value
+  enum Type { Null, Number, String, Array, Object, Bool } type = Null;
+  std::string text;  // number text, string value, or "true" / "false"
   std::vector<Json> items;
   std::vector<std::pair<std::string, Json>> fields;  // in file order
 
@@ -235,6 +236,15 @@ class JsonReader {
       pos_ += 4;
       out.type = Json::Null;
       return true;
+    }
+    for (const char* word : {"true", "false"}) {
+      const std::string w = word;
+      if (s_.compare(pos_, w.size(), w) == 0) {
+        pos_ += w.size();
+        out.type = Json::Bool;
+        out.text = w;
+        return true;
+      }
     }
     std::size_t start = pos_;
     while (pos_ < s_.size() && std::string("+-0123456789.eE").find(s_[pos_]) != std::string::npos) ++pos_;

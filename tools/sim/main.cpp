@@ -5,7 +5,8 @@
 //   zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F]
 //               [--trace FILE] [--calls FILE]
 //               [--bot] [--difficulty D] [--record FILE]
-//   zenvalo-sim --verify FILE [...]
+//               [--ranked-clock BASE] [--write-replay FILE]
+//   zenvalo-sim --verify FILE [--json] [--ranked-clock BASE] [...]
 //
 // --bot plays by itself (on difficulty D, default 3: EXTREME) and needs
 // --frames; --record writes the keys of every pass as an input script that
@@ -17,6 +18,22 @@
 // alone), prints the final score of each game and checks the recorded
 // checkpoints, game overs and final ranking: exit 0 when all match, 1 naming
 // the first pass whose state differs. --record writes checkpoints too.
+// With --json, --verify prints one JSON object on stdout instead of its
+// text (a file it refuses too, still with status 2); stderr is unchanged.
+//
+// Ranked games run on the clock of a ticket the scoreboard hands out: during
+// pass n (1 for the first pass of the replay, its lead-in included) the game
+// reads BASE + n / 60, which is this simulator's own clock with T0 = BASE.
+// --verify --ranked-clock BASE also holds the replay to that: every @clock
+// line must give BASE + p / 60 for the first pass p it applies to, and every
+// clock read of the run must come from an @clock line and read the same;
+// the first difference fails the check (status 1) naming its pass and line.
+// --write-replay FILE writes the run (from a fresh program's first pass) as
+// a complete replay, as the program writes one: header, steps, @clock lines
+// where the clock read changes, checkpoints, game overs, footer and @end,
+// atomically. With --ranked-clock BASE the run plays on the ticket's clock
+// (an input script with @clock lines of its own is refused); without it, on
+// --clock and --fps as any run.
 //
 // A value may also follow as --name=VALUE, and a name may be shortened while
 // it stays unambiguous (getopt_long's rules). '-' as FILE is standard input
@@ -48,6 +65,7 @@
 #include "shell/replay/replay_file.h"
 #include "shell/replay/state_hash.h"
 #include "tools/sim/bot.h"
+#include "tools/sim/json_text.h"
 #include "tools/sim/trace.h"
 
 namespace {
@@ -63,6 +81,64 @@ struct Options {
   long long difficulty = 3;
   const char* record = nullptr;
   const char* verify = nullptr;
+  bool clockGiven = false;  // --clock or --fps
+  bool json = false;
+  bool ranked = false;
+  long long rankedBase = 0;
+  const char* writeReplay = nullptr;
+};
+
+// A ranked game's clock: what the ticket's clock gives during a pass.
+constexpr long long RankedPassesPerSecond = 60;
+
+// The first place a ranked replay's clock leaves the ticket's: an @clock
+// line, or a clock read of the run (line 0: no @clock line before it).
+struct ClockDifference {
+  long long pass = 0;  // 0: none
+  int line = 0;
+  std::int64_t reads = 0;
+  std::int64_t ticket = 0;
+};
+
+// The run written as a replay (--write-replay): what each pass read, kept
+// until the next pass begins (the clock is read and the game may end after
+// the keys are set), then handed to the writer.
+struct ReplayOutput {
+  const char* path = nullptr;
+  ReplayWriter writer;
+  ReplayTable start{};
+  bool open = false;
+  long long pass = 0;
+  std::vector<int> keys;
+  bool clockRead = false;
+  std::int64_t clock = 0;
+  bool gameOver = false;
+  int score = 0;
+  bool check = false;
+  std::uint64_t hash = 0;
+
+  void begin(long long number, const std::vector<int>& held) {
+    close();
+    open = true;
+    pass = number;
+    keys = held;
+    clockRead = false;
+    gameOver = false;
+    check = false;
+  }
+  // One value a pass, as the program's recorder keeps it: the first read.
+  void readClock(std::int64_t seconds) {
+    if (!open || clockRead) return;
+    clockRead = true;
+    clock = seconds;
+  }
+  void close() {
+    if (!open) return;
+    writer.pass(keys, clockRead, clock);
+    if (gameOver) writer.gameOver(score);
+    if (check) writer.check(pass, hash);
+    open = false;
+  }
 };
 
 // A game as the simulator saw it end.
@@ -127,14 +203,28 @@ struct Run {
   bool checking = false;
   long long firstDiffering = 0;
   int firstDifferingLine = 0;
+  // The keys given to the last pass, and how many passes changed them.
+  std::vector<int> lastKeys;
+  long long keyChanges = 0;
+  // --verify --ranked-clock: the ticket's clock and the first clock read
+  // that leaves it.
+  bool rankedCheck = false;
+  long long rankedBase = 0;
+  ClockDifference clockRead;
+  ReplayOutput output;
 };
 
 Run run;
 
 const char* const Usage =
     "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n"
-    "                   [--bot] [--difficulty D] [--record FILE]\n"
-    "       zenvalo-sim --verify FILE [--trace FILE] [--calls FILE]\n";
+    "                   [--bot] [--difficulty D] [--record FILE] [--ranked-clock BASE] [--write-replay FILE]\n"
+    "       zenvalo-sim --verify FILE [--json] [--ranked-clock BASE] [--trace FILE] [--calls FILE]\n"
+    "--write-replay FILE  write the run as a complete replay (atomically; FILE is no '-'), on the clock\n"
+    "                     of --ranked-clock, or else of --clock and --fps\n"
+    "--ranked-clock BASE  a ranked game: during pass n the clock reads BASE + n / 60 (BASE from 0 to\n"
+    "                     4294967295); with --verify the replay's clock must follow it\n"
+    "--json               --verify prints one JSON object on stdout instead of its text\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "zenvalo-sim: %s\n", message.c_str());
@@ -176,12 +266,54 @@ std::FILE* openOutput(const char* path) {
   return std::fopen(path, "wb");
 }
 
-// During the pass whose frame number is n the game reads T0 + n / F.
+std::int64_t ticketClock(long long pass) { return run.rankedBase + pass / RankedPassesPerSecond; }
+
+// Reads come in rising pass order, so the first that differs is kept.
+void checkTicketClock(long long pass, const ReplayClock* line, std::int64_t reads) {
+  if (run.clockRead.pass != 0) return;
+  const std::int64_t ticket = ticketClock(pass);
+  if (line != nullptr && reads == ticket) return;
+  run.clockRead = ClockDifference{pass, line != nullptr ? line->line : 0, reads, ticket};
+}
+
+// During the pass whose frame number is n the game reads T0 + n / F, or
+// what the script's last @clock line before the pass gives.
 std::int64_t simulatedClock() {
   long long n = headless::pass();
-  std::int64_t recorded = 0;
-  if (run.script.replay.clockForPass(n, recorded)) return recorded;
-  return static_cast<std::int64_t>(run.clockStart + n / run.fps);
+  const ReplayClock* line = run.script.replay.clockLineForPass(n);
+  const std::int64_t clock =
+      line != nullptr ? line->seconds : static_cast<std::int64_t>(run.clockStart + n / run.fps);
+  if (run.rankedCheck) checkTicketClock(n, line, clock);
+  run.output.readClock(clock);
+  return clock;
+}
+
+// The first @clock line whose value is not the ticket's clock for the first
+// pass it applies to. Of several lines before one pass the reader keeps the
+// first and the first that differs from it: were both right they would agree.
+ClockDifference firstClockLineOffTicket() {
+  for (const ReplayClock& c : run.script.replay.clocks) {
+    if (c.afterPasses >= INT64_MAX - 1) break;  // after every pass a run can have
+    const long long pass = c.afterPasses + 1;
+    const std::int64_t ticket = ticketClock(pass);
+    if (c.firstSeconds != ticket) return ClockDifference{pass, c.firstLine, c.firstSeconds, ticket};
+    if (c.strayLine != 0) return ClockDifference{pass, c.strayLine, c.straySeconds, ticket};
+  }
+  return ClockDifference{};
+}
+
+// The ranked clock's verdict: the earlier of the first line and the first
+// read off the ticket's clock (the line on a tie); empty when it follows.
+std::string rankedClockMismatch(ClockDifference& first) {
+  const ClockDifference line = firstClockLineOffTicket();
+  first = run.clockRead;
+  if (line.pass != 0 && (first.pass == 0 || line.pass <= first.pass)) first = line;
+  if (first.pass == 0) return "";
+  const std::string at = "pass " + std::to_string(first.pass);
+  const std::string ticket = "the ticket's clock gives " + std::to_string(first.ticket);
+  if (first.line == 0) return at + ": the clock is read with no @clock line before it; " + ticket;
+  return at + " (line " + std::to_string(first.line) + "): the clock reads " + std::to_string(first.reads) +
+         " but " + ticket;
 }
 
 void setKeysForPass(int pass) {
@@ -196,6 +328,11 @@ void setKeysForPass(int pass) {
   }
   for (int code : *keys) headless::setKey(code, true);
   if (run.recorder.file) run.recorder.pass(*keys);
+  if (*keys != run.lastKeys) {
+    ++run.keyChanges;
+    run.lastKeys = *keys;
+  }
+  if (run.output.path != nullptr) run.output.begin(pass, *keys);
 }
 
 // A recorded checkpoint at a pass that ran no update (the run ended, or
@@ -227,6 +364,15 @@ void checkPass(const Game& game, long long pass, bool gameOver) {
   if (run.recorder.file && (gameOver || isCheckpointPass(pass))) {
     run.recorder.pending += checkLine(pass, gameStateHash(game, pass));
   }
+  ReplayOutput& out = run.output;
+  if (out.open && out.pass == pass) {
+    out.gameOver = gameOver;
+    out.score = game.score;
+    if (gameOver || isCheckpointPass(pass)) {
+      out.check = true;
+      out.hash = gameStateHash(game, pass);
+    }
+  }
 }
 
 void afterPass(const Game& game, int frameNumber, void*) {
@@ -234,7 +380,7 @@ void afterPass(const Game& game, int frameNumber, void*) {
   const bool gameOver = run.lastScene == ScenePlay && game.scene == SceneGameOver;
   if (gameOver) run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
   run.lastScene = game.scene;
-  if (run.checking || run.recorder.file) checkPass(game, headless::pass(), gameOver);
+  if (run.checking || run.recorder.file || run.output.open) checkPass(game, headless::pass(), gameOver);
   if (run.trace == nullptr) return;
   run.traceLine.clear();
   appendTraceLine(game, frameNumber, run.traceLine);
@@ -275,43 +421,28 @@ bool makeVerifyFolder(std::string& folder, std::string& error) {
   return true;
 }
 
-// Prints the final score of each game; false (with the first pass that does
-// not match on stderr) when they differ from the recorded game overs.
-bool reportGames(const char* path) {
-  for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
-    const EndedGame& g = run.endedGames[i];
-    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score,
-                g.pass);
+// The first way the run differs from the recording, as the words after
+// "FILE: " on stderr; empty when everything matches. The ranked clock comes
+// first: a replay off the ticket's clock is refused whatever it scores.
+std::string firstMismatch(const ReplayTable& finalTable, ClockDifference& clock) {
+  if (run.rankedCheck) {
+    const std::string why = rankedClockMismatch(clock);
+    if (!why.empty()) return "does not match: " + why;
   }
-  if (run.endedGames.empty()) std::printf("no game ended\n");
-  const ReplayTable finalTable = loadedTable();
-  std::printf("ranking: %s\n", tableText(finalTable).c_str());
-
   const ReplayInfo& replay = run.script.replay;
-  if (replay.header.present && replay.header.formatVersion < 2) {
-    std::printf("the replay carries no checkpoints (format version %d): only its game overs are checked\n",
-                replay.header.formatVersion);
-  } else if (!replay.checks.empty()) {
-    std::printf("checkpoints: %zu\n", replay.checks.size());
-  }
   const bool tableChanged = replay.tableCheckLine != 0 && replay.tableCheck != tableHash(replay.header.table);
   if (run.firstDiffering != 0) {
     const std::string cause =
         tableChanged
             ? "the starting table (line " + std::to_string(replay.header.tableLine) + ") is not the one recorded"
             : "the keys or the clock before it differ from the recording's";
-    std::fprintf(stderr,
-                 "zenvalo-sim: %s: does not match: pass %lld (line %d): the state differs from the recorded "
-                 "checkpoint; %s\n",
-                 path, run.firstDiffering, run.firstDifferingLine, cause.c_str());
-    return false;
+    return "does not match: pass " + std::to_string(run.firstDiffering) + " (line " +
+           std::to_string(run.firstDifferingLine) + "): the state differs from the recorded checkpoint; " + cause;
   }
   if (tableChanged) {
-    std::fprintf(stderr,
-                 "zenvalo-sim: %s: does not match: line %d: the starting table is not the one recorded (its "
-                 "hash on line %d differs)\n",
-                 path, replay.header.tableLine, replay.tableCheckLine);
-    return false;
+    return "does not match: line " + std::to_string(replay.header.tableLine) +
+           ": the starting table is not the one recorded (its hash on line " +
+           std::to_string(replay.tableCheckLine) + " differs)";
   }
   // Game overs are compared where the file marks them, and in a replay
   // without checkpoints (a checkpoint follows every game over the recorder
@@ -340,12 +471,114 @@ bool reportGames(const char* path) {
               std::to_string(got.score);
       }
     }
-    std::fprintf(stderr, "zenvalo-sim: %s: does not match: %s\n", path, why.c_str());
-    return false;
+    return "does not match: " + why;
   }
   if (replay.rankingLine != 0 && replay.ranking != finalTable) {
-    std::fprintf(stderr, "zenvalo-sim: %s: does not match: line %d: the recording ends with the ranking %s\n",
-                 path, replay.rankingLine, tableText(replay.ranking).c_str());
+    return "does not match: line " + std::to_string(replay.rankingLine) +
+           ": the recording ends with the ranking " + tableText(replay.ranking);
+  }
+  return "";
+}
+
+// The verdict as text: each game's final score, the ranking and the
+// checkpoints on stdout.
+void printVerdictText(const ReplayTable& finalTable) {
+  for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
+    const EndedGame& g = run.endedGames[i];
+    std::printf("game %zu: %s, score %d, ended in pass %lld\n", i + 1, difficultyName(g.difficulty), g.score,
+                g.pass);
+  }
+  if (run.endedGames.empty()) std::printf("no game ended\n");
+  std::printf("ranking: %s\n", tableText(finalTable).c_str());
+
+  const ReplayInfo& replay = run.script.replay;
+  if (replay.header.present && replay.header.formatVersion < 2) {
+    std::printf("the replay carries no checkpoints (format version %d): only its game overs are checked\n",
+                replay.header.formatVersion);
+  } else if (!replay.checks.empty()) {
+    std::printf("checkpoints: %zu\n", replay.checks.size());
+  }
+}
+
+// The verdict as one JSON object on one line (the fields a scoreboard
+// needs to count the game).
+void printVerdictJson(const char* path, const ReplayTable& finalTable, const std::string& reason,
+                      const ClockDifference& clock, long long passes) {
+  const ReplayHeader& header = run.script.replay.header;
+  std::string out = "{\"file\":";
+  appendJsonString(out, path);
+  out += std::string(",\"matched\":") + (reason.empty() ? "true" : "false");
+  out += ",\"reason\":";
+  appendJsonString(out, reason);
+  out += ",\"version\":";
+  appendJsonString(out, header.gameVersion);
+  out += ",\"build\":";
+  appendJsonString(out, header.build);
+  out += ",\"passes\":" + std::to_string(passes) + ",\"games\":[";
+  for (std::size_t i = 0; i < run.endedGames.size(); ++i) {
+    const EndedGame& g = run.endedGames[i];
+    out += std::string(i > 0 ? "," : "") + "{\"difficulty\":\"" + difficultyName(g.difficulty) +
+           "\",\"score\":" + std::to_string(g.score) + ",\"pass\":" + std::to_string(g.pass) + "}";
+  }
+  out += "],\"checkpoints\":" + std::to_string(run.script.replay.checks.size());
+  out += ",\"keyChanges\":" + std::to_string(run.keyChanges);
+  out += ",\"ranking\":[";
+  for (std::size_t i = 0; i < finalTable.size(); ++i) out += (i > 0 ? "," : "") + std::to_string(finalTable[i]);
+  out += "],\"rankedClock\":";
+  if (run.rankedCheck) {
+    out += "{\"base\":" + std::to_string(run.rankedBase) + ",\"follows\":" + (clock.pass == 0 ? "true" : "false") +
+           ",\"firstDiffering\":" + std::to_string(clock.pass) + "}";
+  } else {
+    out += "null";
+  }
+  out += "}\n";
+  std::fputs(out.c_str(), stdout);
+}
+
+// A file --verify refuses before the game starts: the usual line on stderr,
+// and with --json the object saying so on stdout; status 2.
+int verifyFault(const Options& opt, const std::string& message, const std::string& error) {
+  if (opt.json) {
+    std::string out = "{\"file\":";
+    appendJsonString(out, opt.verify);
+    out += ",\"matched\":false,\"error\":";
+    appendJsonString(out, error);
+    out += "}\n";
+    std::fputs(out.c_str(), stdout);
+  }
+  return fail(message);
+}
+
+// BASE of --ranked-clock: digits only, as a ticket gives it.
+bool parseTicketClock(const char* text, long long& out) {
+  if (text == nullptr || *text == '\0') return false;
+  unsigned long long v = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    v = v * 10 + static_cast<unsigned long long>(*c - '0');
+    if (v > 4294967295ULL) return false;
+  }
+  out = static_cast<long long>(v);
+  return true;
+}
+
+// The same file by either name (a link or a second name of it); a name
+// that does not exist yet is no file's.
+bool sameFile(const char* a, const char* b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Writes the replay collected during the run; false (with the line on
+// stderr) when it cannot be written.
+bool writeReplayFile() {
+  ReplayOutput& out = run.output;
+  out.close();
+  out.writer.footer(loadedTable(), &out.start);
+  out.writer.end();
+  std::string error;
+  if (!writeFileAtomically(out.path, out.writer.text, error)) {
+    fail("cannot write the replay " + kitQuoted(out.path, 200) + ": " + error);
     return false;
   }
   return true;
@@ -369,6 +602,9 @@ int main(int argc, char** argv) {
     OptionIdDifficulty,
     OptionIdRecord,
     OptionIdVerify,
+    OptionIdJson,
+    OptionIdRankedClock,
+    OptionIdWriteReplay,
   };
   static const option longOptions[] = {
       {"help", no_argument, nullptr, 'h'},
@@ -382,6 +618,9 @@ int main(int argc, char** argv) {
       {"difficulty", required_argument, nullptr, OptionIdDifficulty},
       {"record", required_argument, nullptr, OptionIdRecord},
       {"verify", required_argument, nullptr, OptionIdVerify},
+      {"json", no_argument, nullptr, OptionIdJson},
+      {"ranked-clock", required_argument, nullptr, OptionIdRankedClock},
+      {"write-replay", required_argument, nullptr, OptionIdWriteReplay},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -408,10 +647,12 @@ int main(int argc, char** argv) {
         if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
             opt.clockStart > 9223372036854775807LL - 2147483647LL)
           return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
+        opt.clockGiven = true;
         break;
       case OptionIdFps:
         if (!parseInteger(value, 1, opt.fps))
           return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
+        opt.clockGiven = true;
         break;
       case OptionIdTrace:
         opt.trace = value;
@@ -432,6 +673,20 @@ int main(int argc, char** argv) {
         if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
           return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
         break;
+      case OptionIdJson:
+        opt.json = true;
+        break;
+      case OptionIdRankedClock:
+        if (!parseTicketClock(value, opt.rankedBase))
+          return fail("--ranked-clock needs a whole number from 0 to 4294967295, got " + kitQuoted(value, 40));
+        opt.ranked = true;
+        break;
+      case OptionIdWriteReplay:
+        if (*value == '\0' || std::strcmp(value, "-") == 0)
+          return fail("--write-replay needs a file name (written atomically, so not '-'), got " +
+                      kitQuoted(value, 40));
+        opt.writeReplay = value;
+        break;
       default:  // '?': an unknown or ambiguous option, or a value given to --bot or --help
         return fail("unknown argument '" + arg + "'\n" + Usage);
     }
@@ -440,21 +695,55 @@ int main(int argc, char** argv) {
 
   if (opt.verify && (opt.input || opt.bot || opt.record))
     return fail("--verify excludes --input, --bot and --record");
+  if (opt.verify && opt.writeReplay) return fail("--verify excludes --write-replay");
+  if (opt.json && !opt.verify) return fail("--json goes with --verify");
+  if (opt.json &&
+      ((opt.trace && std::strcmp(opt.trace, "-") == 0) || (opt.calls && std::strcmp(opt.calls, "-") == 0)))
+    return fail("--json prints on standard output: --trace and --calls need a file");
+  if (opt.ranked && !opt.verify && !opt.writeReplay)
+    return fail("--ranked-clock goes with --verify or --write-replay");
+  if (opt.ranked && opt.clockGiven) return fail("--ranked-clock sets the clock: it excludes --clock and --fps");
+  if (opt.writeReplay && !opt.input && !opt.bot) return fail("--write-replay needs --input or --bot");
   if (opt.verify) opt.input = opt.verify;
   if (opt.bot && opt.input) return fail("--bot and --input exclude each other");
   if (opt.bot && opt.frames < 0) return fail("--bot needs --frames");
+  if (opt.writeReplay) {
+    // The run saves data.dat at a game over and reads its script first.
+    for (const char* own : {"data.dat", opt.input}) {
+      if (own != nullptr && sameFile(opt.writeReplay, own))
+        return fail("--write-replay " + kitQuoted(opt.writeReplay, 200) + " is " + kitQuoted(own, 200) +
+                    ", which the run reads; choose another file");
+    }
+  }
   if (opt.input) {
     std::string text, error;
     std::string reason;
-    if (!readAll(opt.input, text, reason))
-      return fail("cannot read input script " + kitQuoted(opt.input, 200) + ": " + reason);
-    if (!parseInputScript(text, run.script, error)) return fail(std::string(opt.input) + ": " + error);
-    if (!replayFitsThisBuild(run.script.replay, error)) return fail(std::string(opt.input) + ": " + error);
+    if (!readAll(opt.input, text, reason)) {
+      const std::string message = "cannot read input script " + kitQuoted(opt.input, 200) + ": " + reason;
+      return opt.verify ? verifyFault(opt, message, message) : fail(message);
+    }
+    if (!parseInputScript(text, run.script, error)) {
+      return opt.verify ? verifyFault(opt, std::string(opt.input) + ": " + error, error)
+                        : fail(std::string(opt.input) + ": " + error);
+    }
+    if (!replayFitsThisBuild(run.script.replay, error)) {
+      return opt.verify ? verifyFault(opt, std::string(opt.input) + ": " + error, error)
+                        : fail(std::string(opt.input) + ": " + error);
+    }
     const ReplayHeader& header = run.script.replay.header;
     if (header.present && !opt.verify && loadedTable() != header.table) {
       return fail(std::string(opt.input) + ": line " + std::to_string(header.tableLine) +
                   ": the replay starts from the table " + tableText(header.table) + " but data.dat here holds " +
                   tableText(loadedTable()) + "; run it where data.dat holds that table, or use --verify");
+    }
+    // A written replay starts from a fresh program, and a ranked one runs on
+    // the ticket's clock alone.
+    if (opt.writeReplay && header.present) {
+      return fail(std::string(opt.input) + ": line 1: --write-replay plays a plain input script, not a replay");
+    }
+    if (opt.writeReplay && opt.ranked && !run.script.replay.clocks.empty()) {
+      return fail(std::string(opt.input) + ": line " + std::to_string(run.script.replay.clocks.front().firstLine) +
+                  ": a ranked game runs on the ticket's clock, not on the script's @clock lines");
     }
   }
   std::FILE* callsFile = nullptr;
@@ -477,15 +766,23 @@ int main(int argc, char** argv) {
 
   long long frames = opt.frames >= 0 ? opt.frames : run.script.totalPasses;
   if (frames > 2147483647LL) frames = 2147483647LL;
-  run.clockStart = opt.clockStart;
-  run.fps = opt.fps;
+  run.clockStart = opt.ranked ? opt.rankedBase : opt.clockStart;
+  run.fps = opt.ranked ? RankedPassesPerSecond : opt.fps;
   run.useBot = opt.bot;
   run.bot.difficulty = static_cast<int>(opt.difficulty);
+  run.rankedCheck = opt.verify && opt.ranked;
+  run.rankedBase = opt.rankedBase;
+  if (opt.writeReplay) {
+    // The header holds data.dat as the game's first load will read it here.
+    run.output.path = opt.writeReplay;
+    run.output.start = loadedTable();
+    run.output.writer.text = replayHeaderText(replayGameVersion(), replayBuild(), run.output.start);
+  }
 
   std::string verifyFolder;
   if (opt.verify) {
     std::string error;
-    if (!makeVerifyFolder(verifyFolder, error)) return fail(error);
+    if (!makeVerifyFolder(verifyFolder, error)) return verifyFault(opt, error, error);
   }
 
   headless::reset();
@@ -498,6 +795,7 @@ int main(int argc, char** argv) {
 
   run.checking = opt.verify != nullptr;
   int status = runGame();
+  const long long passes = headless::pass();
   run.lastGame = nullptr;
   if (run.checking) skipChecksBefore(static_cast<long long>(run.script.totalPasses) + 1);
   if (run.recorder.file) {
@@ -514,11 +812,20 @@ int main(int argc, char** argv) {
     if (f != stdout) std::fclose(f);
   }
   if (writeFailed) std::fprintf(stderr, "zenvalo-sim: writing the trace or calls file failed\n");
+  if (opt.writeReplay && !writeReplayFile()) status = 2;
   if (opt.verify) {
-    const bool matched = reportGames(opt.verify);
+    const ReplayTable finalTable = loadedTable();
+    ClockDifference clock;
+    const std::string reason = firstMismatch(finalTable, clock);
+    if (opt.json) {
+      printVerdictJson(opt.verify, finalTable, reason, clock, passes);
+    } else {
+      printVerdictText(finalTable);
+    }
+    if (!reason.empty()) std::fprintf(stderr, "zenvalo-sim: %s: %s\n", opt.verify, reason.c_str());
     std::error_code ec;
     std::filesystem::remove_all(verifyFolder, ec);
-    if (status == 0 && !matched) status = 1;
+    if (status == 0 && !reason.empty()) status = 1;
   }
   return status;
 }

@@ -1,0 +1,32 @@
+// What the server checks of an uploaded replay before it stores it: that
+// the game's own reader takes it, that it is a whole release-build replay of
+// at most an hour, and that its clock lines follow the ticket's clock. The
+// simulator decides everything else, later, in a worker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+// The most passes a run may hold: an hour at 60 passes a second.
+constexpr std::int64_t MaxRunPasses = 216000;
+// The largest upload, before and after decompression.
+constexpr std::size_t MaxReplayBytes = 256 * 1024;
+
+struct UploadCheck {
+  bool ok = false;
+  std::string reason;  // "line N: ..." where the reader names a line
+  std::int64_t passes = 0;
+  std::string version;
+  std::string build;
+};
+
+// The clock a ranked game reads in pass `pass` (1 for the first).
+inline std::int64_t rankedClockAt(std::uint32_t base, std::int64_t pass) {
+  return static_cast<std::int64_t>(base) + pass / 60;
+}
+
+UploadCheck checkUpload(const std::string& bytes, std::uint32_t ticketClock);
+
+}  // namespace server

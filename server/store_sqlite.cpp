@@ -1,0 +1,496 @@
+// The SQLite back end of the Store: one database file, one connection per
+// Store object (each verifier thread opens its own), write-ahead logging so
+// readers never wait for the writer, and BEGIN IMMEDIATE for every
+// transaction that writes, so two connections never deadlock on an upgrade.
+// Every value is a bound parameter.
+#include <sqlite3.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
+#include "server/store.h"
+
+namespace server {
+
+namespace {
+
+const char* const Schema = R"sql(
+CREATE TABLE IF NOT EXISTS players (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  name_key TEXT NOT NULL UNIQUE,
+  token_hash TEXT NOT NULL UNIQUE,
+  created_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS tickets (
+  id TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  difficulty INTEGER NOT NULL,
+  mode TEXT NOT NULL,
+  clock INTEGER NOT NULL,
+  version TEXT NOT NULL,
+  issued_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  can_rank INTEGER NOT NULL,
+  state TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS tickets_by_player ON tickets(player_id, difficulty, state);
+CREATE INDEX IF NOT EXISTS tickets_by_day ON tickets(player_id, mode, day);
+CREATE TABLE IF NOT EXISTS runs (
+  id INTEGER PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  ticket_id TEXT NOT NULL UNIQUE REFERENCES tickets(id),
+  state TEXT NOT NULL,
+  score INTEGER NOT NULL DEFAULT 0,
+  reason TEXT NOT NULL DEFAULT '',
+  passes INTEGER NOT NULL,
+  version TEXT NOT NULL,
+  sha256 TEXT NOT NULL UNIQUE,
+  flags TEXT NOT NULL DEFAULT '',
+  uploaded_at INTEGER NOT NULL,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  worker TEXT,
+  lease_until INTEGER,
+  replay BLOB NOT NULL
+);
+CREATE INDEX IF NOT EXISTS runs_by_state ON runs(state, id);
+CREATE TABLE IF NOT EXISTS secrets (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)sql";
+
+// Claims a run gets at most; the worker ends a run as an error itself after
+// its third crash, this catches the runs whose workers died with them.
+constexpr std::int64_t MaxClaims = 3;
+
+const char* modeText(Mode m) { return m == Mode::Daily ? "daily" : "ranked"; }
+Mode modeOf(const std::string& s) { return s == "daily" ? Mode::Daily : Mode::Ranked; }
+
+const char* runStateText(RunState s) {
+  switch (s) {
+    case RunState::Queued:
+      return "queued";
+    case RunState::Running:
+      return "running";
+    case RunState::Verified:
+      return "verified";
+    case RunState::Rejected:
+      return "rejected";
+    case RunState::Error:
+      return "error";
+  }
+  return "error";
+}
+
+RunState runStateOf(const std::string& s) {
+  if (s == "queued") return RunState::Queued;
+  if (s == "running") return RunState::Running;
+  if (s == "verified") return RunState::Verified;
+  if (s == "rejected") return RunState::Rejected;
+  return RunState::Error;
+}
+
+class SqliteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One prepared statement; values bound by position (1-based, in order).
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+      throw SqliteError(std::string("SQLite: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind(std::int64_t v) {
+    check(sqlite3_bind_int64(stmt_, ++bound_, v));
+    return *this;
+  }
+  Statement& bind(const std::string& v) {
+    check(sqlite3_bind_text(stmt_, ++bound_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& bindBlob(const std::string& v) {
+    check(sqlite3_bind_blob(stmt_, ++bound_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  // True while a row is there.
+  bool step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SqliteError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+  }
+  // Runs a statement that returns no row; false on a UNIQUE violation.
+  bool run() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return false;
+    throw SqliteError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+  }
+  std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) {
+    const void* p = sqlite3_column_blob(stmt_, column);
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) throw SqliteError(std::string("SQLite: ") + sqlite3_errmsg(db_));
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int bound_ = 0;
+};
+
+const char* const TicketColumns =
+    "id, player_id, difficulty, mode, clock, version, issued_at, expires_at, day, can_rank, state";
+
+Ticket ticketFrom(Statement& s, int at) {
+  Ticket t;
+  t.id = s.text(at);
+  t.playerId = s.integer(at + 1);
+  t.difficulty = static_cast<Difficulty>(s.integer(at + 2));
+  t.mode = modeOf(s.text(at + 3));
+  t.clock = static_cast<std::uint32_t>(s.integer(at + 4));
+  t.version = s.text(at + 5);
+  t.issuedAt = s.integer(at + 6);
+  t.expiresAt = s.integer(at + 7);
+  t.day = s.text(at + 8);
+  t.canRank = s.integer(at + 9) != 0;
+  t.state = s.text(at + 10);
+  return t;
+}
+
+const char* const RunColumns =
+    "id, player_id, ticket_id, state, score, reason, passes, version, sha256, flags, uploaded_at, attempts";
+
+Run runFrom(Statement& s, int at) {
+  Run r;
+  r.id = s.integer(at);
+  r.playerId = s.integer(at + 1);
+  r.ticketId = s.text(at + 2);
+  r.state = runStateOf(s.text(at + 3));
+  r.score = s.integer(at + 4);
+  r.reason = s.text(at + 5);
+  r.passes = s.integer(at + 6);
+  r.version = s.text(at + 7);
+  r.sha256 = s.text(at + 8);
+  r.flags = s.text(at + 9);
+  r.uploadedAt = s.integer(at + 10);
+  r.attempts = static_cast<int>(s.integer(at + 11));
+  return r;
+}
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
+  ~SqliteStore() override { sqlite3_close_v2(db_); }
+
+  void migrate() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    exec(Schema);
+    t.commit();
+  }
+
+  StoreStatus createPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
+                           std::int64_t now, Player& out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    Statement s(db_, "INSERT INTO players(name, name_key, token_hash, created_at) VALUES (?, ?, ?, ?)");
+    if (!s.bind(name).bind(nameKey).bind(tokenHash).bind(now).run()) return StoreStatus::Conflict;
+    out.id = sqlite3_last_insert_rowid(db_);
+    out.name = name;
+    out.nameKey = nameKey;
+    t.commit();
+    return StoreStatus::Ok;
+  }
+
+  std::optional<Player> playerByTokenHash(const std::string& tokenHash) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT id, name, name_key FROM players WHERE token_hash = ?");
+    s.bind(tokenHash);
+    if (!s.step()) return std::nullopt;
+    return Player{s.integer(0), s.text(1), s.text(2)};
+  }
+
+  void issueTicket(const Ticket& ticket, int& abandoned) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    Statement old(
+        db_, "UPDATE tickets SET state = 'abandoned' WHERE player_id = ? AND difficulty = ? AND state = 'open'");
+    old.bind(ticket.playerId).bind(static_cast<std::int64_t>(ticket.difficulty)).run();
+    Statement add(
+        db_,
+        "INSERT INTO tickets(id, player_id, difficulty, mode, clock, version, issued_at, expires_at, day, "
+        "can_rank, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'open')");
+    add.bind(ticket.id)
+        .bind(ticket.playerId)
+        .bind(static_cast<std::int64_t>(ticket.difficulty))
+        .bind(std::string(modeText(ticket.mode)))
+        .bind(static_cast<std::int64_t>(ticket.clock))
+        .bind(ticket.version)
+        .bind(ticket.issuedAt)
+        .bind(ticket.expiresAt)
+        .bind(ticket.day)
+        .bind(std::int64_t{ticket.canRank ? 1 : 0});
+    if (!add.run()) throw SqliteError("SQLite: a ticket with that id exists");
+    Statement count(db_, "SELECT COUNT(*) FROM tickets WHERE player_id = ? AND state = 'abandoned'");
+    count.bind(ticket.playerId).step();
+    abandoned = static_cast<int>(count.integer(0));
+    t.commit();
+  }
+
+  bool hadDailyTicket(std::int64_t playerId, const std::string& day) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT 1 FROM tickets WHERE player_id = ? AND mode = 'daily' AND day = ? LIMIT 1");
+    return s.bind(playerId).bind(day).step();
+  }
+
+  std::optional<Ticket> ticket(const std::string& id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ticketLocked(id);
+  }
+
+  StoreStatus acceptRun(const Run& run, const std::string& replay, std::int64_t& runId, bool& duplicate) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    duplicate = false;
+    Transaction t(*this);
+    const std::optional<Ticket> ticket = ticketLocked(run.ticketId);
+    if (!ticket) return StoreStatus::NotFound;
+    if (ticket->playerId != run.playerId) return StoreStatus::Forbidden;
+    if (ticket->state == "used") return StoreStatus::Conflict;
+    if (ticket->state != "open" || ticket->expiresAt <= run.uploadedAt) return StoreStatus::Gone;
+    Statement same(db_, "SELECT 1 FROM runs WHERE sha256 = ?");
+    if (same.bind(run.sha256).step()) {
+      duplicate = true;
+      return StoreStatus::Conflict;
+    }
+    Statement add(
+        db_,
+        "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at, replay) "
+        "VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?)");
+    add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256).bind(run.flags);
+    add.bind(run.uploadedAt).bindBlob(replay);
+    if (!add.run()) {
+      duplicate = true;
+      return StoreStatus::Conflict;
+    }
+    runId = sqlite3_last_insert_rowid(db_);
+    Statement use(db_, "UPDATE tickets SET state = 'used' WHERE id = ?");
+    use.bind(run.ticketId).run();
+    t.commit();
+    return StoreStatus::Ok;
+  }
+
+  std::optional<Run> run(std::int64_t id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return runLocked(id);
+  }
+
+  std::optional<std::string> replay(std::int64_t runId) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT replay FROM runs WHERE id = ?");
+    if (!s.bind(runId).step()) return std::nullopt;
+    return s.text(0);
+  }
+
+  std::int64_t queueDepth() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Statement s(db_, "SELECT COUNT(*) FROM runs WHERE state IN ('queued', 'running')");
+    s.step();
+    return s.integer(0);
+  }
+
+  std::optional<Claim> claimRun(const std::string& worker, std::int64_t now, std::int64_t leaseMs) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    std::int64_t id = 0;
+    for (;;) {
+      Statement pick(
+          db_,
+          "SELECT id, attempts FROM runs WHERE state = 'queued' OR (state = 'running' AND lease_until < ?) "
+          "ORDER BY id LIMIT 1");
+      if (!pick.bind(now).step()) {
+        t.commit();  // keeps the runs ended below
+        return std::nullopt;
+      }
+      id = pick.integer(0);
+      if (pick.integer(1) < MaxClaims) break;
+      // Its verifiers never finished (killed with their worker, or killing
+      // it): a fourth would fare no better.
+      Statement end(db_,
+                    "UPDATE runs SET state = 'error', reason = ?, worker = NULL, lease_until = NULL WHERE id = ?");
+      end.bind(std::string("the verifier did not finish in 3 attempts")).bind(id).run();
+    }
+    Statement take(db_,
+                   "UPDATE runs SET state = 'running', worker = ?, lease_until = ?, attempts = attempts + 1 "
+                   "WHERE id = ?");
+    take.bind(worker).bind(now + leaseMs).bind(id).run();
+    Claim claim;
+    claim.run = *runLocked(id);
+    claim.ticket = *ticketLocked(claim.run.ticketId);
+    Statement bytes(db_, "SELECT replay FROM runs WHERE id = ?");
+    bytes.bind(id).step();
+    claim.replay = bytes.text(0);
+    t.commit();
+    return claim;
+  }
+
+  bool finishRun(std::int64_t runId, const std::string& worker, RunState state, std::int64_t score,
+                 const std::string& reason, const std::string& flags) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    Statement s(db_,
+                "UPDATE runs SET state = ?, score = ?, reason = ?, flags = ?, worker = NULL, lease_until = NULL "
+                "WHERE id = ? AND worker = ? AND state = 'running'");
+    s.bind(std::string(runStateText(state))).bind(score).bind(reason).bind(flags).bind(runId).bind(worker).run();
+    const bool done = sqlite3_changes(db_) == 1;
+    t.commit();
+    return done;
+  }
+
+  bool releaseRun(std::int64_t runId, const std::string& worker, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    Statement s(db_,
+                "UPDATE runs SET state = 'queued', reason = ?, worker = NULL, lease_until = NULL "
+                "WHERE id = ? AND worker = ? AND state = 'running'");
+    s.bind(reason).bind(runId).bind(worker).run();
+    const bool done = sqlite3_changes(db_) == 1;
+    t.commit();
+    return done;
+  }
+
+  std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Each player's best run by the board's own order, then the board.
+    Statement s(
+        db_,
+        "WITH eligible AS ("
+        "  SELECT r.id, r.player_id, r.score, r.passes, r.uploaded_at, r.version, r.flags,"
+        "    ROW_NUMBER() OVER (PARTITION BY r.player_id ORDER BY r.score DESC, r.uploaded_at, r.id) AS nth"
+        "  FROM runs r JOIN tickets t ON t.id = r.ticket_id"
+        "  WHERE r.state = 'verified' AND t.can_rank = 1 AND t.difficulty = ? AND t.mode = ?"
+        "    AND (? = '' OR t.day = ?))"
+        " SELECT p.name, e.score, e.passes, e.uploaded_at, e.version, e.id, e.flags"
+        " FROM eligible e JOIN players p ON p.id = e.player_id WHERE e.nth = 1"
+        " ORDER BY e.score DESC, e.uploaded_at, e.id LIMIT ?");
+    const std::string boardDay = mode == Mode::Daily ? day : std::string();
+    s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeText(mode))).bind(boardDay).bind(boardDay);
+    s.bind(static_cast<std::int64_t>(limit));
+    std::vector<BoardRow> rows;
+    while (s.step()) {
+      BoardRow row;
+      row.rank = static_cast<int>(rows.size()) + 1;
+      row.name = s.text(0);
+      row.score = s.integer(1);
+      row.passes = s.integer(2);
+      row.uploadedAt = s.integer(3);
+      row.version = s.text(4);
+      row.runId = s.integer(5);
+      row.flags = s.text(6);
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  std::string keepSecret(const std::string& name, const std::string& fresh) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Transaction t(*this);
+    Statement add(db_, "INSERT OR IGNORE INTO secrets(name, value) VALUES (?, ?)");
+    add.bind(name).bind(fresh).run();
+    Statement get(db_, "SELECT value FROM secrets WHERE name = ?");
+    get.bind(name).step();
+    std::string value = get.text(0);
+    t.commit();
+    return value;
+  }
+
+ private:
+  // BEGIN IMMEDIATE ... COMMIT, rolled back when left without commit (an
+  // early return or an exception).
+  class Transaction {
+   public:
+    explicit Transaction(SqliteStore& store) : store_(store) { store_.exec("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+      if (!done_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+      store_.exec("COMMIT");
+      done_ = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    SqliteStore& store_;
+    bool done_ = false;
+  };
+
+  void exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = message ? message : "unknown error";
+      sqlite3_free(message);
+      throw SqliteError("SQLite: " + text);
+    }
+  }
+
+  std::optional<Ticket> ticketLocked(const std::string& id) {
+    Statement s(db_, (std::string("SELECT ") + TicketColumns + " FROM tickets WHERE id = ?").c_str());
+    if (!s.bind(id).step()) return std::nullopt;
+    return ticketFrom(s, 0);
+  }
+
+  std::optional<Run> runLocked(std::int64_t id) {
+    Statement s(db_, (std::string("SELECT ") + RunColumns + " FROM runs WHERE id = ?").c_str());
+    if (!s.bind(id).step()) return std::nullopt;
+    return runFrom(s, 0);
+  }
+
+  sqlite3* db_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    error = "cannot open the SQLite database '" + path + "': " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  // Several connections (the HTTP side, each verifier) share the file: wait
+  // for a writer rather than fail, and let readers read meanwhile.
+  sqlite3_busy_timeout(db, 10000);
+  char* message = nullptr;
+  if (sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;",
+                   nullptr, nullptr, &message) != SQLITE_OK) {
+    error = "cannot set up the SQLite database '" + path + "': " + (message ? message : "unknown error");
+    sqlite3_free(message);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  auto store = std::make_unique<SqliteStore>(db);
+  try {
+    store->migrate();
+  } catch (const std::exception& e) {
+    error = "cannot make the tables in '" + path + "': " + e.what();
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace server
