@@ -143,8 +143,8 @@ std::string defaultDatabase() {
   const std::string data = osUserFolder(OsUserFolderData);
   if (data.empty()) refuse("no data folder ($XDG_DATA_HOME or a home folder); give --db");
   const std::string folder = data + "/velsora-server";
-  std::string failedAt, reason;
-  if (!osMakeFolders(folder, failedAt, reason)) refuse("cannot make '" + failedAt + "': " + reason);
+  std::string error;
+  if (!osMakeFolders(folder, error)) refuse("cannot make the folder " + error);
   return "sqlite:" + folder + "/scores.sqlite";
 }
 
