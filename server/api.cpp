@@ -52,22 +52,6 @@ void fail(httplib::Response& res, int status, const std::string& message) {
   answer(res, status, json{{"error", message}});
 }
 
-const char* runStateName(RunState s) {
-  switch (s) {
-    case RunState::Queued:
-      return "queued";
-    case RunState::Running:
-      return "running";
-    case RunState::Verified:
-      return "verified";
-    case RunState::Rejected:
-      return "rejected";
-    case RunState::Error:
-      return "error";
-  }
-  return "error";
-}
-
 bool difficultyOf(const std::string& name, Difficulty& d) {
   static const std::pair<const char*, Difficulty> names[] = {{"EASY", Difficulty::Easy},
                                                              {"NORMAL", Difficulty::Normal},

@@ -6,6 +6,35 @@
 
 namespace server {
 
+const char* runStateName(RunState state) {
+  switch (state) {
+    case RunState::Queued:
+      return "queued";
+    case RunState::Running:
+      return "running";
+    case RunState::Verified:
+      return "verified";
+    case RunState::Rejected:
+      return "rejected";
+    case RunState::Error:
+      return "error";
+  }
+  return "error";
+}
+
+bool runStateNamed(const std::string& name, RunState& state) {
+  for (RunState s :
+       {RunState::Queued, RunState::Running, RunState::Verified, RunState::Rejected, RunState::Error}) {
+    if (name == runStateName(s)) {
+      state = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* modeName(Mode mode) { return mode == Mode::Daily ? "daily" : "ranked"; }
+
 bool Store::releaseRun(std::int64_t, const std::string&, const std::string&) {
   throw std::logic_error("this store back end cannot put a run back in the queue");
 }

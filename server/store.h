@@ -35,9 +35,9 @@ struct Ticket {
   std::string version;  // the game version the server expects
   std::int64_t issuedAt = 0;
   std::int64_t expiresAt = 0;
-  std::string day;        // UTC day of issue, YYYY-MM-DD
-  bool canRank = true;    // daily: only the player's first daily ticket of the day
-  std::string state;      // "open", "used", "abandoned"
+  std::string day;      // UTC day of issue, YYYY-MM-DD
+  bool canRank = true;  // daily: only the player's first daily ticket of the day
+  std::string state;    // "open", "used", "abandoned"
 };
 
 enum class RunState { Queued, Running, Verified, Rejected, Error };
@@ -54,7 +54,7 @@ struct Run {
   std::string sha256;       // of the replay bytes as uploaded (decompressed)
   std::string flags;        // comma-separated, e.g. "review" for inhuman input
   std::int64_t uploadedAt = 0;
-  int attempts = 0;         // verifier starts so far
+  int attempts = 0;  // verifier starts so far
 };
 
 // A run handed to a worker: the run, its ticket and its replay bytes.
@@ -75,6 +75,12 @@ struct BoardRow {
   std::string flags;
 };
 
+// The names the database and the API give run states and modes.
+const char* runStateName(RunState state);
+// False when `name` is no state's.
+bool runStateNamed(const std::string& name, RunState& state);
+const char* modeName(Mode mode);
+
 enum class StoreStatus { Ok, Conflict, NotFound, Forbidden, Gone };
 
 class Store {
@@ -86,8 +92,8 @@ class Store {
   virtual void migrate() = 0;
 
   // Conflict when the name key is taken.
-  virtual StoreStatus createPlayer(const std::string& name, const std::string& nameKey, const std::string& tokenHash,
-                                   std::int64_t now, Player& out) = 0;
+  virtual StoreStatus createPlayer(const std::string& name, const std::string& nameKey,
+                                   const std::string& tokenHash, std::int64_t now, Player& out) = 0;
   virtual std::optional<Player> playerByTokenHash(const std::string& tokenHash) = 0;
 
   // Issues `ticket` (its id, clock, times, day and canRank already filled):
@@ -103,7 +109,8 @@ class Store {
   // Gone: expired (at `run.uploadedAt`) or abandoned; Conflict: the ticket
   // was used already, or the same replay bytes (sha256) were stored before
   // (`duplicate` tells which).
-  virtual StoreStatus acceptRun(const Run& run, const std::string& replay, std::int64_t& runId, bool& duplicate) = 0;
+  virtual StoreStatus acceptRun(const Run& run, const std::string& replay, std::int64_t& runId,
+                                bool& duplicate) = 0;
   virtual std::optional<Run> run(std::int64_t id) = 0;
   virtual std::optional<std::string> replay(std::int64_t runId) = 0;
   // Runs queued or running.

@@ -93,38 +93,12 @@ const char* const kTicketColumns =
     "t.id, t.player_id, t.difficulty, t.mode, t.clock, t.version, t.issued_at, t.expires_at, t.day, t.can_rank, "
     "t.state";
 
-const char* runStateName(RunState state) {
-  switch (state) {
-    case RunState::Queued:
-      return "queued";
-    case RunState::Running:
-      return "running";
-    case RunState::Verified:
-      return "verified";
-    case RunState::Rejected:
-      return "rejected";
-    case RunState::Error:
-      return "error";
-  }
-  return "error";
-}
-
 RunState runStateFrom(const std::string& name) {
-  static const struct {
-    const char* name;
-    RunState state;
-  } table[] = {{"queued", RunState::Queued},
-               {"running", RunState::Running},
-               {"verified", RunState::Verified},
-               {"rejected", RunState::Rejected},
-               {"error", RunState::Error}};
-  for (const auto& row : table) {
-    if (name == row.name) return row.state;
-  }
-  throw std::runtime_error("the runs table holds an unknown state \"" + name + "\"");
+  RunState state = RunState::Error;
+  if (!runStateNamed(name, state))
+    throw std::runtime_error("the runs table holds an unknown state \"" + name + "\"");
+  return state;
 }
-
-const char* modeName(Mode mode) { return mode == Mode::Daily ? "daily" : "ranked"; }
 
 Run runFrom(const pqxx::row& row, int at = 0) {
   Run run;

@@ -66,31 +66,12 @@ CREATE TABLE IF NOT EXISTS secrets (
 // its third crash, this catches the runs whose workers died with them.
 constexpr std::int64_t MaxClaims = 3;
 
-const char* modeText(Mode m) { return m == Mode::Daily ? "daily" : "ranked"; }
 Mode modeOf(const std::string& s) { return s == "daily" ? Mode::Daily : Mode::Ranked; }
 
-const char* runStateText(RunState s) {
-  switch (s) {
-    case RunState::Queued:
-      return "queued";
-    case RunState::Running:
-      return "running";
-    case RunState::Verified:
-      return "verified";
-    case RunState::Rejected:
-      return "rejected";
-    case RunState::Error:
-      return "error";
-  }
-  return "error";
-}
-
 RunState runStateOf(const std::string& s) {
-  if (s == "queued") return RunState::Queued;
-  if (s == "running") return RunState::Running;
-  if (s == "verified") return RunState::Verified;
-  if (s == "rejected") return RunState::Rejected;
-  return RunState::Error;
+  RunState state = RunState::Error;
+  runStateNamed(s, state);
+  return state;
 }
 
 class SqliteError : public std::runtime_error {
@@ -236,7 +217,7 @@ class SqliteStore final : public Store {
     add.bind(ticket.id)
         .bind(ticket.playerId)
         .bind(static_cast<std::int64_t>(ticket.difficulty))
-        .bind(std::string(modeText(ticket.mode)))
+        .bind(std::string(modeName(ticket.mode)))
         .bind(static_cast<std::int64_t>(ticket.clock))
         .bind(ticket.version)
         .bind(ticket.issuedAt)
@@ -353,7 +334,7 @@ class SqliteStore final : public Store {
     Statement s(db_,
                 "UPDATE runs SET state = ?, score = ?, reason = ?, flags = ?, worker = NULL, lease_until = NULL "
                 "WHERE id = ? AND worker = ? AND state = 'running'");
-    s.bind(std::string(runStateText(state))).bind(score).bind(reason).bind(flags).bind(runId).bind(worker).run();
+    s.bind(std::string(runStateName(state))).bind(score).bind(reason).bind(flags).bind(runId).bind(worker).run();
     const bool done = sqlite3_changes(db_) == 1;
     t.commit();
     return done;
@@ -386,7 +367,7 @@ class SqliteStore final : public Store {
         " FROM eligible e JOIN players p ON p.id = e.player_id WHERE e.nth = 1"
         " ORDER BY e.score DESC, e.uploaded_at, e.id LIMIT ?");
     const std::string boardDay = mode == Mode::Daily ? day : std::string();
-    s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeText(mode))).bind(boardDay).bind(boardDay);
+    s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeName(mode))).bind(boardDay).bind(boardDay);
     s.bind(static_cast<std::int64_t>(limit));
     std::vector<BoardRow> rows;
     while (s.step()) {
