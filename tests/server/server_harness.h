@@ -213,7 +213,7 @@ class Client {
 // A replay file as the game writes one for a ranked game on `clock`: the
 // header, `passes` passes with a clock line where the ranked clock changes
 // (every 60 passes), checkpoints, one game over with `score`, the footer.
-struct ReplaySpec {
+struct ReplayPlan {
   std::uint32_t clock = 0;
   std::int64_t passes = 180;
   std::int64_t score = 1200;
@@ -227,7 +227,7 @@ struct ReplaySpec {
   std::string nonce;       // makes the bytes unique
 };
 
-inline std::string makeReplay(const ReplaySpec& s) {
+inline std::string makeReplay(const ReplayPlan& s) {
   std::string t = "velsora-replay 2\n@version " + s.version + "\n@build " + s.build +
                   "\n@table 0 0 0 0 0 0 0 0 0 0\n# " + s.nonce + "\n" + s.directives;
   std::int64_t pass = 0;
