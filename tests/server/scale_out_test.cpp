@@ -10,7 +10,6 @@
 // log which process started it for which run and when it finished: the log
 // is how the test tells a run verified once from a run verified twice.
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -58,11 +57,19 @@ std::string slowSimScript(const std::string& delay, const std::string& log, cons
          "  [ \"$previous\" = --ranked-clock ] && clock=$arg\n"
          "  previous=$arg\n"
          "done\n"
-         "echo \"start $PPID $$ $clock\" >> '" + log + "'\n"
-         "sleep " + delay + "\n"
-         "'" + simulator + "' \"$@\"\n"
+         "echo \"start $PPID $$ $clock\" >> '" +
+         log +
+         "'\n"
+         "sleep " +
+         delay +
+         "\n"
+         "'" +
+         simulator +
+         "' \"$@\"\n"
          "status=$?\n"
-         "echo \"done $PPID $$ $clock\" >> '" + log + "'\n"
+         "echo \"done $PPID $$ $clock\" >> '" +
+         log +
+         "'\n"
          "exit $status\n";
 }
 
@@ -83,89 +90,6 @@ std::vector<SimEvent> simEvents(const std::string& path) {
   }
   return events;
 }
-
-// `velsora-server worker ARGS...`: waits for its "verifying runs" line.
-// Stopped with SIGTERM (SIGKILL after 10 s) when dropped; the kernel sends
-// SIGKILL if the test dies first.
-class WorkerProcess {
- public:
-  WorkerProcess() = default;
-  WorkerProcess(const WorkerProcess&) = delete;
-  WorkerProcess& operator=(const WorkerProcess&) = delete;
-  ~WorkerProcess() { stop(); }
-
-  bool start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-             const std::string& errorLog, std::string& why) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return (why = "pipe failed", false);
-    std::vector<std::string> all = {VELSORA_SERVER_PATH, "worker"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(120);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int err = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(120);
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    close(out[1]);
-    if (pid_ < 0) {
-      close(out[0]);
-      return (why = "fork failed", false);
-    }
-    std::string line;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[256];
-      const ssize_t n = read(out[0], c, sizeof c);
-      if (n <= 0) break;
-      line.append(c, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (line.find("verifying runs") == std::string::npos) {
-      stop();
-      why = "the worker did not start: " + line + readFile(errorLog);
-      return false;
-    }
-    return true;
-  }
-
-  void kill9() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
-  // SIGTERM and the exit status; -1 when it had to be killed.
-  int stop() {
-    if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (Clock::now() > deadline) {
-        kill9();
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-};
 
 // A GET answered within 30 s: a 429 waits out its Retry-After.
 Reply patientGet(Client& client, const std::string& path) {
@@ -252,9 +176,7 @@ class ScaleOutTest : public ::testing::Test {
     return path;
   }
 
-  std::map<std::string, std::string> env() const {
-    return {{"PGPASSWORD", sharedPostgres().password()}};
-  }
+  std::map<std::string, std::string> env() const { return {{"PGPASSWORD", sharedPostgres().password()}}; }
 
   // Verifications take a second; the wall-time limit, and with it the lease
   // a killed worker leaves behind, is as short as that allows.
@@ -269,9 +191,11 @@ class ScaleOutTest : public ::testing::Test {
     client = std::make_unique<Client>(server.port());
   }
 
-  void startWorker(WorkerProcess& worker, const char* delaySeconds, const char* name) {
+  void startWorker(ServerProcess& worker, const char* delaySeconds, const char* name) {
     std::string why;
-    ASSERT_TRUE(worker.start(common(1, delaySeconds), env(), folder_ / (std::string(name) + ".log"), why)) << why;
+    ASSERT_TRUE(
+        worker.start(common(1, delaySeconds), env(), folder_ / (std::string(name) + ".log"), why, "worker"))
+        << why;
   }
 
   std::string logs() const {
@@ -361,7 +285,7 @@ TEST_F(ScaleOutTest, EveryAcceptedRunEndsOnceThroughAKilledWorkerAndRestartedSer
   }
 
   // Worker 1 dawdles (5 s a run); it is killed as soon as it has started one.
-  WorkerProcess worker1, worker2;
+  ServerProcess worker1, worker2;
   startWorker(worker1, "5", "worker1");
   startWorker(worker2, "1", "worker2");
   if (HasFatalFailure()) return;

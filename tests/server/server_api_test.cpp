@@ -67,8 +67,8 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
   }
 
   // A replay fit for `ticket`, unique in its bytes.
-  ReplaySpec specFor(const json& ticket) {
-    ReplaySpec s;
+  ReplayPlan planFor(const json& ticket) {
+    ReplayPlan s;
     s.clock = ticket.value("clock", 0u);
     s.passes = 60;
     s.nonce = "run " + std::to_string(++nonce_) + " " + ticket.value("ticket", "");
@@ -155,7 +155,7 @@ TEST_P(ServerApiTest, TicketsNeedATokenAndANewOneAbandonsTheOld) {
 
   // The abandoned ticket no longer takes a run.
   waitForPlay(60);
-  const Reply late = client_->upload(token, first["ticket"], makeReplay(specFor(first)));
+  const Reply late = client_->upload(token, first["ticket"], makeReplay(planFor(first)));
   EXPECT_EQ(late.status, 410) << late.text;
 }
 
@@ -177,7 +177,7 @@ TEST_P(ServerApiTest, DailyTicketsShareTheDaysClockAndOnlyTheFirstRanks) {
 
   // The second daily game of the day verifies but ranks nowhere; the first
   // of another player ranks on the day's board.
-  ReplaySpec second = specFor(a2), first = specFor(b1);
+  ReplayPlan second = planFor(a2), first = planFor(b1);
   second.directives = "# fake-sim: difficulty NORMAL\n";
   first.directives = "# fake-sim: difficulty HARD\n";
   waitForPlay(60);
@@ -198,11 +198,11 @@ TEST_P(ServerApiTest, DailyTicketsShareTheDaysClockAndOnlyTheFirstRanks) {
 TEST_P(ServerApiTest, AVerifiedRunTakesTheSimulatorsScoreOntoTheBoard) {
   const std::string token = client_->player("Grazer");
   const json ticket = ticketFor(token);
-  ReplaySpec spec = specFor(ticket);
-  spec.score = 999999;                           // what the client claims
-  spec.directives = "# fake-sim: score 4321\n";  // what the simulator finds
-  const std::string replay = makeReplay(spec);
-  waitForPlay(spec.passes);
+  ReplayPlan plan = planFor(ticket);
+  plan.score = 999999;                           // what the client claims
+  plan.directives = "# fake-sim: score 4321\n";  // what the simulator finds
+  const std::string replay = makeReplay(plan);
+  waitForPlay(plan.passes);
   const Reply up = client_->upload(token, ticket["ticket"], gzipped(replay), "gzip");
   ASSERT_EQ(up.status, 202) << up.text;
   EXPECT_EQ(up.body["state"], "queued");
@@ -211,7 +211,7 @@ TEST_P(ServerApiTest, AVerifiedRunTakesTheSimulatorsScoreOntoTheBoard) {
   const Reply done = client_->awaitRun(run);
   EXPECT_EQ(done.body["state"], "verified") << done.text;
   EXPECT_EQ(done.body["score"], 4321);
-  EXPECT_EQ(done.body["passes"], spec.passes);
+  EXPECT_EQ(done.body["passes"], plan.passes);
 
   const Reply board = client_->get("/api/v1/boards/EXTREME?mode=ranked&limit=10");
   ASSERT_EQ(board.status, 200);
@@ -239,31 +239,31 @@ TEST_P(ServerApiTest, EachVerificationRuleRejectsItsRun) {
   struct Case {
     const char* name;
     std::string difficulty;
-    std::function<void(ReplaySpec&)> change;
+    std::function<void(ReplayPlan&)> change;
     bool waitFirst;
     const char* state;
     const char* reason;  // part of the reason
   };
   const Case cases[] = {
-      {"faithful", "EXTREME", [](ReplaySpec&) {}, true, "verified", ""},
-      {"another difficulty", "HARD", [](ReplaySpec&) {}, true, "rejected", "played on EXTREME"},
-      {"checkpoint mismatch", "EXTREME", [](ReplaySpec& s) { s.directives = "# fake-sim: mismatch\n"; }, true,
+      {"faithful", "EXTREME", [](ReplayPlan&) {}, true, "verified", ""},
+      {"another difficulty", "HARD", [](ReplayPlan&) {}, true, "rejected", "played on EXTREME"},
+      {"checkpoint mismatch", "EXTREME", [](ReplayPlan& s) { s.directives = "# fake-sim: mismatch\n"; }, true,
        "rejected", "does not match"},
-      {"two games", "EXTREME", [](ReplaySpec& s) { s.gameOvers = 2; }, true, "rejected", "2 finished games"},
-      {"no game over", "EXTREME", [](ReplaySpec& s) { s.gameOvers = 0; }, true, "rejected", "0 finished games"},
-      {"no clock lines", "EXTREME", [](ReplaySpec& s) { s.clockLines = false; }, true, "rejected",
+      {"two games", "EXTREME", [](ReplayPlan& s) { s.gameOvers = 2; }, true, "rejected", "2 finished games"},
+      {"no game over", "EXTREME", [](ReplayPlan& s) { s.gameOvers = 0; }, true, "rejected", "0 finished games"},
+      {"no clock lines", "EXTREME", [](ReplayPlan& s) { s.clockLines = false; }, true, "rejected",
        "clock differs"},
-      {"uploaded sooner than played", "EXTREME", [](ReplaySpec& s) { s.passes = 600; }, false, "rejected",
+      {"uploaded sooner than played", "EXTREME", [](ReplayPlan& s) { s.passes = 600; }, false, "rejected",
        "passes take 10 s"},
   };
   std::vector<std::pair<const Case*, long long>> runs;
   for (const Case& c : cases) {
     // A fresh ticket for each, waited for only where the case wants it.
     const json ticket = ticketFor(token, c.difficulty);
-    ReplaySpec spec = specFor(ticket);
-    c.change(spec);
-    if (c.waitFirst) waitForPlay(spec.passes);
-    const Reply up = client_->upload(token, ticket["ticket"], makeReplay(spec));
+    ReplayPlan plan = planFor(ticket);
+    c.change(plan);
+    if (c.waitFirst) waitForPlay(plan.passes);
+    const Reply up = client_->upload(token, ticket["ticket"], makeReplay(plan));
     ASSERT_EQ(up.status, 202) << c.name << ": " << up.text;
     runs.emplace_back(&c, up.body["run"].get<long long>());
   }
@@ -277,10 +277,10 @@ TEST_P(ServerApiTest, EachVerificationRuleRejectsItsRun) {
 TEST_P(ServerApiTest, InhumanInputIsVerifiedAndShownForReview) {
   const std::string token = client_->player("Botlike");
   const json ticket = ticketFor(token);
-  ReplaySpec spec = specFor(ticket);
-  spec.everyPassNewKeys = true;
-  waitForPlay(spec.passes);
-  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(spec));
+  ReplayPlan plan = planFor(ticket);
+  plan.everyPassNewKeys = true;
+  waitForPlay(plan.passes);
+  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(plan));
   ASSERT_EQ(up.status, 202) << up.text;
   const Reply r = client_->awaitRun(up.body["run"]);
   EXPECT_EQ(r.body["state"], "verified") << r.text;
@@ -299,10 +299,10 @@ TEST_P(ServerApiTest, CrashingVerifiersEndInErrorAndTheWorkerLivesOn) {
     const json ticket = ticketFor(token, how == std::string("hang")    ? "HARD"
                                          : how == std::string("crash") ? "EXTREME"
                                                                        : "EASY");
-    ReplaySpec spec = specFor(ticket);
-    spec.directives = std::string("# fake-sim: ") + how + "\n";
-    waitForPlay(spec.passes);
-    const Reply up = client_->upload(token, ticket["ticket"], makeReplay(spec));
+    ReplayPlan plan = planFor(ticket);
+    plan.directives = std::string("# fake-sim: ") + how + "\n";
+    waitForPlay(plan.passes);
+    const Reply up = client_->upload(token, ticket["ticket"], makeReplay(plan));
     ASSERT_EQ(up.status, 202) << up.text;
     broken.push_back(up.body["run"]);
   }
@@ -313,7 +313,7 @@ TEST_P(ServerApiTest, CrashingVerifiersEndInErrorAndTheWorkerLivesOn) {
   }
   const json ticket = ticketFor(token);
   waitForPlay(60);
-  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
+  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(planFor(ticket)));
   ASSERT_EQ(up.status, 202) << up.text;
   EXPECT_EQ(client_->awaitRun(up.body["run"]).body["state"], "verified");
   EXPECT_TRUE(server_.running());
@@ -326,7 +326,7 @@ TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
   const std::string token = client_->player("Remote");
   const json ticket = ticketFor(token);
   waitForPlay(60);
-  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
+  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(planFor(ticket)));
   ASSERT_EQ(up.status, 202) << up.text;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(client_->get("/api/v1/runs/" + std::to_string(up.body["run"].get<long long>())).body["state"],
@@ -353,7 +353,7 @@ TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
   const std::string token = client_->player("Watcher");
   const json ticket = ticketFor(token);
   waitForPlay(60);
-  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(specFor(ticket)));
+  const Reply up = client_->upload(token, ticket["ticket"], makeReplay(planFor(ticket)));
   ASSERT_EQ(up.status, 202) << up.text;
   client_->awaitRun(up.body["run"]);
   const json seen = json::parse(readFile(tmp + "/fake-sim.log"), nullptr, false);
@@ -375,7 +375,7 @@ TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
 
 struct UploadCase {
   const char* name;
-  std::function<std::string(const ReplaySpec&)> body;
+  std::function<std::string(const ReplayPlan&)> body;
   const char* encoding;
   int status;
   const char* error;  // part of the error
@@ -385,51 +385,51 @@ TEST_P(ServerApiTest, BadUploadsAreRefusedWithTheReadersReason) {
   const std::string token = client_->player("Uploader");
   const auto big = [](std::size_t n) { return std::string("velsora-replay 2\n") + std::string(n, '#'); };
   const UploadCase cases[] = {
-      {"over 256 KiB", [&](const ReplaySpec&) { return big(300 * 1024); }, "", 413, "256 KiB"},
+      {"over 256 KiB", [&](const ReplayPlan&) { return big(300 * 1024); }, "", 413, "256 KiB"},
       {"over 256 KiB once inflated",
-       [&](const ReplaySpec&) { return gzipped(std::string(64 * 1024 * 1024, '\n')); }, "gzip", 413, "256 KiB"},
-      {"not a replay", [](const ReplaySpec&) { return std::string("1 Left\n"); }, "", 422, "not a replay"},
+       [&](const ReplayPlan&) { return gzipped(std::string(64 * 1024 * 1024, '\n')); }, "gzip", 413, "256 KiB"},
+      {"not a replay", [](const ReplayPlan&) { return std::string("1 Left\n"); }, "", 422, "not a replay"},
       {"cut short",
-       [](const ReplaySpec& s) {
+       [](const ReplayPlan& s) {
          std::string r = makeReplay(s);
          return r.substr(0, r.rfind("@end"));
        },
        "", 422, "cut short"},
       {"unknown line",
-       [](const ReplaySpec& s) {
+       [](const ReplayPlan& s) {
          std::string r = makeReplay(s);
          return r.insert(r.find("@table"), "@score 99999999\n");
        },
        "", 422, "line 4: unknown line"},
       {"more than an hour",
-       [](ReplaySpec s) {
+       [](ReplayPlan s) {
          s.passes = 216001;
          return makeReplay(s);
        },
        "", 422, "at most 216000"},
       {"debug build",
-       [](ReplaySpec s) {
+       [](ReplayPlan s) {
          s.build = "debug";
          return makeReplay(s);
        },
        "", 422, "debug build"},
       {"unknown version",
-       [](ReplaySpec s) {
+       [](ReplayPlan s) {
          s.version = "0.9.0";
          return makeReplay(s);
        },
        "", 422, "0.9.0 cannot be verified"},
       {"a clock off by one second",
-       [](ReplaySpec s) {
+       [](ReplayPlan s) {
          s.clockSkew = 1;
          return makeReplay(s);
        },
        "", 422, "the ticket's clock gives"},
-      {"gzip that is not", [](const ReplaySpec& s) { return makeReplay(s); }, "gzip", 400, ""},
+      {"gzip that is not", [](const ReplayPlan& s) { return makeReplay(s); }, "gzip", 400, ""},
   };
   for (const UploadCase& c : cases) {
     const json ticket = ticketFor(token);
-    const Reply r = client_->upload(token, ticket["ticket"], c.body(specFor(ticket)), c.encoding);
+    const Reply r = client_->upload(token, ticket["ticket"], c.body(planFor(ticket)), c.encoding);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.text;
     EXPECT_NE(r.body.value("error", "").find(c.error), std::string::npos) << c.name << ": " << r.text;
   }
@@ -439,9 +439,9 @@ TEST_P(ServerApiTest, BadUploadsAreRefusedWithTheReadersReason) {
 TEST_P(ServerApiTest, TicketsAreSingleUseAndTheirPlayersOwn) {
   const std::string owner = client_->player("Owner"), other = client_->player("Other");
   const json ticket = ticketFor(owner);
-  const ReplaySpec spec = specFor(ticket);
-  const std::string replay = makeReplay(spec);
-  waitForPlay(spec.passes);
+  const ReplayPlan plan = planFor(ticket);
+  const std::string replay = makeReplay(plan);
+  waitForPlay(plan.passes);
 
   EXPECT_EQ(client_->upload(other, ticket["ticket"], replay).status, 403);
   EXPECT_EQ(client_->upload(owner, std::string(32, '0'), replay).status, 404);
@@ -454,7 +454,7 @@ TEST_P(ServerApiTest, TicketsAreSingleUseAndTheirPlayersOwn) {
   // replay of it, uploaded on one's own daily ticket, is turned away.
   const json daily = ticketFor(owner, "EXTREME", "daily");
   const json copier = ticketFor(other, "EXTREME", "daily");
-  const std::string dayReplay = makeReplay(specFor(daily));
+  const std::string dayReplay = makeReplay(planFor(daily));
   waitForPlay(60);
   ASSERT_EQ(client_->upload(owner, daily["ticket"], dayReplay).status, 202);
   const Reply copy = client_->upload(other, copier["ticket"], dayReplay);
@@ -486,7 +486,7 @@ TEST_P(ServerApiTest, FloodsGet429AndAFullQueue503) {
   for (const char* d : {"EASY", "NORMAL", "HARD"}) tickets.push_back(ticketFor(queuer, d));
   waitForPlay(60);
   for (const json& t : tickets) {
-    const Reply r = client_->upload(queuer, t["ticket"], makeReplay(specFor(t)));
+    const Reply r = client_->upload(queuer, t["ticket"], makeReplay(planFor(t)));
     statuses.push_back(r.status);
     if (r.status == 503) {
       EXPECT_FALSE(r.header("Retry-After").empty());
@@ -512,7 +512,7 @@ TEST_P(ServerApiTest, HostileTextStaysText) {
     EXPECT_EQ(r.body["name"], name);
     const json ticket = ticketFor(r.body["token"]);
     waitForPlay(60);
-    const Reply up = client_->upload(r.body["token"], ticket["ticket"], makeReplay(specFor(ticket)));
+    const Reply up = client_->upload(r.body["token"], ticket["ticket"], makeReplay(planFor(ticket)));
     ASSERT_EQ(up.status, 202) << up.text;
     client_->awaitRun(up.body["run"]);
   }

@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -74,8 +75,11 @@ class ServerProcess {
     std::vector<std::string> all = {VELSORA_SERVER_PATH, mode};
     if (mode == "serve") all.insert(all.end(), {"--listen", "127.0.0.1:0"});
     all.insert(all.end(), args.begin(), args.end());
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // Gone with the test, should the test die before it stops it.
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(120);
       for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       const int err = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(120);
@@ -129,6 +133,15 @@ class ServerProcess {
     return status_ = -1;
   }
 
+  // Killed at once, as a crash or an operator's kill -9 would.
+  void kill9() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
 
@@ -213,7 +226,7 @@ class Client {
 // A replay file as the game writes one for a ranked game on `clock`: the
 // header, `passes` passes with a clock line where the ranked clock changes
 // (every 60 passes), checkpoints, one game over with `score`, the footer.
-struct ReplaySpec {
+struct ReplayPlan {
   std::uint32_t clock = 0;
   std::int64_t passes = 180;
   std::int64_t score = 1200;
@@ -227,7 +240,7 @@ struct ReplaySpec {
   std::string nonce;       // makes the bytes unique
 };
 
-inline std::string makeReplay(const ReplaySpec& s) {
+inline std::string makeReplay(const ReplayPlan& s) {
   std::string t = "velsora-replay 2\n@version " + s.version + "\n@build " + s.build +
                   "\n@table 0 0 0 0 0 0 0 0 0 0\n# " + s.nonce + "\n" + s.directives;
   std::int64_t pass = 0;
