@@ -15,10 +15,11 @@
 
 #include "kit/kit_pad.h"
 
-// Folder that "resource/..." and "BGM/..." paths are read from; empty or null:
-// the working folder (paths are used as given). One implementation for both
-// kits, in kit/kit_paths.cpp; the call log keeps the game's own names.
-void KitSetDataFolder(const char* folder);
+// The folder that paths starting with one of `below` (e.g. "pictures/") are
+// read from; empty or null: the working folder (paths are used as given).
+// One implementation for both kits, in kit/kit_paths.cpp; the call log
+// keeps the game's own names.
+void KitSetDataFolder(const char* folder, const std::vector<std::string>& below);
 
 // How the picture reaches the player, as the host chose it; the kit keeps
 // no settings of its own.
@@ -123,6 +124,12 @@ struct KitHost {
   void (*pictureTaken)(const std::string& path, const std::string& error) = nullptr;
   // Drawn over the picture while paused or while the window is inactive.
   std::string pauseMarker;
+  // The window's icon: the top-left 32x32 square of this picture (a path
+  // in the data folder); empty or unreadable: the system's default.
+  std::string iconPicture;
+  // The face the program packs for texts (a path in the data folder), used
+  // where the system has no fonts of its own (a page).
+  std::string packedFace;
 };
 // May be set at any time; the default does nothing with any input.
 void KitSetHost(const KitHost& host);

@@ -3,8 +3,10 @@
 // 0, 2 for a bad command line, or -1 (255 to the shell) when the kit cannot
 // start.
 #include <cstdio>
+#include <iterator>
 #include <string>
 
+#include "game/game_files.h"
 #include "game/page_texts.h"
 #include "game/save_failure.h"
 #include "game/save_folder.h"
@@ -73,9 +75,9 @@ int main(int argc, char** argv) {
   const Folders folders = chooseFolders(sources);
   // A Windows player started from a shortcut sees no error stream: what the
   // game says from here on is kept in the save folder's log instead.
-  osSendUnseenErrorsToLog(folders.saveDir);
+  osSendUnseenErrorsToLog(folders.saveDir, "zenvalo");
   if (!folders.dataFound) std::fputs(missingDataMessage(folders).c_str(), stderr);
-  KitSetDataFolder(folders.dataDir.c_str());
+  KitSetDataFolder(folders.dataDir.c_str(), {std::begin(gameDataFolders), std::end(gameDataFolders)});
   setSaveFolder(folders.saveDir.c_str());
   setSaveFailureHandler(showSaveFailure);
   uiSetScreenshotFolder(

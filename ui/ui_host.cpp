@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "game/game_files.h"
 #include "kit/kit_keys.h"
 #include "kit/os/os.h"
 #include "ui/ui_notices.h"
@@ -447,6 +448,8 @@ void uiInstall(const UiChoices& chosen, UiChangeHook hook) {
   host.picturePath = picturePath;
   host.pictureTaken = pictureTaken;
   host.pauseMarker = "PAUSE";
+  host.iconPicture = gameFile::chara;  // the player's craft is its first cell
+  host.packedFace = gameFile::packedFace;
   KitSetHost(host);
 }
 

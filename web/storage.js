@@ -57,7 +57,7 @@ Module['preRun'].push(function() {
   }
   // The game's saves (the OS seam's atomic save, kit/os/os_web.cpp) name
   // each file they finished.
-  Module['velsoraFileSaved'] = function(path) {
+  Module['kitFileSaved'] = function(path) {
     if (inSaveFolder(path)) writeThrough();
   };
   Module['velsoraWriteThrough'] = writeThrough;

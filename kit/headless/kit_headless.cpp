@@ -206,7 +206,7 @@ void reset() {
   s.sink = nullptr;
   s.images.clear();
   s.sounds.clear();
-  KitSetDataFolder(nullptr);
+  KitSetDataFolder(nullptr, {});
   s.soundLoadMode = 0;
   s.blendMode = 0;
   s.blendValue = 256;

@@ -119,8 +119,9 @@ bool osGraphicsDevicePresent();
 
 // Where the messages of a program nobody sees the error stream of go. A
 // Windows program started from a shortcut or Explorer has no error stream:
-// there it is sent to "zenvalo.log" in `folder` (made when missing; started
-// afresh once it passes 256 KiB, else added to). Where the stream leads
-// somewhere (a terminal, a file, a pipe; always on POSIX) nothing changes.
-// Returns the log's path when one was opened, else "".
-std::string osSendUnseenErrorsToLog(const std::string& folder);
+// there it is sent to "`program`.log" in `folder` (made when missing;
+// started afresh once it passes 256 KiB, else added to; each start of
+// `program` marked in it). Where the stream leads somewhere (a terminal, a
+// file, a pipe; always on POSIX) nothing changes. Returns the log's path
+// when one was opened, else "".
+std::string osSendUnseenErrorsToLog(const std::string& folder, const std::string& program);

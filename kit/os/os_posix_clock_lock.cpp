@@ -173,7 +173,7 @@ bool osGraphicsDevicePresent() {
 }
 
 // A POSIX program's error stream is always the one its starter gave it.
-std::string osSendUnseenErrorsToLog(const std::string&) { return std::string(); }
+std::string osSendUnseenErrorsToLog(const std::string&, const std::string&) { return std::string(); }
 
 std::tm osLocalTimeNow() {
   const std::time_t now = std::time(nullptr);

@@ -20,7 +20,7 @@ const mode_t startUmask = umask(022);
 // operators.
 // clang-format off
 EM_JS(void, osWebFileSaved, (const char* path), {
-  if (Module['velsoraFileSaved']) Module['velsoraFileSaved'](UTF8ToString(path));
+  if (Module['kitFileSaved']) Module['kitFileSaved'](UTF8ToString(path));
 });
 // clang-format on
 

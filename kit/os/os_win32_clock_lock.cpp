@@ -51,7 +51,7 @@ void osReleaseInstanceLock(OsInstanceLock& lock) {
 
 bool osGraphicsDevicePresent() { return true; }
 
-std::string osSendUnseenErrorsToLog(const std::string& folder) {
+std::string osSendUnseenErrorsToLog(const std::string& folder, const std::string& program) {
   // A GUI program started from a shortcut gets no standard handles; one
   // started from a console or with its output redirected does, and keeps
   // them.
@@ -61,7 +61,7 @@ std::string osSendUnseenErrorsToLog(const std::string& folder) {
   }
   std::string error;
   if (folder.empty() || !osMakeFolders(folder, error)) return std::string();
-  const std::string path = folder + (osIsSeparator(folder.back()) ? "" : "\\") + "zenvalo.log";
+  const std::string path = folder + (osIsSeparator(folder.back()) ? "" : "\\") + program + ".log";
   const std::wstring widePath = osWide(path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   const bool large = GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &data) != 0 &&
@@ -88,7 +88,7 @@ std::string osSendUnseenErrorsToLog(const std::string& folder) {
   std::tm utc{};
   char stamp[32] = "";
   if (gmtime_s(&utc, &now) == 0) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &utc);
-  std::fprintf(stderr, "--- zenvalo started %s ---\n", stamp);
+  std::fprintf(stderr, "--- %s started %s ---\n", program.c_str(), stamp);
   return path;
 }
 

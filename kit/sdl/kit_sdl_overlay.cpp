@@ -4,6 +4,7 @@
 // image (the software renderer at 1:1), what it covers is kept and put back
 // after the present, so a redraw while halted draws on the same picture.
 #include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_line_face.h"
 
 #include "kit/kit_host.h"
 #include "kit/kit_notices.h"
@@ -48,13 +49,10 @@ struct Overlay {
   KitNoticeBoard board;
   // The corner label the host set.
   std::string label;
-  bool fontTried = false;
-  std::string fontFile;
-  int fontIndex = 0;
-  bool ttfStarted = false;
-  int fontScale = 0;  // the scale the fonts and textures were made for
-  TTF_Font* noticeFont = nullptr;
-  TTF_Font* markerFont = nullptr;
+  // The faces, and the scale the rendered textures were made for.
+  KitSdlLineFace noticeFace;
+  KitSdlLineFace markerFace;
+  int renderedScale = 0;
   Rendered marker;
   // The host's corner label, rendered for `labelText`.
   Rendered labelBox;
@@ -90,47 +88,15 @@ void dropRendered() {
   overlay.noticesRendered = false;
 }
 
-void closeFonts() {
-  dropRendered();
-  if (overlay.noticeFont != nullptr) {
-    TTF_CloseFont(overlay.noticeFont);
-    overlay.noticeFont = nullptr;
-  }
-  if (overlay.markerFont != nullptr) {
-    TTF_CloseFont(overlay.markerFont);
-    overlay.markerFont = nullptr;
-  }
-  overlay.fontScale = 0;
-}
-
-// The fonts for this scale; false when there is no font at all.
+// The faces for this scale (the texts rendered at another scale dropped);
+// false when there is no face at all.
 bool fontsFor(int scale) {
-  if (!overlay.fontTried) {
-    overlay.fontTried = true;
-    if (TTF_Init() != 0) {
-      return false;
-    }
-    overlay.ttfStarted = true;
-    if (!kitSdlFindAnyFace(overlay.fontFile, overlay.fontIndex)) {
-      std::fprintf(stderr, "kit: no font for the pause marker and notices\n");
-    }
+  if (scale != overlay.renderedScale) {
+    dropRendered();
+    overlay.renderedScale = scale;
   }
-  if (overlay.fontFile.empty()) {
-    return false;
-  }
-  if (scale != overlay.fontScale) {
-    closeFonts();
-    overlay.noticeFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), noticePixels * scale, overlay.fontIndex);
-    overlay.markerFont = TTF_OpenFontIndex(overlay.fontFile.c_str(), markerPixels * scale, overlay.fontIndex);
-    if (overlay.noticeFont == nullptr || overlay.markerFont == nullptr) {
-      closeFonts();
-      overlay.fontFile.clear();
-      return false;
-    }
-    TTF_SetFontStyle(overlay.markerFont, TTF_STYLE_BOLD);
-    overlay.fontScale = scale;
-  }
-  return true;
+  return overlay.noticeFace.openFor(noticePixels, scale, TTF_STYLE_NORMAL) &&
+         overlay.markerFace.openFor(markerPixels, scale, TTF_STYLE_BOLD);
 }
 
 Rendered render(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int wrapWidth) {
@@ -187,7 +153,7 @@ void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
     overlay.notices.clear();
     const std::size_t first = board.size() > mostNotices ? board.size() - mostNotices : 0;
     for (std::size_t i = first; i < board.size(); ++i) {
-      overlay.notices.push_back(render(renderer, overlay.noticeFont, board[i].text, picture.w - 2 * margin));
+      overlay.notices.push_back(render(renderer, overlay.noticeFace.font, board[i].text, picture.w - 2 * margin));
     }
     overlay.noticesRendered = true;
     overlay.noticesGeneration = overlay.board.generation;
@@ -207,7 +173,7 @@ void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
 
 void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
   if (overlay.marker.texture == nullptr) {
-    overlay.marker = render(renderer, overlay.markerFont, kitSdlHost().pauseMarker, 0);
+    overlay.marker = render(renderer, overlay.markerFace.font, kitSdlHost().pauseMarker, 0);
     if (overlay.marker.texture == nullptr) {
       return;
     }
@@ -230,7 +196,7 @@ void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
 void drawLabel(SDL_Renderer* renderer, const SDL_Rect& picture, int scale, const std::string& label) {
   if (overlay.labelBox.texture == nullptr || label != overlay.labelText) {
     destroy(overlay.labelBox);
-    overlay.labelBox = render(renderer, overlay.noticeFont, label, 0);
+    overlay.labelBox = render(renderer, overlay.noticeFace.font, label, 0);
     overlay.labelText = label;
     if (overlay.labelBox.texture == nullptr) {
       return;
@@ -266,12 +232,11 @@ void kitSdlOverlayStart() {
 }
 
 void kitSdlOverlayEnd() {
-  closeFonts();
+  dropRendered();
+  overlay.noticeFace.close();
+  overlay.markerFace.close();
   if (overlay.restore != nullptr) {
     SDL_DestroyTexture(overlay.restore);
-  }
-  if (overlay.ttfStarted) {
-    TTF_Quit();
   }
   overlay = Overlay();
 }

@@ -5,7 +5,7 @@
 #include "kit/kit_display.h"
 #include "kit/kit_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
-#include "kit/sdl/kit_sdl_text.h"
+#include "kit/sdl/kit_sdl_line_face.h"
 
 #include <SDL_ttf.h>
 
@@ -23,33 +23,13 @@ const SDL_Color wordText{255, 150, 150, 255};
 KitPanel panel;
 bool redraw = false;
 
-TTF_Font* font = nullptr;
-int fontScale = 0;
-bool ttfStarted = false;
-
-bool fontFor(int scale) {
-  if (font != nullptr && fontScale == scale) return true;
-  if (font != nullptr) {
-    TTF_CloseFont(font);
-    font = nullptr;
-  }
-  if (!ttfStarted) {
-    if (TTF_Init() != 0) return false;
-    ttfStarted = true;
-  }
-  std::string file;
-  int index = 0;
-  if (!kitSdlFindAnyFace(file, index)) return false;
-  font = TTF_OpenFontIndex(file.c_str(), linePixels * scale, index);
-  fontScale = scale;
-  return font != nullptr;
-}
+KitSdlLineFace face;
 
 // Draws one text with its top-left corner at (x, y), or its top-right
 // corner there when `right`; its width.
 int text(SDL_Renderer* renderer, const std::string& words, int x, int y, SDL_Color colour, bool right) {
   if (words.empty()) return 0;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, words.c_str(), colour);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(face.font, words.c_str(), colour);
   if (surface == nullptr) return 0;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   const int width = surface->w;
@@ -80,7 +60,7 @@ bool kitSdlPanelTakeRedraw() {
 void kitSdlPanelDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
   if (!kitSdlPanelShown() || picture.h <= 0) return;
   const int scale = picture.h / kitPictureHeight > 1 ? picture.h / kitPictureHeight : 1;
-  if (!fontFor(scale)) return;
+  if (!face.openFor(linePixels, scale, TTF_STYLE_NORMAL)) return;
   const std::vector<KitPanelLine>& lines = panel.lines;
   const int step = 22 * scale;
   const int width = 500 * scale;
@@ -107,11 +87,7 @@ void kitSdlPanelDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
 }
 
 void kitSdlPanelEnd() {
-  if (font != nullptr) TTF_CloseFont(font);
-  font = nullptr;
-  fontScale = 0;
-  if (ttfStarted) TTF_Quit();
-  ttfStarted = false;
+  face.close();
   panel = KitPanel();
   redraw = false;
 }

@@ -8,11 +8,10 @@
 #include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_picture.h"
-#include "kit/sdl/kit_sdl_web.h"
+#include "kit/sdl/kit_sdl_platform.h"
 
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -24,21 +23,6 @@ constexpr int screenHeight = kitPictureHeight;
 constexpr int emptyStartFramesUnpaced = 4;
 // The frame around the picture: dim enough not to draw the eye.
 constexpr Uint8 frameGrey = 72;
-
-void sleepUntil(std::int64_t deadline) {
-#ifdef __EMSCRIPTEN__
-  // A page never sleeps: it yields to the browser until the frame is due.
-  kitWebWaitFrame(static_cast<double>(deadline) / 1e6);
-  return;
-#endif
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
-  when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);
-  // An absolute deadline: a wake-up by a signal retries the same instant
-  // instead of adding up sleeps, so the schedule cannot drift.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
 
 // The 640x480 texture the picture is drawn into when it is scaled, made on
 // first need and kept (nearest or linear scaling as the run chose).
@@ -208,7 +192,7 @@ void kitSdlPresent(bool paced) {
         kitSdl->iconSet = true;
         kitSdlSetWindowIcon();
       }
-      sleepUntil(pacer.presentTime(kitSdlNow()));
+      kitSdlSleepUntil(pacer.presentTime(kitSdlNow()));
     }
   }
   kitSdlUseBackScreen();

@@ -22,7 +22,7 @@
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_testing.h"
 
-#include "kit/sdl/kit_sdl_web.h"
+#include "kit/sdl/kit_sdl_platform.h"
 
 #include <SDL_mixer.h>
 
@@ -296,13 +296,11 @@ int KitPlaySound(int handle, int mode, int fromStart) {
     if (!playing || !kitSdlServiceEvents()) {
       return 0;
     }
-#ifdef __EMSCRIPTEN__
     // A page's sound stands still until the player first presses a key or
     // clicks (a pad button does not count): the sound would never end.
-    if (kitWebSoundRunning() == 0) {
+    if (!kitSdlSoundCanEnd()) {
       return 0;
     }
-#endif
     SDL_Delay(2);
   }
 }

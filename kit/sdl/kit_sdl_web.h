@@ -1,9 +1,8 @@
 // What the SDL kit asks of the page when it runs in a browser. The page's
-// side is web/velsora_library.js, linked into the program; SDL itself
+// side is the web build's JavaScript library, linked into the program; SDL itself
 // brings the rest (canvas, keys, pads, sound).
 #pragma once
 
-#ifdef __EMSCRIPTEN__
 extern "C" {
 // Hands control back to the page and returns at the first animation frame
 // whose time is at or after dueMs (performance.now() milliseconds, the
@@ -17,4 +16,3 @@ int kitWebSoundRunning(void);
 // Shows a notice from the page (called from JavaScript).
 void kitWebShowNotice(const char* text);
 }
-#endif

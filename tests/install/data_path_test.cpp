@@ -25,15 +25,15 @@ void writePngHeader(const std::string& path) {
 }
 
 TEST(KitDataPath, OnlyTheGamesFoldersMoveBelowTheDataFolder) {
-  KitSetDataFolder("/usr/share/games/velsora/");
+  KitSetDataFolder("/usr/share/games/velsora/", {"resource/", "BGM/"});
   EXPECT_EQ(kitDataPath("resource/chara.png"), "/usr/share/games/velsora/resource/chara.png");
   EXPECT_EQ(kitDataPath("BGM/main.mp3"), "/usr/share/games/velsora/BGM/main.mp3");
   EXPECT_EQ(kitDataPath("data.dat"), "data.dat");
   EXPECT_EQ(kitDataPath("resourceful.png"), "resourceful.png");
   EXPECT_EQ(kitDataPath("/abs/resource/x.png"), "/abs/resource/x.png");
-  KitSetDataFolder("");
+  KitSetDataFolder("", {"resource/", "BGM/"});
   EXPECT_EQ(kitDataPath("resource/chara.png"), "resource/chara.png");
-  KitSetDataFolder(nullptr);
+  KitSetDataFolder(nullptr, {"resource/", "BGM/"});
   EXPECT_EQ(kitDataPath("BGM/main.mp3"), "BGM/main.mp3");
 }
 
@@ -47,7 +47,7 @@ TEST(KitDataPath, HeadlessKitLoadsFromTheDataFolderAndLogsTheGamesNames) {
 
   headless::reset();
   EXPECT_EQ(KitLoadImage("resource/chara.png", 0), -1) << "nothing in the working folder";
-  KitSetDataFolder(data.c_str());
+  KitSetDataFolder(data.c_str(), {"resource/", "BGM/"});
   const int image = KitLoadImage("resource/chara.png", 0);
   EXPECT_GE(image, 0);
   EXPECT_GE(KitLoadSound("BGM/main.mp3", 1, -1), 0);

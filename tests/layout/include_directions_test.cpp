@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -284,7 +285,7 @@ TEST(IncludeCircles, NoProductModulesUseEachOtherInACircle) {
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   const fs::path root = VELSORA_SOURCE_DIR;
   ModuleGraph graph;
-  for (const char* top : {"shell", "game", "play", "sprites", "kit"}) {
+  for (const char* top : {"shell", "ui", "game", "play", "sprites", "kit"}) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = e.path().extension().string();
       if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
@@ -302,6 +303,65 @@ TEST(IncludeCircles, NoProductModulesUseEachOtherInACircle) {
     }
   }
   EXPECT_EQ(circleIn(graph), "");
+}
+
+// The kit is the platform, not the product: the program's name, its files
+// and folders, its settings and its words are the host's and reach the kit
+// through kit_host.h. Matched without regard to case, in code and comments.
+const char* const productWords[] = {"velsora", "zenvalo", "resource/", "bgm/", "data.dat", ".replay", "settings file",
+                                    "key-"};
+
+std::string productWordIn(const std::string& line) {
+  std::string lower = line;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* word : productWords) {
+    if (lower.find(word) != std::string::npos) return word;
+  }
+  return "";
+}
+
+// A branch on the system inside a file the kit shares between systems
+// hides a platform's behaviour where the other platforms' readers look;
+// each platform's difference is a file of its own (the CMake lists choose).
+bool platformBranch(const std::string& line) {
+  static const std::regex branch(R"(^\s*#\s*(if|ifdef|ifndef|elif)\b.*(_WIN32|__EMSCRIPTEN__|__linux__|__APPLE__|SDL_VIDEO_DRIVER_))");
+  return std::regex_search(line, branch);
+}
+
+TEST(NeutralKit, PlantedLinesAreCaught) {
+  EXPECT_EQ(productWordIn("  file = kitDataPath(\"resource/font/face.ttf\");"), "resource/");
+  EXPECT_EQ(productWordIn("// --- Zenvalo started ---"), "zenvalo");
+  EXPECT_EQ(productWordIn("  const std::string& packed = kitSdlHost().packedFace;"), "");
+  EXPECT_TRUE(platformBranch("#ifdef __EMSCRIPTEN__"));
+  EXPECT_TRUE(platformBranch("#if !defined(SDL_VIDEO_DRIVER_X11)"));
+  EXPECT_TRUE(platformBranch("  #  if defined(_WIN32) && X"));
+  EXPECT_FALSE(platformBranch("#ifndef _UCRT"));
+  EXPECT_FALSE(platformBranch("#pragma once"));
+}
+
+TEST(NeutralKit, NoProductWordsAndNoPlatformBranchesInSharedFiles) {
+  const fs::path root = VELSORA_SOURCE_DIR;
+  // The files for one system: their names say which.
+  const char* const onePlatform[] = {"*_windows.cpp", "*_win32*", "*_web.cpp", "*_web.h",
+                                     "*_x11.cpp",     "*_posix*", "*_fontconfig.cpp"};
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "kit")) {
+    const std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    const std::string file = e.path().lexically_relative(root).string();
+    bool shared = true;
+    for (const char* pattern : onePlatform) {
+      if (matches(pattern, e.path().filename().string())) shared = false;
+    }
+    std::ifstream in(e.path());
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+      const std::string word = productWordIn(line);
+      EXPECT_EQ(word, "") << file << ":" << number << ": the product's \"" << word << "\" in the kit";
+      if (shared) {
+        EXPECT_FALSE(platformBranch(line)) << file << ":" << number << ": a system branch in a shared file";
+      }
+    }
+  }
 }
 
 }  // namespace
