@@ -55,6 +55,7 @@
 #include "game/game.h"
 #include "game/ranking.h"
 #include "game/save_folder.h"
+#include "kit/kit_number.h"
 #include "kit/headless/kit_headless.h"
 #include "kit/kit_quote.h"
 #include "kit/os/os.h"
@@ -231,13 +232,11 @@ int fail(const std::string& message) {
   return 2;
 }
 
-bool parseInteger(const char* text, long long min, long long& out) {
-  if (text == nullptr || *text == '\0') return false;
-  char* end = nullptr;
-  errno = 0;
-  long long v = std::strtoll(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v < min) return false;
-  out = v;
+// Numbers read as everywhere in the program (kit/kit_number.h).
+bool parseInteger(const char* text, long long min, long long max, long long& out) {
+  std::int64_t value = 0;
+  if (text == nullptr || kitParseWhole(text, min, max, value) != KitNumber::Ok) return false;
+  out = value;
   return true;
 }
 
@@ -640,17 +639,16 @@ int main(int argc, char** argv) {
         opt.input = value;
         break;
       case OptionIdFrames:
-        if (!parseInteger(value, 0, opt.frames) || opt.frames > 2147483647LL)
+        if (!parseInteger(value, 0, 2147483647LL, opt.frames))
           return fail("--frames needs a whole number from 0 to 2147483647, got '" + std::string(value) + "'");
         break;
       case OptionIdClock:
-        if (!parseInteger(value, -9223372036854775807LL, opt.clockStart) ||
-            opt.clockStart > 9223372036854775807LL - 2147483647LL)
+        if (!parseInteger(value, -9223372036854775807LL, 9223372036854775807LL - 2147483647LL, opt.clockStart))
           return fail("--clock needs a whole number of seconds, got '" + std::string(value) + "'");
         opt.clockGiven = true;
         break;
       case OptionIdFps:
-        if (!parseInteger(value, 1, opt.fps))
+        if (!parseInteger(value, 1, 9223372036854775807LL, opt.fps))
           return fail("--fps needs a positive whole number, got '" + std::string(value) + "'");
         opt.clockGiven = true;
         break;
@@ -670,7 +668,7 @@ int main(int argc, char** argv) {
         opt.verify = value;
         break;
       case OptionIdDifficulty:
-        if (!parseInteger(value, 0, opt.difficulty) || opt.difficulty > 3)
+        if (!parseInteger(value, 0, 3, opt.difficulty))
           return fail("--difficulty needs 0 (EASY) to 3 (EXTREME), got '" + std::string(value) + "'");
         break;
       case OptionIdJson:
