@@ -301,7 +301,10 @@ TEST_F(ExtrasE2e, WatchedReplayShowsItsLabelSpeedsAndSteps) {
   const Shot paused = waitAndKeep(game, showsPause, "paused", 5.0);
   sleepFor(0.5);
   const Shot still = keep(game.capture(), "paused-later");
-  const Box field{0, 20, 640, 190};
+  // The whole field above the replay's label: the player moves every pass of
+  // this replay, so one step always shows there, even before the first
+  // bullet (a box above the player once missed it).
+  const Box field{0, 20, 640, 440};
   EXPECT_TRUE(sameBox(paused, still, field)) << "the replay stands still while paused";
   game.press("space");
   const Shot stepped = waitAndKeep(
