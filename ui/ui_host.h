@@ -43,7 +43,7 @@ void uiInstall(const UiChoices& choices, UiChangeHook hook);
 // The choices as they are now.
 const UiChoices& uiChoices();
 // The values the options page's entries step through (the host's settings
-// table has them); until given, the entries that step stay where they are.
+// table has them); until given, the entries that step keep their values.
 void uiSetOptionLimits(const UiOptionLimits& limits);
 // Folder the screenshot key (F12) saves the game's picture to, made when
 // first needed; empty: there is none, and the key says so in a notice.

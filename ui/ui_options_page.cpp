@@ -10,6 +10,7 @@ const char* const optionNames[UiOptionCount] = {
 const char* onOff(bool on) { return on ? "On" : "Off"; }
 
 int step(int value, int by, const UiOptionRange& range) {
+  if (range.high < range.low) return value;
   value += by;
   return value < range.low ? range.low : (value > range.high ? range.high : value);
 }
@@ -17,6 +18,7 @@ int step(int value, int by, const UiOptionRange& range) {
 // The next value of a choice among a few, from the last back to the first
 // (or the other way).
 int cycle(int value, int by, const UiOptionRange& range) {
+  if (range.high < range.low) return value;
   if (by < 0) return value <= range.low ? range.high : value - 1;
   return value >= range.high ? range.low : value + 1;
 }

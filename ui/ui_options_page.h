@@ -40,10 +40,11 @@ struct UiOptionValues {
 
 // The values an entry steps through, as the entry's settings give them (the
 // host hands them over): the scale's factors from "Fit" (0) up, each
-// level, the languages. Entries that are only on or off need none.
+// level, the languages. Entries that are only on or off need none; an
+// entry given none (high below low) keeps its value.
 struct UiOptionRange {
   int low = 0;
-  int high = 0;
+  int high = -1;
 };
 struct UiOptionLimits {
   UiOptionRange entry[UiOptionCount];

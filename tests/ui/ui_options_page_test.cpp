@@ -143,16 +143,18 @@ TEST(UiOptionsPage, SteppedEntriesStopAtTheLimitsGiven) {
     const char* value;
   } cases[] = {
       {UiOptionScale, {0, 3}, UiOptionsInputRight, "3x"},
-      {UiOptionScale, {2, 3}, UiOptionsInputLeft, "2x"},
+      {UiOptionScale, {0, 3}, UiOptionsInputLeft, "Fit"},
       {UiOptionVolume, {20, 60}, UiOptionsInputRight, "60"},
       {UiOptionEffects, {20, 60}, UiOptionsInputLeft, "20"},
-      {UiOptionScale, {}, UiOptionsInputRight, "Fit"},
-      {UiOptionLanguage, {}, UiOptionsInputRight, "Japanese"},
+      {UiOptionScale, {}, UiOptionsInputRight, "2x"},
+      {UiOptionVolume, {}, UiOptionsInputLeft, "40"},
+      {UiOptionLanguage, {}, UiOptionsInputRight, "English"},
   };
   for (const auto& c : cases) {
     UiOptionsPage page;
     page.limits.entry[c.entry] = c.range;
-    page.values.scale = 0;
+    page.values.scale = 2;
+    page.values.language = 1;
     page.values.volume = page.values.effects = 40;
     page.show();
     while (page.cursor != c.entry) page.press(UiOptionsInputDown);
