@@ -145,8 +145,11 @@ bool isGameKey(const SettingRow& row) { return row.type == SettingTypeKey || row
 // The keyboard's keys and the pad's buttons of the game keys, filled from
 // their rows in the table's order: each key (or button) presses one game
 // key at most.
-class GameKeyMaps {
- public:
+struct GameKeyMaps {
+  UiKeyMap keys;
+  UiPadButtonMap pads;
+  bool named[SettingIdCount] = {};
+
   GameKeyMaps() {
     for (int g = 0; g < UiGameKeyCount; ++g) {
       keys.key[g] = 0;
@@ -177,16 +180,11 @@ class GameKeyMaps {
         values[row.id] = row.type == SettingTypeKey ? keys.key[gameKeyOf(row)] : pads.button[gameKeyOf(row)];
     }
   }
-
- private:
   bool assign(const SettingRow& row, int value) {
     std::string refusal;
     return row.type == SettingTypeKey ? keys.assign(gameKeyOf(row), value, refusal)
                                       : pads.assign(gameKeyOf(row), value, refusal);
   }
-  UiKeyMap keys;
-  UiPadButtonMap pads;
-  bool named[SettingIdCount] = {};
 };
 
 // The file's value of one of the pages' choices: its default when absent,

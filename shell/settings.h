@@ -213,8 +213,6 @@ class Settings {
   // them at the end, to `path`: a temporary file beside it, flushed, then
   // renamed over; the folder is made (mode 0700) when missing.
   bool save(std::string& error) const;
-
- private:
   // The file's value of a row of the presentation: the default when absent
   // (or the older key's value) and when the file cannot mean it, with one
   // warning.
