@@ -15,7 +15,6 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
-#include "shell/player_choices.h"
 #include "shell/replay/replay_session.h"
 #include "shell/screenshot_folder.h"
 #include "shell/settings.h"
@@ -31,28 +30,15 @@ void showSaveFailure(const char* what) { KitShowNotice((std::string("score not s
 // (F11, M, a resized window, the options page) is written to it.
 Settings settings;
 
-// The options page's other choices as the run started, to write only what
-// the player changed (a --lang for this run stays out of the file).
-UiChoices startChoices;
-
 void usePageTexts(const UiChoices& now) {
   setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
 }
 
-// One way for every change: from the pages to the settings file. The page's
-// words reach the game before its next pass.
+// One way for every change: from the pages through the settings table to
+// the file. The page's words reach the game before its next pass.
 void playerChanged(UiChange change, const UiChoices& now) {
-  if (change != UiChangePlayerChoices) {
-    settings.remember(change, now.presentation);
-    return;
-  }
   usePageTexts(now);
-  const auto before = playerChoiceValues(startChoices);
-  const auto after = playerChoiceValues(now);
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (after[i].second != before[i].second) settings.set(after[i].first, after[i].second);
-  }
-  startChoices = now;
+  settings.remember(change, now);
 }
 
 }  // namespace
@@ -88,17 +74,15 @@ int main(int argc, char** argv) {
   settings.path = Settings::defaultPath();
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr, {settings.path})) return 2;
   settings.load();
-  const KitPresentation presentation = settings.choose(options.settings);
   std::string notice;
-  startChoices = playerChoicesFrom(settings.values, notice);
-  startChoices.presentation = presentation;
+  const UiChoices choices = settings.choose(options.settings, notice);
   if (!notice.empty()) {
     std::fprintf(stderr, "zenvalo: %s\n", notice.c_str());
     KitShowNotice(notice.c_str());
   }
-  if (options.language >= 0) startChoices.language = options.language;
-  uiInstall(startChoices, playerChanged);
-  usePageTexts(startChoices);
+  uiSetOptionLimits(settingPageLimits());
+  uiInstall(choices, playerChanged);
+  usePageTexts(choices);
   const int status = runGame();
   endReplaySession(stderr);
   return status;

@@ -1,11 +1,13 @@
-// The command line of zenvalo. One table lists every option with its help
-// line; the parser and the usage text both read it, so they cannot disagree.
+// The command line of zenvalo. The program's own options are listed here,
+// the settings' options with their rows in the settings table; the parser
+// and the usage text both read these, so they cannot disagree.
 #include "shell/options.h"
 
 #include <getopt.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kit/kit_number.h"
 #include "kit/kit_quote.h"
@@ -19,57 +21,57 @@ enum OptionId {
   OptionIdVersion = 'V',
   OptionIdDataDir = 256,
   OptionIdSaveDir,
-  OptionIdScale,
-  OptionIdSmooth,
-  OptionIdSharp,
-  OptionIdFullscreen,
-  OptionIdWindow,
-  OptionIdMute,
-  OptionIdVolume,
-  OptionIdMusicVolume,
-  OptionIdEffectsVolume,
   OptionIdRecord,
   OptionIdReplay,
-  OptionIdLang,
+  // A setting's option: its rows in the settings table say what it chooses.
+  OptionIdSetting,
 };
 
 struct OptionRow {
   const char* name;
-  int hasArgument;
-  OptionId id;
+  // The name of its value in the help; null: it takes none.
   const char* argumentName;
   const char* help;
-  // The setting the option chooses for the run (-1: none): with a value, a
-  // whole number in the setting's range; without, settingValue.
-  int setting = -1;
-  int settingValue = -1;
+  OptionId id;
 };
 
-const OptionRow optionTable[] = {
-    {"help", no_argument, OptionIdHelp, nullptr, "print this help and exit"},
-    {"version", no_argument, OptionIdVersion, nullptr, "print the version and exit"},
-    {"data-dir", required_argument, OptionIdDataDir, "DIR",
-     "read pictures, sounds and music from DIR/resource and DIR/BGM"},
-    {"save-dir", required_argument, OptionIdSaveDir, "DIR", "keep data.dat and last-game.replay in DIR"},
-    {"scale", required_argument, OptionIdScale, "N", "show the picture N times its size (1 to 16)",
-     SettingIdScale},
-    {"smooth", no_argument, OptionIdSmooth, nullptr, "fill the window with filtered scaling", SettingIdSmooth, 1},
-    {"sharp", no_argument, OptionIdSharp, nullptr, "whole-number scaling with sharp pixels (the default)",
-     SettingIdSmooth, 0},
-    {"fullscreen", no_argument, OptionIdFullscreen, nullptr, "start in fullscreen", SettingIdFullscreen, 1},
-    {"window", no_argument, OptionIdWindow, nullptr, "start in a window", SettingIdFullscreen, 0},
-    {"mute", no_argument, OptionIdMute, nullptr, "start with music and effects muted", SettingIdMute, 1},
-    {"volume", required_argument, OptionIdVolume, "N",
-     "sound level of music and effects alike, 0 to 100 (default 100)", SettingIdMusicVolume},
-    {"music-volume", required_argument, OptionIdMusicVolume, "N", "sound level of the music, 0 to 100",
-     SettingIdMusicVolume},
-    {"effects-volume", required_argument, OptionIdEffectsVolume, "N", "sound level of the effects, 0 to 100",
-     SettingIdEffectsVolume},
-    {"record", required_argument, OptionIdRecord, "FILE", "record the whole session to FILE"},
-    {"replay", required_argument, OptionIdReplay, "FILE", "watch a recorded session"},
-    {"lang", required_argument, OptionIdLang, "LANG", "words on the pages: en (English) or ja (Japanese)"},
+const OptionRow programOptions[] = {
+    {"help", nullptr, "print this help and exit", OptionIdHelp},
+    {"version", nullptr, "print the version and exit", OptionIdVersion},
+    {"data-dir", "DIR", "read pictures, sounds and music from DIR/resource and DIR/BGM", OptionIdDataDir},
+    {"save-dir", "DIR", "keep data.dat and last-game.replay in DIR", OptionIdSaveDir},
+    {"record", "FILE", "record the whole session to FILE", OptionIdRecord},
+    {"replay", "FILE", "watch a recorded session", OptionIdReplay},
 };
-constexpr int optionCount = static_cast<int>(sizeof optionTable / sizeof optionTable[0]);
+
+// The order of the options in the help: the program's own, and where each
+// stands, the settings' (from their rows).
+const char* const helpOrder[] = {"help",           "version",    "data-dir", "save-dir", "scale",  "smooth",
+                                 "sharp",          "fullscreen", "window",   "mute",     "volume", "music-volume",
+                                 "effects-volume", "record",     "replay",   "lang"};
+
+// Every option, in the order of the help.
+std::vector<OptionRow> optionRows() {
+  std::vector<OptionRow> rows;
+  for (const char* name : helpOrder) {
+    bool found = false;
+    for (const OptionRow& own : programOptions) {
+      if (!found && std::strcmp(own.name, name) == 0) {
+        rows.push_back(own);
+        found = true;
+      }
+    }
+    for (const SettingRow& setting : settingTable) {
+      for (const SettingOption& option : setting.options) {
+        if (!found && option.name != nullptr && std::strcmp(option.name, name) == 0) {
+          rows.push_back({option.name, option.argument, option.help, OptionIdSetting});
+          found = true;
+        }
+      }
+    }
+  }
+  return rows;
+}
 
 const char* const keysHelp =
     "Keys:\n"
@@ -97,9 +99,9 @@ const char* const filesHelp =
     "  last-game.replay are kept in $XDG_DATA_HOME/velsora (~/.local/share/velsora).\n"
     "  Settings: $XDG_CONFIG_HOME/velsora/settings (~/.config/velsora/settings).\n";
 
-void printUsage(std::FILE* out) {
+void printUsage(std::FILE* out, const std::vector<OptionRow>& rows) {
   std::fputs("Usage: zenvalo [OPTION]...\nVelsora, a dodge-and-graze game.\n\nOptions:\n", out);
-  for (const OptionRow& row : optionTable) {
+  for (const OptionRow& row : rows) {
     char left[64];
     std::snprintf(left, sizeof left, "--%s%s%s", row.name, row.argumentName ? " " : "",
                   row.argumentName ? row.argumentName : "");
@@ -116,29 +118,60 @@ OptionsResult invalid(std::FILE* err, const std::string& message) {
   return OptionsResultInvalid;
 }
 
-bool parseWhole(const char* text, int min, int max, int& out) {
-  std::int64_t v = 0;
-  if (text == nullptr || kitParseWhole(text, min, max, v) != KitNumber::Ok) return false;
-  out = static_cast<int>(v);
+// A setting's option: every row that lists it takes what it chooses, the
+// value given to it read as the row reads it (a whole number in the row's
+// range, not the file's, or one of its words). False, with the fault, when
+// the value is none of them.
+bool chooseSetting(const char* name, const char* value, SettingChoices& choices, std::string& fault) {
+  for (const SettingRow& row : settingTable) {
+    for (const SettingOption& option : row.options) {
+      if (option.name == nullptr || std::strcmp(option.name, name) != 0) continue;
+      int chosen = option.value;
+      bool read = true;
+      if (option.argument != nullptr) {
+        std::int64_t v = 0;
+        if (row.type == SettingTypeWhole) {
+          read = kitParseWhole(value, row.min, row.max, v) == KitNumber::Ok;
+          chosen = static_cast<int>(v);
+        } else {
+          read = settingFromText(row, value, chosen);
+        }
+      }
+      if (!read) {
+        fault = std::string("--") + name + " needs " + settingExpected(row, row.min, row.max) + ", got " +
+                kitQuoted(value);
+        return false;
+      }
+      choices.value[row.id] = chosen;
+    }
+  }
   return true;
+}
+
+// What getopt_long returns for rows[i]: the letter of the options that
+// have one, else a number past every letter.
+int optionValue(const std::vector<OptionRow>& rows, std::size_t i) {
+  const OptionId id = rows[i].id;
+  return id == OptionIdHelp || id == OptionIdVersion ? id : 256 + static_cast<int>(i);
 }
 
 // Why getopt_long refused `arg`: a value given to an option that takes
 // none, a prefix of several options, or an option that does not exist.
-std::string refusedOption(const std::string& arg, int optopt) {
+std::string refusedOption(const std::vector<OptionRow>& rows, const std::string& arg, int optopt) {
   const std::string::size_type equals = arg.find('=');
   const std::string given = arg.substr(0, equals);
   if (arg.compare(0, 2, "--") == 0) {
     const std::string name = given.substr(2);
-    for (const OptionRow& row : optionTable) {
-      if (row.hasArgument == no_argument && equals != std::string::npos &&
-          (row.id == optopt || name == row.name)) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const OptionRow& row = rows[i];
+      if (row.argumentName == nullptr && equals != std::string::npos &&
+          (optionValue(rows, i) == optopt || name == row.name)) {
         return std::string("--") + row.name + " takes no value";
       }
     }
     std::string matches;
     int count = 0;
-    for (const OptionRow& row : optionTable) {
+    for (const OptionRow& row : rows) {
       if (!name.empty() && std::string(row.name).compare(0, name.size(), name) == 0) {
         matches += std::string(count > 0 ? ", " : "") + "--" + row.name;
         ++count;
@@ -155,11 +188,13 @@ std::string refusedOption(const std::string& arg, int optopt) {
 const char* programVersion() { return velsoraVersion(); }
 
 OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options, std::FILE* out, std::FILE* err) {
-  option longOptions[optionCount + 1];
-  for (int i = 0; i < optionCount; ++i) {
-    longOptions[i] = {optionTable[i].name, optionTable[i].hasArgument, nullptr, optionTable[i].id};
+  const std::vector<OptionRow> rows = optionRows();
+  std::vector<option> longOptions;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    longOptions.push_back({rows[i].name, rows[i].argumentName != nullptr ? required_argument : no_argument,
+                           nullptr, optionValue(rows, i)});
   }
-  longOptions[optionCount] = {nullptr, 0, nullptr, 0};
+  longOptions.push_back({nullptr, 0, nullptr, 0});
 
   // Start afresh each call (tests parse several command lines), and report
   // faults ourselves in one line.
@@ -168,9 +203,15 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
   bool help = false;
   bool version = false;
   for (;;) {
-    int id = getopt_long(argc, argv, "+:hV", longOptions, nullptr);
-    if (id == -1) break;
+    const int found = getopt_long(argc, argv, "+:hV", longOptions.data(), nullptr);
+    if (found == -1) break;
     const char* value = optarg;
+    const OptionRow* row = nullptr;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (optionValue(rows, i) == found) row = &rows[i];
+    }
+    const int id = row != nullptr ? row->id : found;
+    std::string fault;
     switch (id) {
       case OptionIdHelp:
         help = true;
@@ -186,31 +227,8 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         }
         (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
         break;
-      case OptionIdScale:
-      case OptionIdSmooth:
-      case OptionIdSharp:
-      case OptionIdFullscreen:
-      case OptionIdWindow:
-      case OptionIdMute:
-      case OptionIdVolume:
-      case OptionIdMusicVolume:
-      case OptionIdEffectsVolume:
-        for (const OptionRow& row : optionTable) {
-          if (row.id != id) continue;
-          const SettingRow& setting = settingTable[row.setting];
-          int& chosen = options.settings.value[row.setting];
-          if (row.hasArgument == no_argument) {
-            chosen = row.settingValue;
-          } else if (!parseWhole(value, setting.min, setting.max, chosen)) {
-            return invalid(err, std::string("--") + row.name + " needs a whole number from " +
-                                    std::to_string(setting.min) + " to " + std::to_string(setting.max) + ", got " +
-                                    kitQuoted(value));
-          }
-        }
-        // --volume is both levels at once.
-        if (id == OptionIdVolume) {
-          options.settings.value[SettingIdEffectsVolume] = options.settings.value[SettingIdMusicVolume];
-        }
+      case OptionIdSetting:
+        if (!chooseSetting(row->name, value, options.settings, fault)) return invalid(err, fault);
         break;
       case OptionIdRecord:
       case OptionIdReplay:
@@ -221,16 +239,11 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
               err, std::string(id == OptionIdRecord ? "--record" : "--replay") + " needs a file name, got ''");
         (id == OptionIdRecord ? options.recordFile : options.replayFile) = value;
         break;
-      case OptionIdLang:
-        if (std::strcmp(value, "ja") != 0 && std::strcmp(value, "en") != 0) {
-          return invalid(err, std::string("--lang needs en or ja, got ") + kitQuoted(value));
-        }
-        options.language = std::strcmp(value, "en") == 0 ? LanguageEnglish : LanguageJapanese;
-        break;
       case ':':
-        // A value was missing: optopt holds the option's id.
-        for (const OptionRow& row : optionTable) {
-          if (row.id == optopt) return invalid(err, std::string("option '--") + row.name + "' needs a value");
+        // A value was missing: optopt holds the option's value.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (optionValue(rows, i) == optopt)
+            return invalid(err, std::string("option '--") + rows[i].name + "' needs a value");
         }
         return invalid(err, "an option needs a value");
       default: {
@@ -239,7 +252,7 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
         const std::string arg = argv[optind - 1];
         if (arg.compare(0, 2, "--") != 0 && optopt != 0 && optopt < 256)
           return invalid(err, "unknown option " + kitQuoted(std::string("-") + char(optopt)));
-        return invalid(err, refusedOption(arg, optopt));
+        return invalid(err, refusedOption(rows, arg, optopt));
       }
     }
   }
@@ -248,7 +261,7 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
     return invalid(err, "--record and --replay exclude each other");
   }
   if (help) {
-    printUsage(out);
+    printUsage(out, rows);
     return OptionsResultDone;
   }
   if (version) {

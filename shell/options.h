@@ -1,5 +1,6 @@
-// The command line of zenvalo: one table of options, parsed with getopt_long.
-// Every option changes how the game reaches the player (folders, window, sound,
+// The command line of zenvalo, parsed with getopt_long: the program's own
+// options and the settings' (their rows in the settings table). Every option
+// changes how the game reaches the player (folders, window, sound, words,
 // recording); none changes what it plays.
 #pragma once
 
@@ -13,17 +14,14 @@ struct ProgramOptions {
   std::string dataDir;
   // Folder holding data.dat (and last-game.replay); empty: found as usual.
   std::string saveDir;
-  // The settings chosen for this run (window, scaling, sound), each in its
-  // row's range of the settings table; -1: as remembered.
+  // The settings chosen for this run (window, scaling, sound, the pages'
+  // language), each in its row's range of the settings table; -1: as
+  // remembered.
   SettingChoices settings;
   // Replay file to write the session to, or to play back; empty: none.
   std::string recordFile;
   std::string replayFile;
-  // The words on the pages; -1: as remembered (Japanese by default).
-  int language = -1;
 };
-
-enum Language { LanguageJapanese = 0, LanguageEnglish = 1 };
 
 enum OptionsResult {
   OptionsResultRun = 0,     // start the game with these options

@@ -1,5 +1,6 @@
-// The player's settings file: key=value lines, read once and written whole
-// and atomically whenever a value changes.
+// The player's settings file and the one table of settings: key=value
+// lines, read once and written whole and atomically whenever a value
+// changes; each row says how its value reads, writes, starts and is chosen.
 #include "shell/settings.h"
 
 #include <cstdint>
@@ -7,16 +8,110 @@
 #include <vector>
 
 #include "kit/kit_number.h"
+#include "kit/kit_pad.h"
 #include "kit/os/os.h"
 
 namespace {
 
 // A settings file is a few lines; anything much larger is not one.
 constexpr std::size_t maxSettingsSize = 64 * 1024;
-// The one level of music and effects that files kept before there were two.
-const char* const oneLevelKey = "volume";
 
-bool isLevel(SettingId id) { return id == SettingIdMusicVolume || id == SettingIdEffectsVolume; }
+const SettingWord languageWords[] = {{"en", LanguageEnglish}, {"ja", LanguageJapanese}};
+// The frame is on or off like a flag, but its line has only ever been read
+// as exactly these two words.
+const SettingWord frameWords[] = {{"1", 1}, {"0", 0}};
+
+// --volume: both levels at once, as the one "volume" of older files.
+const SettingOption bothLevels = {"volume", "N", 0,
+                                  "sound level of music and effects alike, 0 to 100 (default 100)"};
+
+// clang-format off
+SettingRow keyRow(SettingId id, const char* name, UiGameKey key, const char* help) {
+  return {id, name, SettingTypeKey, 0, 0, uiGameKeyCode[key], nullptr, 0, help,
+          UiOptionControls, UiChangePlayerChoices, nullptr, {}};
+}
+
+SettingRow padRow(SettingId id, const char* name, UiGameKey key, const char* help) {
+  return {id, name, SettingTypePadButton, 0, 0, kitPadDefaultButton[key], nullptr, 0, help,
+          UiOptionControls, UiChangePlayerChoices, nullptr, {}};
+}
+
+}  // namespace
+
+// Each row: its id, key in the file, type, min, max, default, words (and
+// how many), help; the page's entry, the change that writes it, the key of
+// older files; its command-line options.
+const SettingRow settingTable[SettingIdCount] = {
+    {SettingIdScale, "scale", SettingTypeWhole, 1, 16, 0, nullptr, 0,
+     "the window's size as a whole multiple of the picture; 0: the largest that fits",
+     UiOptionScale, UiChangeScale, nullptr,
+     {{"scale", "N", 0, "show the picture N times its size (1 to 16)"}}},
+    {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0, nullptr, 0,
+     "1: filtered scaling filling the window; 0: sharp pixels",
+     UiOptionSmooth, UiChangeSmooth, nullptr,
+     {{"smooth", nullptr, 1, "fill the window with filtered scaling"},
+      {"sharp", nullptr, 0, "whole-number scaling with sharp pixels (the default)"}}},
+    {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, nullptr, 0,
+     "1: fullscreen; 0: a window",
+     UiOptionFullscreen, UiChangeFullscreen, nullptr,
+     {{"fullscreen", nullptr, 1, "start in fullscreen"},
+      {"window", nullptr, 0, "start in a window"}}},
+    {SettingIdMusicVolume, "music-volume", SettingTypeWhole, 0, 100, 100, nullptr, 0,
+     "sound level of the music",
+     UiOptionVolume, UiChangeVolume, "volume",
+     {{"music-volume", "N", 0, "sound level of the music, 0 to 100"}, bothLevels}},
+    {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, nullptr, 0,
+     "1: music and effects muted",
+     UiOptionMute, UiChangeMuted, nullptr,
+     {{"mute", nullptr, 1, "start with music and effects muted"}}},
+    {SettingIdEffectsVolume, "effects-volume", SettingTypeWhole, 0, 100, 100, nullptr, 0,
+     "sound level of the effects",
+     UiOptionEffects, UiChangeVolume, "volume",
+     {{"effects-volume", "N", 0, "sound level of the effects, 0 to 100"}, bothLevels}},
+    {SettingIdLanguage, "language", SettingTypeWord, LanguageJapanese, LanguageEnglish, LanguageJapanese,
+     languageWords, 2,
+     "the words on the pages: en English, ja Japanese",
+     UiOptionLanguage, UiChangePlayerChoices, nullptr,
+     {{"lang", "LANG", 0, "words on the pages: en (English) or ja (Japanese)"}}},
+    {SettingIdFrame, "frame", SettingTypeWord, 0, 1, 1, frameWords, 2,
+     "1: a thin frame around the field where bars surround it; 0: none",
+     UiOptionFrame, UiChangePlayerChoices, nullptr,
+     {}},
+    keyRow(SettingIdKeyUp,    "key-up",    UiGameKeyUp,    "the keyboard key pressing Up"),
+    keyRow(SettingIdKeyDown,  "key-down",  UiGameKeyDown,  "the keyboard key pressing Down"),
+    keyRow(SettingIdKeyLeft,  "key-left",  UiGameKeyLeft,  "the keyboard key pressing Left"),
+    keyRow(SettingIdKeyRight, "key-right", UiGameKeyRight, "the keyboard key pressing Right"),
+    keyRow(SettingIdKeyEnter, "key-enter", UiGameKeyEnter, "the keyboard key pressing Enter"),
+    keyRow(SettingIdKeySpace, "key-space", UiGameKeySpace, "the keyboard key pressing Space"),
+    keyRow(SettingIdKeyFast,  "key-fast",  UiGameKeyFast,  "the keyboard key pressing Fast (Z)"),
+    keyRow(SettingIdKeySlow,  "key-slow",  UiGameKeySlow,  "the keyboard key pressing Slow (C)"),
+    padRow(SettingIdPadUp,    "pad-up",    UiGameKeyUp,    "the pad button pressing Up"),
+    padRow(SettingIdPadDown,  "pad-down",  UiGameKeyDown,  "the pad button pressing Down"),
+    padRow(SettingIdPadLeft,  "pad-left",  UiGameKeyLeft,  "the pad button pressing Left"),
+    padRow(SettingIdPadRight, "pad-right", UiGameKeyRight, "the pad button pressing Right"),
+    padRow(SettingIdPadEnter, "pad-enter", UiGameKeyEnter, "the pad button pressing Enter"),
+    padRow(SettingIdPadSpace, "pad-space", UiGameKeySpace, "the pad button pressing Space"),
+    padRow(SettingIdPadFast,  "pad-fast",  UiGameKeyFast,  "the pad button pressing Fast (Z)"),
+    padRow(SettingIdPadSlow,  "pad-slow",  UiGameKeySlow,  "the pad button pressing Slow (C)"),
+};
+// clang-format on
+
+namespace {
+
+// The rows the pages keep beyond the presentation: they share one change,
+// and a value the file cannot mean is named in the notice.
+bool isPageChoice(const SettingRow& row) { return row.change == UiChangePlayerChoices; }
+
+// Whether the command line chose `option` for the row: only a row with an
+// option can be, with a value in its range.
+bool settingGiven(const SettingRow& row, int option) {
+  return row.options[0].name != nullptr && option >= row.min && option <= row.max;
+}
+
+// The game key a key or pad row is for.
+int gameKeyOf(const SettingRow& row) {
+  return row.id - (row.type == SettingTypeKey ? SettingIdKeyUp : SettingIdPadUp);
+}
 
 // The lines of a file's text, without their line ends.
 std::vector<std::string> splitLines(const std::string& text) {
@@ -43,18 +138,184 @@ std::string keyOfLine(std::string line) {
   return eq == std::string::npos ? std::string() : line.substr(0, eq);
 }
 
+void addFault(std::string& faults, const std::string& fault) { faults += (faults.empty() ? "" : ", ") + fault; }
+
+bool isGameKey(const SettingRow& row) { return row.type == SettingTypeKey || row.type == SettingTypePadButton; }
+
+// The keyboard's keys and the pad's buttons of the game keys, filled from
+// their rows in the table's order: each key (or button) presses one game
+// key at most.
+struct GameKeyMaps {
+  UiKeyMap keys;
+  UiPadButtonMap pads;
+  bool named[SettingIdCount] = {};
+
+  GameKeyMaps() {
+    for (int g = 0; g < UiGameKeyCount; ++g) {
+      keys.key[g] = 0;
+      pads.button[g] = -1;
+    }
+  }
+  // Gives the row's game key `value` as the file named it; false when
+  // another has it already or it cannot be a game key's.
+  bool name(const SettingRow& row, int value) {
+    if (!assign(row, value)) return false;
+    named[row.id] = true;
+    return true;
+  }
+  // After the last row of `type`: the defaults where the file named none,
+  // and when a default is taken by one the file named, the defaults whole;
+  // then every row of the type takes its value.
+  void finish(SettingType type, SettingValues& values, std::string& faults) {
+    bool clash = false;
+    for (const SettingRow& row : settingTable) {
+      if (row.type == type && !named[row.id] && !assign(row, row.defaultValue)) clash = true;
+    }
+    if (clash) {
+      addFault(faults, type == SettingTypeKey ? "the keys overlap" : "the pad buttons overlap");
+      type == SettingTypeKey ? keys.reset() : pads.reset();
+    }
+    for (const SettingRow& row : settingTable) {
+      if (row.type == type)
+        values[row.id] = row.type == SettingTypeKey ? keys.key[gameKeyOf(row)] : pads.button[gameKeyOf(row)];
+    }
+  }
+  bool assign(const SettingRow& row, int value) {
+    std::string refusal;
+    return row.type == SettingTypeKey ? keys.assign(gameKeyOf(row), value, refusal)
+                                      : pads.assign(gameKeyOf(row), value, refusal);
+  }
+};
+
+// The file's value of one of the pages' choices: its default when absent,
+// and when the file cannot mean it, which is added to `faults`.
+int pageChoice(const std::map<std::string, std::string>& values, const SettingRow& row, GameKeyMaps& maps,
+               std::string& faults) {
+  const auto found = values.find(row.name);
+  if (found == values.end()) return row.defaultValue;
+  int value = 0;
+  if (settingFromText(row, found->second, value) && (!isGameKey(row) || maps.name(row, value))) return value;
+  addFault(faults, std::string(row.name) + "=" + found->second);
+  return row.defaultValue;
+}
+
 }  // namespace
 
-const SettingRow settingTable[SettingIdCount] = {
-    {SettingIdScale, "scale", SettingTypeWhole, 1, 16, 0,
-     "the window's size as a whole multiple of the picture; 0: the largest that fits"},
-    {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0,
-     "1: filtered scaling filling the window; 0: sharp pixels"},
-    {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, "1: fullscreen; 0: a window"},
-    {SettingIdMusicVolume, "music-volume", SettingTypeWhole, 0, 100, 100, "sound level of the music"},
-    {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, "1: music and effects muted"},
-    {SettingIdEffectsVolume, "effects-volume", SettingTypeWhole, 0, 100, 100, "sound level of the effects"},
-};
+bool settingFromText(const SettingRow& row, const std::string& text, int& value) {
+  switch (row.type) {
+    case SettingTypeFlag:
+    case SettingTypeWhole: {
+      std::int64_t v = 0;
+      if (kitParseWhole(text, settingFileMin(row), settingFileMax(row), v) != KitNumber::Ok) return false;
+      value = static_cast<int>(v);
+      return true;
+    }
+    case SettingTypeWord:
+      for (int w = 0; w < row.wordCount; ++w) {
+        if (text == row.words[w].text) {
+          value = row.words[w].value;
+          return true;
+        }
+      }
+      return false;
+    case SettingTypeKey: {
+      const int code = uiKeyCodeNamed(text);
+      if (code == 0) return false;
+      value = code;
+      return true;
+    }
+    case SettingTypePadButton: {
+      const int button = uiPadButtonNamed(text);
+      if (button < 0) return false;
+      value = button;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string settingText(const SettingRow& row, int value) {
+  switch (row.type) {
+    case SettingTypeFlag:
+    case SettingTypeWhole:
+      return std::to_string(value);
+    case SettingTypeWord:
+      for (int w = 0; w < row.wordCount; ++w) {
+        if (row.words[w].value == value) return row.words[w].text;
+      }
+      return std::string();
+    case SettingTypeKey:
+      return uiKeyNameText(value);
+    case SettingTypePadButton:
+      return uiPadButtonName(value);
+  }
+  return std::string();
+}
+
+std::string settingExpected(const SettingRow& row, int min, int max) {
+  switch (row.type) {
+    case SettingTypeFlag:
+    case SettingTypeWhole:
+      return "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    case SettingTypeWord: {
+      std::string words;
+      for (int w = 0; w < row.wordCount; ++w) {
+        words += std::string(w == 0 ? "" : (w + 1 == row.wordCount ? " or " : ", ")) + row.words[w].text;
+      }
+      return words;
+    }
+    case SettingTypeKey:
+      return "the name of a key";
+    case SettingTypePadButton:
+      return "the name of a pad button";
+  }
+  return std::string();
+}
+
+UiChoices settingChoices(const SettingValues& values) {
+  UiChoices choices;
+  KitPresentation& p = choices.presentation;
+  p.scale = values[SettingIdScale];
+  p.smooth = values[SettingIdSmooth] != 0;
+  p.fullscreen = values[SettingIdFullscreen] != 0;
+  p.musicVolume = values[SettingIdMusicVolume];
+  p.effectsVolume = values[SettingIdEffectsVolume];
+  p.muted = values[SettingIdMute] != 0;
+  choices.language = values[SettingIdLanguage];
+  choices.frame = values[SettingIdFrame] != 0;
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    choices.keys.key[g] = values[SettingIdKeyUp + g];
+    choices.pads.button[g] = values[SettingIdPadUp + g];
+  }
+  return choices;
+}
+
+SettingValues settingValues(const UiChoices& choices) {
+  SettingValues values{};
+  const KitPresentation& p = choices.presentation;
+  values[SettingIdScale] = p.scale;
+  values[SettingIdSmooth] = p.smooth ? 1 : 0;
+  values[SettingIdFullscreen] = p.fullscreen ? 1 : 0;
+  values[SettingIdMusicVolume] = p.musicVolume;
+  values[SettingIdEffectsVolume] = p.effectsVolume;
+  values[SettingIdMute] = p.muted ? 1 : 0;
+  values[SettingIdLanguage] = choices.language;
+  values[SettingIdFrame] = choices.frame ? 1 : 0;
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    values[SettingIdKeyUp + g] = choices.keys.key[g];
+    values[SettingIdPadUp + g] = choices.pads.button[g];
+  }
+  return values;
+}
+
+UiOptionLimits settingPageLimits() {
+  UiOptionLimits limits;
+  for (const SettingRow& row : settingTable) {
+    if (row.type == SettingTypeKey || row.type == SettingTypePadButton) continue;
+    limits.entry[row.pageEntry] = {settingFileMin(row), settingFileMax(row)};
+  }
+  return limits;
+}
 
 #ifndef VELSORA_USER_FOLDER_NAME
 #define VELSORA_USER_FOLDER_NAME "velsora"
@@ -160,52 +421,51 @@ bool Settings::save(std::string& error) const {
   return false;
 }
 
-int Settings::value(SettingId id) {
-  const SettingRow& row = settingTable[id];
-  int fallback = row.defaultValue;
-  if (isLevel(id) && values.count(row.name) == 0)
-    fallback = intValue(oneLevelKey, row.min, row.max, row.defaultValue);
-  return intValue(row.name, settingFileMin(row), settingFileMax(row), fallback);
+int Settings::fileValue(const SettingRow& row) {
+  const auto found = values.find(row.name);
+  if (found == values.end()) {
+    return row.olderName != nullptr ? intValue(row.olderName, row.min, row.max, row.defaultValue)
+                                    : row.defaultValue;
+  }
+  int value = 0;
+  if (settingFromText(row, found->second, value)) return value;
+  warn(path + ": " + row.name + "=" + found->second + " is not " +
+       settingExpected(row, settingFileMin(row), settingFileMax(row)) + "; using the default");
+  return row.defaultValue;
 }
 
-KitPresentation Settings::choose(const SettingChoices& options) {
-  int chosen[SettingIdCount];
+UiChoices Settings::choose(const SettingChoices& options, std::string& notice) {
+  SettingValues chosen{};
+  std::string faults;
+  GameKeyMaps maps;
   for (const SettingRow& row : settingTable) {
     const int option = options.value[row.id];
-    chosen[row.id] = option >= row.min && option <= row.max ? option : value(row.id);
+    const bool given = settingGiven(row, option);
+    if (isPageChoice(row)) {
+      // Read even when the command line chose: its faults are the file's.
+      chosen[row.id] = pageChoice(values, row, maps, faults);
+      if (given) chosen[row.id] = option;
+    } else {
+      // The file is read only where the command line left the choice to it.
+      chosen[row.id] = given ? option : fileValue(row);
+    }
+    const bool lastOfItsKind =
+        isGameKey(row) && (row.id + 1 == SettingIdCount || settingTable[row.id + 1].type != row.type);
+    if (lastOfItsKind) maps.finish(row.type, chosen, faults);
   }
-  KitPresentation presentation;
-  presentation.scale = chosen[SettingIdScale];
-  const SettingRow& scale = settingTable[SettingIdScale];
-  presentation.scaleAsked =
-      options.value[SettingIdScale] >= scale.min && options.value[SettingIdScale] <= scale.max;
-  presentation.smooth = chosen[SettingIdSmooth] != 0;
-  presentation.fullscreen = chosen[SettingIdFullscreen] != 0;
-  presentation.musicVolume = chosen[SettingIdMusicVolume];
-  presentation.effectsVolume = chosen[SettingIdEffectsVolume];
-  presentation.muted = chosen[SettingIdMute] != 0;
-  return presentation;
+  notice = faults.empty() ? std::string() : "settings: " + faults + " not understood; using the defaults for them";
+  run = chosen;
+  UiChoices choices = settingChoices(chosen);
+  choices.presentation.scaleAsked = settingGiven(settingTable[SettingIdScale], options.value[SettingIdScale]);
+  return choices;
 }
 
-void Settings::remember(UiChange change, const KitPresentation& now) {
-  switch (change) {
-    case UiChangeFullscreen:
-      setInt(settingTable[SettingIdFullscreen].name, now.fullscreen ? 1 : 0);
-      break;
-    case UiChangeMuted:
-      setInt(settingTable[SettingIdMute].name, now.muted ? 1 : 0);
-      break;
-    case UiChangeScale:
-      setInt(settingTable[SettingIdScale].name, now.scale);
-      break;
-    case UiChangeSmooth:
-      setInt(settingTable[SettingIdSmooth].name, now.smooth ? 1 : 0);
-      break;
-    case UiChangeVolume:
-      setInt(settingTable[SettingIdMusicVolume].name, now.musicVolume);
-      setInt(settingTable[SettingIdEffectsVolume].name, now.effectsVolume);
-      break;
-    case UiChangePlayerChoices:
-      break;
+void Settings::remember(UiChange change, const UiChoices& now) {
+  const SettingValues after = settingValues(now);
+  for (const SettingRow& row : settingTable) {
+    if (row.change != change) continue;
+    if (isPageChoice(row) && after[row.id] == run[row.id]) continue;
+    set(row.name, settingText(row, after[row.id]));
   }
+  run = after;
 }

@@ -455,6 +455,8 @@ void uiInstall(const UiChoices& chosen, UiChangeHook hook) {
 
 const UiChoices& uiChoices() { return choices; }
 
+void uiSetOptionLimits(const UiOptionLimits& limits) { page.limits = limits; }
+
 void uiSetScreenshotFolder(const std::string& folder) { screenshotFolder = folder; }
 
 void uiSetOptionsReachable(bool on) { reachable = on; }

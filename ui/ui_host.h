@@ -11,6 +11,7 @@
 
 #include "kit/kit_host.h"
 #include "ui/ui_keymap.h"
+#include "ui/ui_options_page.h"
 
 // What the player can change while the game runs.
 struct UiChoices {
@@ -41,6 +42,9 @@ using UiChangeHook = void (*)(UiChange change, const UiChoices& now);
 void uiInstall(const UiChoices& choices, UiChangeHook hook);
 // The choices as they are now.
 const UiChoices& uiChoices();
+// The values the options page's entries step through (the host's settings
+// table has them); until given, the entries that step keep their values.
+void uiSetOptionLimits(const UiOptionLimits& limits);
 // Folder the screenshot key (F12) saves the game's picture to, made when
 // first needed; empty: there is none, and the key says so in a notice.
 void uiSetScreenshotFolder(const std::string& folder);

@@ -6,10 +6,8 @@
 #include "kit/kit_pad.h"
 
 const int uiGameKeyCode[UiGameKeyCount] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0x2C, 0x2E};
-const char* const uiGameKeySetting[UiGameKeyCount] = {"key-up",    "key-down",  "key-left", "key-right",
-                                                        "key-enter", "key-space", "key-fast", "key-slow"};
 const char* const uiGameKeyLabel[UiGameKeyCount] = {"Up",    "Down",  "Left", "Right",
-                                                      "Enter", "Space", "Fast", "Slow"};
+                                                    "Enter", "Space", "Fast", "Slow"};
 
 std::string uiKeyNameText(int code) {
   const char* name = kitKeyName(code);
@@ -116,9 +114,6 @@ constexpr int padGuide = KitPadButtonGuide;
 constexpr int padStart = KitPadButtonStart;
 
 }  // namespace
-
-const char* const uiPadButtonSetting[UiGameKeyCount] = {"pad-up",    "pad-down",  "pad-left", "pad-right",
-                                                          "pad-enter", "pad-space", "pad-fast", "pad-slow"};
 
 std::string uiPadButtonName(int button) {
   return button >= 0 && button < padButtonCount ? std::string(padButtonNames[button]) : std::string();

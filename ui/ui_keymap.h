@@ -25,8 +25,7 @@ static_assert(UiGameKeyCount == kitPadKeyCount, "each game key is one of the pad
 
 // The code the game reads for each game key (its default key too).
 extern const int uiGameKeyCode[UiGameKeyCount];
-// The settings file's key for each ("key-up", ...) and its label on the page.
-extern const char* const uiGameKeySetting[UiGameKeyCount];
+// Each one's label on the page.
 extern const char* const uiGameKeyLabel[UiGameKeyCount];
 
 // The name of a key code in the one key table (kit/kit_keys.h: "Up",
@@ -64,8 +63,6 @@ class UiKeyMap {
 // (kitPadDefaultButton: the game keys are the pad's eight keys in its
 // order). The stick, the triggers and Start keep pressing what they press;
 // Back, Guide and Start are the program's.
-// The settings file's key for each game key's button ("pad-up", ...).
-extern const char* const uiPadButtonSetting[UiGameKeyCount];
 // A button's name as SDL's game controller names it ("a", "dpup",
 // "leftshoulder"); empty out of range. uiPadButtonNamed: the button for a
 // name (any case), -1 for an unknown one.

@@ -9,9 +9,18 @@ const char* const optionNames[UiOptionCount] = {
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }
 
-int step(int value, int by, int low, int high) {
+int step(int value, int by, const UiOptionRange& range) {
+  if (range.high < range.low) return value;
   value += by;
-  return value < low ? low : (value > high ? high : value);
+  return value < range.low ? range.low : (value > range.high ? range.high : value);
+}
+
+// The next value of a choice among a few, from the last back to the first
+// (or the other way).
+int cycle(int value, int by, const UiOptionRange& range) {
+  if (range.high < range.low) return value;
+  if (by < 0) return value <= range.low ? range.high : value - 1;
+  return value >= range.high ? range.low : value + 1;
 }
 
 }  // namespace
@@ -78,7 +87,7 @@ UiOptionsChange UiOptionsPage::press(UiOptionsInput input) {
   switch (cursor) {
     case UiOptionScale:
       if (by == 0) return change;
-      values.scale = step(values.scale, by, 0, largestScale);
+      values.scale = step(values.scale, by, limits.entry[UiOptionScale]);
       break;
     case UiOptionFullscreen:
       values.fullscreen = !values.fullscreen;
@@ -88,17 +97,17 @@ UiOptionsChange UiOptionsPage::press(UiOptionsInput input) {
       break;
     case UiOptionVolume:
       if (by == 0) return change;
-      values.volume = step(values.volume, 10 * by, 0, 100);
+      values.volume = step(values.volume, 10 * by, limits.entry[UiOptionVolume]);
       break;
     case UiOptionEffects:
       if (by == 0) return change;
-      values.effects = step(values.effects, 10 * by, 0, 100);
+      values.effects = step(values.effects, 10 * by, limits.entry[UiOptionEffects]);
       break;
     case UiOptionMute:
       values.muted = !values.muted;
       break;
     case UiOptionLanguage:
-      values.language = values.language == 0 ? 1 : 0;
+      values.language = cycle(values.language, by, limits.entry[UiOptionLanguage]);
       break;
     case UiOptionFrame:
       values.frame = !values.frame;
@@ -156,11 +165,10 @@ std::vector<UiOptionsLine> UiOptionsPage::lines() const {
   if (controls) {
     for (int g = 0; g < UiGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
-      out.push_back({uiGameKeyLabel[g],
-                     waiting
-                         ? "..."
-                         : uiKeyNameText(values.keys.key[g]) + "  pad " + uiPadButtonName(values.pads.button[g]),
-                     controlsCursor == g});
+      out.push_back(
+          {uiGameKeyLabel[g],
+           waiting ? "..." : uiKeyNameText(values.keys.key[g]) + "  pad " + uiPadButtonName(values.pads.button[g]),
+           controlsCursor == g});
     }
     out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
     out.push_back({"Back", "", controlsCursor == controlsBack});

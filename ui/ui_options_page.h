@@ -1,7 +1,8 @@
 // The options page's logic: its entries, the cursor, the values and what
 // each key does, apart from SDL so it can be tested alone. The kit draws the
 // page as a panel over the game's picture; the host (ui/ui_host.cpp) applies
-// every change at once and the entry keeps them through its settings.
+// every change at once and the entry keeps them through its settings, whose
+// table also gives the values the entries step through.
 #pragma once
 
 #include <string>
@@ -37,6 +38,18 @@ struct UiOptionValues {
   UiPadButtonMap pads;
 };
 
+// The values an entry steps through, as the entry's settings give them (the
+// host hands them over): the scale's factors from "Fit" (0) up, each
+// level, the languages. Entries that are only on or off need none; an
+// entry given none (high below low) keeps its value.
+struct UiOptionRange {
+  int low = 0;
+  int high = -1;
+};
+struct UiOptionLimits {
+  UiOptionRange entry[UiOptionCount];
+};
+
 // The page's own inputs: arrows (or a pad's stick and pad) move and change,
 // Enter (a pad's South) chooses, Escape (a pad's Back) leaves.
 enum UiOptionsInput {
@@ -64,7 +77,6 @@ struct UiOptionsLine {
 
 class UiOptionsPage {
  public:
-  static constexpr int largestScale = 16;
   // Entries of the controls page after the game keys.
   static constexpr int controlsReset = UiGameKeyCount;
   static constexpr int controlsBack = UiGameKeyCount + 1;
@@ -79,6 +91,7 @@ class UiOptionsPage {
   // A word on the page: why a key was refused; empty: none.
   std::string word;
   UiOptionValues values;
+  UiOptionLimits limits;
 
   void show();
   UiOptionsChange press(UiOptionsInput input);

@@ -2,6 +2,7 @@
 #include "tests/kit/kit_sdl_fixture.h"
 
 #include "kit/kit_host.h"
+#include "shell/settings.h"
 #include "ui/ui_host.h"
 
 #include <fcntl.h>
@@ -48,7 +49,8 @@ void KitSdlTest::SetUp() {
   // the window is up.
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velsora-test-bus", 1);
   // The program's own pages and keys as the kit's host, as the real
-  // program has them.
+  // program has them, with the limits of its settings table.
+  uiSetOptionLimits(settingPageLimits());
   uiInstall(UiChoices{}, nullptr);
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   caption = std::string("kit-test-") + std::to_string(getpid()) + "-" + info->name();

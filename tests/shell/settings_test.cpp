@@ -1,10 +1,11 @@
 // The settings file on real files: what a damaged, misplaced or unwritable
 // file does (one warning, the defaults, the game goes on) and that a save is
 // whole, private and read back; the run's choices from the command line and
-// the file, what the player's changes write, and that the command line and
-// the file read every row of the one settings table alike.
+// the file, what the player's changes write, and the command line's
+// refusals. Every row of the table alike: setting_table_test.cpp.
 #include "shell/settings.h"
 
+#include "parse_command_line.h"
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,6 +43,15 @@ class SettingsFolder : public ::testing::Test {
   }
   fs::path root;
 };
+
+// The command line's choices of the first rows, in SettingId order (the
+// rest not given).
+SettingChoices chosen(std::initializer_list<int> first) {
+  SettingChoices choices;
+  int id = 0;
+  for (int value : first) choices.value[static_cast<std::size_t>(id++)] = value;
+  return choices;
+}
 
 struct DamagedCase {
   const char* name;
@@ -251,12 +262,12 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
        false,
        nullptr},
       {"command line wins",
-       {{2, 0, 0, -1, 0, -1}},
+       chosen({2, 0, 0, -1, 0, -1}),
        "scale=3\nsmooth=1\nfullscreen=1\nmute=1\n",
        {2, false, false, 100, 100, false},
        false,
        nullptr},
-      {"command line on", {{5, 1, 1, -1, 1, -1}}, "", {5, true, true, 100, 100, true}, false, nullptr},
+      {"command line on", chosen({5, 1, 1, -1, 1, -1}), "", {5, true, true, 100, 100, true}, false, nullptr},
       {"scale 0 is automatic",
        {},
        "scale=0\nsmooth=0\nfullscreen=0\n",
@@ -271,13 +282,13 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
        true,
        nullptr},
       {"a volume given is for this run only",
-       {{-1, -1, -1, 70, 1, 70}},
+       chosen({-1, -1, -1, 70, 1, 70}),
        "mute=0\nvolume=30\n",
        {0, false, false, 70, 70, true},
        false,
        nullptr},
-      {"volume 0 is a volume", {{-1, -1, -1, 0, -1, 0}}, "", {0, false, false, 0, 0, false}, false, nullptr},
-      {"one level given", {{-1, -1, -1, -1, -1, 40}}, "", {0, false, false, 100, 40, false}, false, nullptr},
+      {"volume 0 is a volume", chosen({-1, -1, -1, 0, -1, 0}), "", {0, false, false, 0, 0, false}, false, nullptr},
+      {"one level given", chosen({-1, -1, -1, -1, -1, 40}), "", {0, false, false, 100, 40, false}, false, nullptr},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -286,8 +297,10 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     settings.path = file.string();
     settings.load();
     ::testing::internal::CaptureStderr();
-    const KitPresentation chosen = settings.choose(c.options);
+    std::string notice;
+    const KitPresentation chosen = settings.choose(c.options, notice).presentation;
     const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notice, "") << c.name;
     EXPECT_EQ(chosen.scale, c.expected.scale) << c.name;
     EXPECT_EQ(chosen.smooth, c.expected.smooth) << c.name;
     EXPECT_EQ(chosen.fullscreen, c.expected.fullscreen) << c.name;
@@ -308,22 +321,23 @@ TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
   Settings settings;
   settings.path = (root / "velsora" / "settings").string();
   settings.load();
-  KitPresentation now = settings.choose(SettingChoices{});
-  now.fullscreen = true;
+  std::string notice;
+  UiChoices now = settings.choose(SettingChoices{}, notice);
+  now.presentation.fullscreen = true;
   settings.remember(UiChangeFullscreen, now);
-  now.muted = true;
+  now.presentation.muted = true;
   settings.remember(UiChangeMuted, now);
-  now.scale = 3;
+  now.presentation.scale = 3;
   settings.remember(UiChangeScale, now);
-  now.musicVolume = 30;
-  now.effectsVolume = 80;
+  now.presentation.musicVolume = 30;
+  now.presentation.effectsVolume = 80;
   settings.remember(UiChangeVolume, now);
   EXPECT_FALSE(settings.warned);
 
   Settings next;
   next.path = settings.path;
   next.load();
-  const KitPresentation kept = next.choose(SettingChoices{});
+  const KitPresentation kept = next.choose(SettingChoices{}, notice).presentation;
   EXPECT_EQ(kept.scale, 3);
   EXPECT_TRUE(kept.fullscreen);
   EXPECT_TRUE(kept.muted);
@@ -333,26 +347,7 @@ TEST_F(SettingsFolder, ThePlayersChangesAreKeptForTheNextRun) {
   // An option given for the run wins over what the player changed before.
   SettingChoices window;
   window.value[SettingIdFullscreen] = 0;
-  EXPECT_FALSE(next.choose(window).fullscreen);
-}
-
-// Runs the real option parser on one command line; the choices it made and
-// its error output.
-OptionsResult parse(std::vector<std::string> words, ProgramOptions& options, std::string& err) {
-  words.insert(words.begin(), "zenvalo");
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(&word[0]);
-  argv.push_back(nullptr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* errFile = std::tmpfile();
-  const OptionsResult result =
-      parseProgramOptions(static_cast<int>(words.size()), argv.data(), options, out, errFile);
-  std::rewind(errFile);
-  err.clear();
-  for (int c; (c = std::fgetc(errFile)) != EOF;) err += static_cast<char>(c);
-  std::fclose(out);
-  std::fclose(errFile);
-  return result;
+  EXPECT_FALSE(next.choose(window, notice).presentation.fullscreen);
 }
 
 // Command lines the parser refuses: one line saying what is wrong, with the
@@ -387,9 +382,6 @@ TEST(CommandLine, RefusedWithTheReasonAndQuotedWords) {
   EXPECT_EQ(options.settings.value[SettingIdEffectsVolume], 30);
 }
 
-// The one table: for every setting, the command-line option of its name and
-// the settings file accept the same range (the file also its default), turn
-// away the values just outside it, and agree on the default.
 // --volume is both levels at once; each level has its own option too, and
 // the last one given wins.
 TEST_F(SettingsFolder, VolumeOptionSetsBothLevels) {
@@ -409,72 +401,6 @@ TEST_F(SettingsFolder, VolumeOptionSetsBothLevels) {
     ASSERT_EQ(parse(c.words, options, err), OptionsResultRun) << err;
     EXPECT_EQ(options.settings.value[SettingIdMusicVolume], c.music) << c.words[0];
     EXPECT_EQ(options.settings.value[SettingIdEffectsVolume], c.effects) << c.words[0];
-  }
-}
-
-TEST_F(SettingsFolder, OptionsAndTheFileAgreeOnEveryRowOfTheTable) {
-  for (const SettingRow& row : settingTable) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(&row - settingTable, row.id) << "rows are in SettingId order";
-    EXPECT_LE(row.min, row.max);
-    const std::string option = std::string("--") + row.name;
-    const std::string range = "from " + std::to_string(row.min) + " to " + std::to_string(row.max);
-    std::string err;
-    ProgramOptions none;
-    ASSERT_EQ(parse({}, none, err), OptionsResultRun);
-    EXPECT_EQ(none.settings.value[row.id], -1) << "not given: the file decides";
-
-    // The command line.
-    if (row.type == SettingTypeWhole) {
-      for (int value : {row.min, row.max}) {
-        ProgramOptions options;
-        ASSERT_EQ(parse({option, std::to_string(value)}, options, err), OptionsResultRun) << value << ": " << err;
-        EXPECT_EQ(options.settings.value[row.id], value);
-      }
-      for (int value : {row.min - 1, row.max + 1}) {
-        ProgramOptions options;
-        EXPECT_EQ(parse({option, std::to_string(value)}, options, err), OptionsResultInvalid) << value;
-        EXPECT_NE(err.find(option + " needs a whole number " + range), std::string::npos) << err;
-      }
-    } else {
-      EXPECT_EQ(row.min, 0);
-      EXPECT_EQ(row.max, 1);
-      ProgramOptions options;
-      ASSERT_EQ(parse({option}, options, err), OptionsResultRun) << err;
-      EXPECT_EQ(options.settings.value[row.id], 1);
-    }
-
-    // The file: the same range and the default, nothing outside.
-    const fs::path file = root / row.name;
-    Settings settings;
-    settings.path = file.string();
-    settings.load();
-    EXPECT_EQ(settings.value(row.id), row.defaultValue) << "absent: the default";
-    for (int value : {row.min, row.max, row.defaultValue}) {
-      settings.values[row.name] = std::to_string(value);
-      EXPECT_EQ(settings.value(row.id), value);
-    }
-    EXPECT_FALSE(settings.warned);
-    for (int value : {settingFileMin(row) - 1, settingFileMax(row) + 1}) {
-      settings.warned = false;
-      settings.values[row.name] = std::to_string(value);
-      ::testing::internal::CaptureStderr();
-      EXPECT_EQ(settings.value(row.id), row.defaultValue) << value;
-      ::testing::internal::GetCapturedStderr();
-      EXPECT_TRUE(settings.warned) << value;
-    }
-    // The same number chosen either way gives the same run.
-    SettingChoices byOption;
-    byOption.value[row.id] = row.max;
-    Settings byFile;
-    byFile.values[row.name] = std::to_string(row.max);
-    Settings empty;
-    ::testing::internal::CaptureStderr();  // a volume given cannot be kept without a file
-    const KitPresentation a = empty.choose(byOption);
-    ::testing::internal::GetCapturedStderr();
-    const KitPresentation b = byFile.choose(SettingChoices{});
-    EXPECT_TRUE(a.scale == b.scale && a.smooth == b.smooth && a.fullscreen == b.fullscreen &&
-                a.musicVolume == b.musicVolume && a.effectsVolume == b.effectsVolume && a.muted == b.muted);
   }
 }
 

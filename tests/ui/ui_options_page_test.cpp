@@ -72,8 +72,19 @@ TEST(UiKeyMap, NamesRoundTripWithoutRegardToCase) {
 
 std::string valueOf(const UiOptionsPage& page, int entry) { return page.lines()[std::size_t(entry)].value; }
 
+// The limits the program hands the page from its settings table.
+UiOptionLimits programLimits() {
+  UiOptionLimits limits;
+  limits.entry[UiOptionScale] = {0, 16};
+  limits.entry[UiOptionVolume] = {0, 100};
+  limits.entry[UiOptionEffects] = {0, 100};
+  limits.entry[UiOptionLanguage] = {0, 1};
+  return limits;
+}
+
 TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
   UiOptionsPage page;
+  page.limits = programLimits();
   page.values.scale = 1;
   page.show();
   ASSERT_EQ(page.lines().size(), std::size_t(UiOptionCount));
@@ -120,6 +131,36 @@ TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
   EXPECT_FALSE(page.open);
   page.show();
   EXPECT_TRUE(page.press(UiOptionsInputLeave).closed);
+}
+
+// The ends are the limits the page was given, whatever they are; an entry
+// given none stays where it is.
+TEST(UiOptionsPage, SteppedEntriesStopAtTheLimitsGiven) {
+  const struct {
+    int entry;
+    UiOptionRange range;
+    UiOptionsInput input;
+    const char* value;
+  } cases[] = {
+      {UiOptionScale, {0, 3}, UiOptionsInputRight, "3x"},
+      {UiOptionScale, {0, 3}, UiOptionsInputLeft, "Fit"},
+      {UiOptionVolume, {20, 60}, UiOptionsInputRight, "60"},
+      {UiOptionEffects, {20, 60}, UiOptionsInputLeft, "20"},
+      {UiOptionScale, {}, UiOptionsInputRight, "2x"},
+      {UiOptionVolume, {}, UiOptionsInputLeft, "40"},
+      {UiOptionLanguage, {}, UiOptionsInputRight, "English"},
+  };
+  for (const auto& c : cases) {
+    UiOptionsPage page;
+    page.limits.entry[c.entry] = c.range;
+    page.values.scale = 2;
+    page.values.language = 1;
+    page.values.volume = page.values.effects = 40;
+    page.show();
+    while (page.cursor != c.entry) page.press(UiOptionsInputDown);
+    for (int i = 0; i < 30; ++i) page.press(c.input);
+    EXPECT_EQ(valueOf(page, c.entry), c.value) << "entry " << c.entry;
+  }
 }
 
 TEST(UiOptionsPage, ControlsAssignRefuseCancelAndReset) {

@@ -6,12 +6,29 @@
 #include <map>
 #include <string>
 
+#include "shell/settings.h"
 #include "ui/ui_keymap.h"
-#include "shell/player_choices.h"
 
 namespace {
 
 using Values = std::map<std::string, std::string>;
+
+// The run's choices from a file holding `values`, with no command line.
+UiChoices playerChoicesFrom(const Values& values, std::string& notice) {
+  Settings settings;
+  settings.values = values;
+  return settings.choose(SettingChoices{}, notice);
+}
+
+// The file's key=value pairs for the options page's choices.
+Values playerChoiceValues(const UiChoices& choices) {
+  const SettingValues values = settingValues(choices);
+  Values file;
+  for (const SettingRow& row : settingTable) {
+    if (row.change == UiChangePlayerChoices) file[row.name] = settingText(row, values[row.id]);
+  }
+  return file;
+}
 
 TEST(PlayerChoices, WrittenValuesReadBackAndDefaultsNeedNoLine) {
   std::string notice;
