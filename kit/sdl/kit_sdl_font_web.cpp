@@ -20,4 +20,9 @@ bool kitSdlFindJapaneseFace(std::string& file, int& index) {
   return true;
 }
 
-bool kitSdlFindPlainFace(std::string&, int&, std::string&) { return false; }
+// The packed face holds every printable ASCII letter too: the pause marker,
+// the notices and the panels are drawn with it.
+bool kitSdlFindPlainFace(std::string& file, int& index, std::string& family) {
+  family = "the page's packed face";
+  return kitSdlFindJapaneseFace(file, index);
+}

@@ -220,6 +220,59 @@ test('the page loads without a console error and shows the Linux build\'s title 
 let recordedReplay;  // last-game.replay as the browser saved it
 let recordedScore;
 
+// How many of the canvas's pixels are exactly the colour [r, g, b].
+async function countColour(page, rgb) {
+  return page.evaluate(([r, g, b]) => {
+    const copy = document.createElement('canvas');
+    copy.width = 640;
+    copy.height = 480;
+    copy.getContext('2d').drawImage(document.getElementById('canvas'), 0, 0);
+    const data = copy.getContext('2d').getImageData(0, 0, 640, 480).data;
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      if (data[i] === r && data[i + 1] === g && data[i + 2] === b) count++;
+    }
+    return count;
+  }, rgb);
+}
+
+// Waits until the colour stands in more than 100 pixels beyond `baseline`
+// (present) or in no more than 20 beyond it (not present).
+async function waitForColour(page, rgb, baseline, present, what) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const count = await countColour(page, rgb);
+    if (present ? count > baseline + 100 : count <= baseline + 20) return;
+    assert.ok(Date.now() < deadline, `${what} (${count} pixels of ${rgb})`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// What the program draws over the game: the options page (O), the pause
+// marker (P) and a notice (M), each drawn in the page as in the window,
+// with the face the page packs; Escape and P take them away again.
+test('O, P and M show the options page, the pause marker and a notice in the page', async () => {
+  const {page, log} = await openGame();
+  const rows = [
+    {press: 'o', colour: [120, 140, 220], what: 'the options page\'s edge', away: 'Escape'},
+    {press: 'p', colour: [255, 255, 255], what: 'the pause marker\'s letters', away: 'p'},
+    {press: 'm', colour: [150, 20, 20], what: 'the notice\'s box', away: null},
+  ];
+  for (const row of rows) {
+    const baseline = await countColour(page, row.colour);
+    await pressKey(page, row.press);
+    await waitForColour(page, row.colour, baseline, true, `${row.what} appears after ${row.press}`);
+    if (row.away) {
+      await pressKey(page, row.away);
+      await waitForColour(page, row.colour, baseline, false, `${row.what} goes after ${row.away}`);
+    }
+  }
+  await pressKey(page, 'm');  // the sound back on, as the player had it
+  assert.ok(!log.lines.some((line) => line.includes('no font')), log.lines.join('\n'));
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
 test('keys start a game on EXTREME; standing still ends it and the score is saved, kept over a reload', async () => {
   const {page, log} = await openGame();
   for (let i = 0; i < 3; i++) await pressKey(page, 'ArrowRight');

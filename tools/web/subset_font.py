@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the page's Japanese font: IPAGothic cut down to the characters the
 game can draw (printable ASCII and every other character in the texts of
-game/, shell/ and kit/), hinting kept, so that the page downloads some
+game/, ui/, shell/ and kit/), hinting kept, so that the page downloads some
 kilobytes instead of six megabytes and draws the same pixels.
 
 IPA's licence asks a changed font to carry another name: the cut is named
@@ -21,7 +21,7 @@ NEW_FAMILY = "Velsora Gothic Subset"
 
 def characters(root):
     chars = {chr(c) for c in range(0x20, 0x7F)}
-    for folder in ("game", "shell", "kit"):
+    for folder in ("game", "ui", "shell", "kit"):
         for path in sorted((root / folder).rglob("*.cpp")):
             chars.update(c for c in path.read_text(encoding="utf-8") if ord(c) > 0x7F)
     return chars
