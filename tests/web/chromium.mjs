@@ -19,6 +19,10 @@ const keyTable = {
   Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
   Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
   Escape: {key: 'Escape', code: 'Escape', keyCode: 27},
+  o: {key: 'o', code: 'KeyO', keyCode: 79, text: 'o'},
+  p: {key: 'p', code: 'KeyP', keyCode: 80, text: 'p'},
+  m: {key: 'm', code: 'KeyM', keyCode: 77, text: 'm'},
+  F12: {key: 'F12', code: 'F12', keyCode: 123},
 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
