@@ -84,7 +84,7 @@ const char* const keysHelp =
     "  M               mute\n"
     "  O               options page (title page, or while paused)\n"
     "  F11, Alt+Enter  fullscreen on/off\n"
-    "  F12             screenshot (saved in ~/Pictures/Velsora)\n"
+    "  F12             screenshot in ~/Pictures/Velsora (portable: beside data.dat)\n"
     "  Escape          quit\n"
     "  Right/Left      watching a replay: faster / slower; Space: one frame while paused\n";
 

@@ -59,7 +59,28 @@ Module['preRun'].push(function() {
   // each file they finished.
   Module['kitFileSaved'] = function(path) {
     if (inSaveFolder(path)) writeThrough();
+    else if (/\.png$/i.test(path)) offerDownload(path);
   };
+  // A picture the player took (F12): a player cannot reach the page's
+  // folders, so the browser is handed it as a download, and the page's
+  // memory lets it go.
+  function offerDownload(path) {
+    var bytes;
+    try {
+      bytes = FS.readFile(path);
+      FS.unlink(path);
+    } catch (e) {
+      notice('screenshot not saved: ' + e);
+      return;
+    }
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+    link.download = path.substring(path.lastIndexOf('/') + 1);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+  }
   Module['velsoraWriteThrough'] = writeThrough;
 
   FS.mkdir(saveFolder);

@@ -1,12 +1,12 @@
 #include "kit/sdl/kit_sdl_picture.h"
 
 #include "kit/kit_host.h"
+#include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
 
 #include <SDL_image.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -45,6 +45,33 @@ SDL_Surface* readFrame() {
   return surface;
 }
 
+// The PNG's bytes, made in memory: written to the disk only whole, through
+// the OS seam's atomic save, so that a full disk or a refused folder leaves
+// no empty or cut file and is reported as the failure it is.
+size_t SDLCALL appendBytes(SDL_RWops* context, const void* data, size_t size, size_t count) {
+  auto* bytes = static_cast<std::string*>(context->hidden.unknown.data1);
+  bytes->append(static_cast<const char*>(data), size * count);
+  return count;
+}
+
+Sint64 SDLCALL unknownSize(SDL_RWops*) { return -1; }
+
+int SDLCALL closeNothing(SDL_RWops*) { return 0; }
+
+bool encodePng(SDL_Surface* frame, std::string& bytes) {
+  SDL_RWops* out = SDL_AllocRW();
+  if (out == nullptr) return false;
+  out->size = unknownSize;
+  out->write = appendBytes;
+  out->close = closeNothing;
+  out->hidden.unknown.data1 = &bytes;
+  // Kept here, not handed over: a failed first encoder must leave it to the
+  // second.
+  const bool made = IMG_SavePNG_RW(frame, out, 0) == 0 && !bytes.empty();
+  SDL_FreeRW(out);
+  return made;
+}
+
 }  // namespace
 
 void KitTakePicture() { pending = true; }
@@ -68,11 +95,17 @@ void kitSdlPictureTake() {
     tell(path, std::string("cannot read the picture (") + SDL_GetError() + ")");
     return;
   }
-  const int saved = IMG_SavePNG(frame, path.c_str());
+  std::string bytes;
+  const bool encoded = encodePng(frame, bytes);
   SDL_FreeSurface(frame);
-  if (saved != 0) {
-    std::remove(path.c_str());
-    tell(path, path + ": " + SDL_GetError());
+  if (!encoded) {
+    tell(path, std::string("cannot make the PNG (") + SDL_GetError() + ")");
+    return;
+  }
+  std::string target;
+  std::string reason;
+  if (!osSaveFileAtomically(path, bytes, OsSaveRules(), target, reason)) {
+    tell(path, path + ": " + reason);
     return;
   }
   tell(path, std::string());

@@ -250,8 +250,9 @@ async function waitForColour(page, rgb, baseline, present, what) {
 
 // What the program draws over the game: the options page (O), the pause
 // marker (P) and a notice (M), each drawn in the page as in the window,
-// with the face the page packs; Escape and P take them away again.
-test('O, P and M show the options page, the pause marker and a notice in the page', async () => {
+// with the face the page packs; Escape and P take them away again. The
+// screenshot key hands the picture to the browser.
+test('O, P and M show the options page, the pause marker and a notice in the page; F12 downloads the picture', async () => {
   const {page, log} = await openGame();
   const rows = [
     {press: 'o', colour: [120, 140, 220], what: 'the options page\'s edge', away: 'Escape'},
@@ -268,6 +269,25 @@ test('O, P and M show the options page, the pause marker and a notice in the pag
     }
   }
   await pressKey(page, 'm');  // the sound back on, as the player had it
+  // F12: a player cannot reach the page's folders, so the picture comes as a
+  // download, a whole PNG of the 640x480 picture.
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-downloads-'));
+  try {
+    await page.connection.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await pressKey(page, 'F12');
+    let picture = null;
+    for (let waited = 0; !picture && waited < 20000; waited += 100) {
+      const names = fs.readdirSync(downloads).filter((name) => name.endsWith('.png'));
+      if (names.length === 1) picture = fs.readFileSync(path.join(downloads, names[0]));
+      else await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.ok(picture, 'F12 downloads a picture');
+    assert.equal(picture.subarray(1, 4).toString('latin1'), 'PNG');
+    assert.equal(picture.readUInt32BE(16), 640);
+    assert.equal(picture.readUInt32BE(20), 480);
+  } finally {
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
   assert.ok(!log.lines.some((line) => line.includes('no font')), log.lines.join('\n'));
   assert.deepEqual(log.errors, []);
   await page.close();

@@ -5,7 +5,8 @@
 # packages (fetched and checked by fetch-source.sh), configured as Debian
 # configures what the game's pictures depend on: SDL2_ttf shapes with
 # HarfBuzz, as Debian's does, so texts are laid out to the same pixel. Only
-# what the game uses is compiled: PNG through SDL2_image's own stb_image, MP3
+# what the game uses is compiled: PNG through SDL2_image's own stb_image (and
+# its own miniz for saving screenshots), MP3
 # through SDL2_mixer's own dr_mp3, FreeType and HarfBuzz without zlib, bzip2,
 # libpng, Brotli, GLib or ICU; no zlib or libpng is needed.
 #   build-windows-deps.sh
@@ -101,7 +102,7 @@ build harfbuzz libharfbuzz-dev freetype -DBUILD_SHARED_LIBS=OFF -DHB_HAVE_FREETY
 
 build SDL2_image libsdl2-image-dev SDL2 -DBUILD_SHARED_LIBS=ON -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
-  -DSDL2IMAGE_BACKEND_WIC=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=OFF -DSDL2IMAGE_JPG=OFF \
+  -DSDL2IMAGE_BACKEND_WIC=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_JPG=OFF \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF \
   -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF \
   -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
