@@ -230,7 +230,7 @@ TEST_F(WindowsE2e, TitlePictureEqualsTheLinuxBuilds) {
   EXPECT_EQ(differing, 0u) << "pixels differ between the builds' title pictures; see " << artefactDir;
 }
 
-TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScoresThere) {
+TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScoresAndPicturesThere) {
   const std::string folder = workDir + "/Spiele Ünïcødé 日本語";
   std::filesystem::create_directories(folder);
   const std::string zip = WindowsBuild + "/velsora-" + Version + "-windows-x64.zip";
@@ -241,6 +241,17 @@ TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScore
   std::string bytes;
   ASSERT_TRUE(readFile(game + "/data.dat", bytes)) << "a portable game keeps data.dat beside itself";
   EXPECT_EQ(bytes.size(), 40u);
+  // F12: a whole PNG beside data.dat, in the folder of non-ASCII letters.
+  windowsGame.press("F12");
+  std::string picture;
+  for (int i = 0; i < 200 && picture.empty(); ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(game)) {
+      if (entry.path().extension() == ".png") readFile(entry.path().string(), picture);
+    }
+    if (picture.empty()) sleepFor(0.1);
+  }
+  ASSERT_GT(picture.size(), 8u) << "F12 left no picture (or an empty one) beside the portable game";
+  EXPECT_EQ(picture.substr(1, 3), "PNG");
   quit(windowsGame);
 }
 
