@@ -529,7 +529,8 @@ std::vector<VerdictCase> verdictCases() {
   return {
       {"WrittenReplay", [](const std::string& w) { return w; }, 0, "game 1: EXTREME, score 200, ended in pass ",
        ""},
-      {"ByteOrderMark", [](const std::string& w) { return "\xEF\xBB\xBF" + w; }, 0, "game 1: EXTREME, score 200", ""},
+      {"ByteOrderMark", [](const std::string& w) { return "\xEF\xBB\xBF" + w; }, 0, "game 1: EXTREME, score 200",
+       ""},
       // As versions before the checkpoint after the last pass wrote it.
       {"NoCheckpointAfterTheLastPass", [](const std::string& w) { return withoutLines(w, "@check 405 "); }, 0,
        "game 1: EXTREME, score 200", ""},
@@ -543,8 +544,9 @@ std::vector<VerdictCase> verdictCases() {
        nothingVerified},
       {"PlainScript", [](const std::string&) { return std::string(extremeScript); }, 2,
        "game 1: EXTREME, score 200", nothingVerified},
-      {"PlainScriptWithByteOrderMark", [](const std::string&) { return "\xEF\xBB\xBF" + std::string(extremeScript); },
-       2, "game 1: EXTREME, score 200", nothingVerified},
+      {"PlainScriptWithByteOrderMark",
+       [](const std::string&) { return "\xEF\xBB\xBF" + std::string(extremeScript); }, 2,
+       "game 1: EXTREME, score 200", nothingVerified},
       // The simulator's own recording of a script holds checkpoints.
       {"RecordedScript",
        [](const std::string&) {
@@ -556,7 +558,8 @@ std::vector<VerdictCase> verdictCases() {
        0, "game 1: EXTREME, score 200", ""},
       {"Version1OfNoGame",
        [](const std::string&) {
-         return "velsora-replay 1\n@version " + version + "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n3\n@end 3\n";
+         return "velsora-replay 1\n@version " + version +
+                "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n3\n@end 3\n";
        },
        2, "no game ended\nranking: 0 0", nothingVerified},
   };

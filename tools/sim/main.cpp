@@ -161,7 +161,7 @@ struct Recorder {
   std::FILE* file = nullptr;
   std::vector<int> keys;
   long long count = 0;
-  std::string pending;  // checkpoint lines to follow the current step line
+  std::string pending;        // checkpoint lines to follow the current step line
   long long checkedPass = 0;  // the last pass given a checkpoint
 
   void line(const std::string& text) {
