@@ -342,7 +342,11 @@ void Settings::load() {
     if (!osReasonIsMissingFile(reason)) warn(path + ": " + reason + "; using the defaults");
     return;
   }
-  lines = splitLines(std::string(bytes.begin(), bytes.end()));
+  std::string text(bytes.begin(), bytes.end());
+  // A UTF-8 byte-order mark that an editor put before the first line is no
+  // part of its key.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  lines = splitLines(text);
   std::map<std::string, std::string> read;
   int lineNumber = 0;
   for (std::string line : lines) {

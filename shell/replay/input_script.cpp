@@ -35,6 +35,9 @@ bool parseInputScript(const std::string& text, InputScript& script, std::string&
   script = InputScript();
   const char* p = text.data();
   const char* const end = p + text.size();
+  // A UTF-8 byte-order mark that an editor put before the first line is no
+  // part of it.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) p += 3;
   // Room for a step per line up front, so the arrays never grow by copying;
   // what joined lines leave unused is given back at the end (pages never
   // touched cost no memory meanwhile).

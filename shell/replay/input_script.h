@@ -43,6 +43,7 @@ struct InputScript {
 
 // Parses a whole script. On failure returns false and sets error to a message
 // naming the line number; input quoted in it has non-printable bytes escaped.
+// A UTF-8 byte-order mark at the start is skipped.
 bool parseInputScript(const std::string& text, InputScript& script, std::string& error);
 
 // Reads a script or replay file whole through the OS seam: a regular file

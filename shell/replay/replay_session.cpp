@@ -56,6 +56,8 @@ struct PassRecord {
   int score = 0;
   RankingTable ranking{};  // the Game's table after a game over
   // Checkpoints after this pass, for the session and for the last game.
+  // The session's hash is taken after every pass while a session file is
+  // written, since the pass that turns out to be the last one needs it.
   bool sessionCheck = false;
   std::uint64_t sessionHash = 0;
   bool gameCheck = false;
@@ -84,6 +86,10 @@ struct Recorder {
   std::string sessionPath;
   ReplayWriter session;
   bool sessionFailed = false;
+  // The last pass that ran the game: the session ends with its checkpoint.
+  std::int64_t lastObserved = 0;
+  std::uint64_t lastObservedHash = 0;
+  bool lastObservedChecked = false;
 
   // The game being played, for last-game.replay.
   bool gameActive = false;
@@ -193,6 +199,11 @@ void closePass() {
   r.session.pass(keys, p.clockRead, p.clock);
   if (p.gameOver) r.session.gameOver(p.score);
   if (p.sessionCheck) r.session.check(r.pass, p.sessionHash);
+  if (p.observed) {
+    r.lastObserved = r.pass;
+    r.lastObservedHash = p.sessionHash;
+    r.lastObservedChecked = p.sessionCheck;
+  }
   writeSession();
   if (p.gameOver && r.sessionFile != nullptr) std::fflush(r.sessionFile);
   if (p.gameStart) startGame(p, r.pass);
@@ -252,10 +263,8 @@ void observePass(const Game& game, int, void*) {
   }
   r.lastScene = game.scene;
 
-  if (p.gameOver || isCheckpointPass(r.pass)) {
-    p.sessionCheck = true;
-    p.sessionHash = gameStateHash(game, r.pass);
-  }
+  if (p.gameOver || isCheckpointPass(r.pass)) p.sessionCheck = true;
+  if (p.sessionCheck || r.sessionFile != nullptr) p.sessionHash = gameStateHash(game, r.pass);
   // The last game's replay numbers its passes from its lead-in, and a fresh
   // program holds no table until the game over loads it.
   if (p.gameStart || r.gameActive) {
@@ -425,6 +434,15 @@ void endReplaySession(std::FILE* err) {
     // a closed window right after the read): the replay ends it with Escape,
     // which stops the loop at the same place.
     if (r.current.open && !r.current.observed && r.pass >= 3) r.current.keys[KeyEscape] = true;
+    // The session ends with a checkpoint after the last pass that ran the
+    // game, so that every pass of the file is checked: this pass, or the
+    // one before a pass that only ended the loop (its check follows the
+    // step line that holds it, before this pass is written).
+    if (r.current.open && r.current.observed) {
+      r.current.sessionCheck = true;
+    } else if (r.lastObserved > 0 && !r.lastObservedChecked) {
+      r.session.check(r.lastObserved, r.lastObservedHash);
+    }
     closePass();
     r.session.footer(loadedRankingFile(), &r.sessionTable);
     r.session.end();

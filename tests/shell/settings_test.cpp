@@ -159,6 +159,36 @@ TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
   }
 }
 
+// An editor may save the file with a UTF-8 byte-order mark before its first
+// line: the line is read as it stands after the mark, and the rewrite puts
+// the change in its place.
+TEST_F(SettingsFolder, ByteOrderMarkKeepsTheFirstLine) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int scale;            // as read
+    const char* written;  // after mute=1
+  };
+  const Case cases[] = {
+      {"a setting first", "\xEF\xBB\xBFscale=3\nvolume=80\n", 3, "scale=3\nvolume=80\nmute=1\n"},
+      {"a comment first", "\xEF\xBB\xBF# mine\r\nscale=4\r\nmute=0\r\n", 4, "# mine\r\nscale=4\nmute=1\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = root / c.name / "settings";
+    write(file, c.file);
+    Settings settings;
+    settings.path = file.string();
+    testing::internal::CaptureStderr();
+    settings.load();
+    EXPECT_EQ(settings.intValue("scale", 1, 16, 0), c.scale) << c.name;
+    EXPECT_TRUE(settings.setInt("mute", 1)) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, c.written) << c.name;
+  }
+}
+
 // What a save killed between naming its temporary and renaming it left is
 // removed by the next save, as for data.dat; other names stay.
 TEST_F(SettingsFolder, TemporariesOfKilledSavesAreSwept) {

@@ -26,6 +26,24 @@ const char* const extremeScript = "2\n1 Left\n1\n1 Enter\n100 Left\n300\n";
 // Passes whose keys differ from the pass before: Left, none, Enter, Left, none.
 constexpr long long extremeKeyChanges = 5;
 
+// A short replay as the simulator writes one: Enter on a fresh title page
+// in pass 3, with its checkpoint after that pass.
+//   1 velsora-replay 2, 2 @version, 3 @build, 4 @table, 5 "2", 6 "1 Enter",
+//   7 @check 3, 8 @ranking, 9 @tablecheck, 10 @end 3
+std::string shortReplay() {
+  Folder f;
+  writeText(f / "s.txt", "2\n1 Enter\n");
+  const Outcome o = run(sim, {"--input", "s.txt", "--write-replay", "s.replay"}, f);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string text = readText(f / "s.replay");
+  EXPECT_EQ(lines(text).size(), 10u) << text;
+  EXPECT_EQ(text.find("velsora-replay 2\n@version " + version +
+                      "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n2\n1 Enter\n@check 3 "),
+            0u)
+      << text;
+  return text;
+}
+
 Json verdictOf(const Outcome& o) {
   Json j;
   EXPECT_EQ(lines(o.out).size(), 1u) << o.out;
@@ -294,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 // verdict on stdout, the usual line on stderr, status 2.
 TEST(RankedVerifyTest, RefusedFilesGiveAJsonVerdict) {
   Folder f;
-  const std::string good = "velsora-replay 2\n@version " + version +
-                           "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n2\n@clock 7\n1 Enter\n@end 3\n";
+  const std::string good = shortReplay();
   writeText(f / "good.replay", good);
   const Outcome ok = run(sim, {"--verify", "good.replay", "--json"}, f);
   ASSERT_EQ(ok.status, 0) << ok.err << ok.out;
@@ -305,8 +322,8 @@ TEST(RankedVerifyTest, RefusedFilesGiveAJsonVerdict) {
     std::string error;
   };
   const Case cases[] = {
-      {"key.replay", withLine(good, 7, "1 Jump"), "line 7: unknown key 'Jump'"},
-      {"cut.replay", good.substr(0, good.find("@end")), "line 7: the replay ends without its '@end' line"},
+      {"key.replay", withLine(good, 6, "1 Jump"), "line 6: unknown key 'Jump'"},
+      {"cut.replay", good.substr(0, good.find("@end")), "line 9: the replay ends without its '@end' line"},
       {"old.replay", withLine(good, 2, "@version 0.1"), "line 2: recorded by Velsora '0.1'"},
       {"missing.replay", "", "cannot read input script 'missing.replay': "},
   };
@@ -345,8 +362,7 @@ TEST(RankedVerifyTest, HostileFileNamesComeOutAsValidJson) {
   const std::string escaped =
       "\"q\\\"b\\\\s\\nn\\tt\\u0001c\\u007fd\\ufffde\\ufffd\\ufffdf\\ufffd\\ufffd\\ufffdg\xc3\xa9h\xe6\x97\xa5i"
       "\xf0\x9f\x8e\xae.replay\"";
-  writeText(f / name, "velsora-replay 2\n@version " + version +
-                          "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n2\n1 Enter\n@end 3\n");
+  writeText(f / name, shortReplay());
   Outcome o = run(sim, {"--verify", name, "--json", "--ranked-clock", "0"}, f);
   EXPECT_EQ(o.status, 0) << o.err;
   verdictOf(o);

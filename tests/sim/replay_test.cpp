@@ -158,6 +158,42 @@ TEST_F(InProcessSession, LastGameReplayHoldsTheLastGameAlone) {
   EXPECT_EQ(readText(folder / "data.dat"), realSave) << "--verify leaves the folder's data.dat alone";
 }
 
+// The session ends with a checkpoint after the last pass that ran the game,
+// the one before the pass that read Escape, and the last game's replay with
+// its game over's: no pass goes unchecked. Keys edited after the last
+// checkpoint of a second (the title's menu moved in the passes before the
+// quit) fail at that last pass.
+TEST_F(InProcessSession, TheLastPassThatRanTheGameIsChecked) {
+  playRecorded(sessionKeys);
+  const std::string text = readText(folder / "session.replay");
+  InputScript session, last;
+  std::string error;
+  ASSERT_TRUE(parseInputScript(text, session, error)) << error;
+  ASSERT_TRUE(parseInputScript(readText(folder / "last-game.replay"), last, error)) << error;
+  ASSERT_FALSE(session.replay.checks.empty());
+  ASSERT_FALSE(last.replay.checks.empty());
+  const long long lastRun = session.totalPasses - 1;
+  EXPECT_EQ(session.replay.checks.back().pass, lastRun);
+  EXPECT_NE(lastRun % CheckpointPasses, 0) << "a pass a periodic checkpoint would cover anyway";
+  EXPECT_EQ(last.replay.checks.back().pass, last.totalPasses);
+  EXPECT_EQ(last.replay.gameOvers.back().pass, last.totalPasses);
+
+  std::vector<std::string> ls = lines(text);
+  std::size_t escape = 0;
+  while (escape < ls.size() && ls[escape] != "1 Escape") ++escape;
+  ASSERT_LT(escape, ls.size()) << text;
+  std::size_t before = escape - 1;
+  while (before > 0 && (ls[before].empty() || ls[before][0] < '0' || ls[before][0] > '9')) --before;
+  ASSERT_EQ(ls[before].find(' '), std::string::npos) << "the title's idle passes hold no key: " << ls[before];
+  ls[before] += " Right";
+  std::string edited;
+  for (const std::string& l : ls) edited += l + "\n";
+  writeText(folder / "edited.replay", edited);
+  const Outcome o = run(sim, {"--verify", "edited.replay"}, folder);
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("does not match: pass " + std::to_string(lastRun) + " (line "), std::string::npos) << o.err;
+}
+
 // Watching on the headless kit: whatever is held meanwhile, the recorded
 // session plays call for call, and the player's data.dat stays as it was;
 // after the last game's replay has ended, the real Escape quits.
@@ -430,6 +466,150 @@ TEST(ReplayTest, VerifyNamesThePassWhereTheRecordingDiffers) {
       << o.err;
   EXPECT_FALSE(std::filesystem::exists(f / "data.dat"));
 }
+
+// EXTREME: a run to the left into a game over, then the game-over page up
+// to pass 405, the last; the last checkpoint a second of play gives is
+// after pass 360.
+const char* const extremeScript = "2\n1 Left\n1\n1 Enter\n100 Left\n300\n";
+
+// The text without the lines that start with `prefix`.
+std::string withoutLines(const std::string& text, const std::string& prefix) {
+  std::string out;
+  for (const std::string& l : lines(text)) {
+    if (l.rfind(prefix, 0) != 0) out += l + "\n";
+  }
+  return out;
+}
+
+// The last step line "COUNT" split so that its last five passes hold Enter
+// (on the game-over page: a new game and the title).
+std::string enterAtTheEnd(const std::string& text) {
+  std::vector<std::string> ls = lines(text);
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < ls.size(); ++i) {
+    if (!ls[i].empty() && ls[i][0] >= '0' && ls[i][0] <= '9') last = i;
+  }
+  const long long count = std::stoll(ls[last]);
+  if (count <= 5 || ls[last] != std::to_string(count)) return "the last step cannot be split: " + ls[last];
+  ls[last] = std::to_string(count - 5) + "\n5 Enter";
+  std::string out;
+  for (const std::string& l : ls) out += l + "\n";
+  return out;
+}
+
+struct VerdictCase {
+  const char* name;
+  std::string (*file)(const std::string& written);  // from the replay the simulator wrote
+  int status;
+  std::string out;    // how the text verdict on stdout starts ("": nothing)
+  std::string words;  // how the message after "FILE: " starts ("": none), and the JSON's reason or error
+};
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
+
+class VerifyVerdictTest : public ::testing::TestWithParam<VerdictCase> {
+ protected:
+  static void SetUpTestSuite() {
+    Folder f;
+    writeText(f / "game.txt", extremeScript);
+    const Outcome o = run(sim, {"--input", "game.txt", "--write-replay", "game.replay"}, f);
+    ASSERT_EQ(o.status, 0) << o.err;
+    written = new std::string(readText(f / "game.replay"));
+  }
+  static void TearDownTestSuite() {
+    delete written;
+    written = nullptr;
+  }
+  static std::string* written;
+};
+std::string* VerifyVerdictTest::written = nullptr;
+
+const std::string nothingVerified = "nothing was verified: the file records no game";
+
+std::vector<VerdictCase> verdictCases() {
+  return {
+      {"WrittenReplay", [](const std::string& w) { return w; }, 0, "game 1: EXTREME, score 200, ended in pass ",
+       ""},
+      {"ByteOrderMark", [](const std::string& w) { return "\xEF\xBB\xBF" + w; }, 0, "game 1: EXTREME, score 200",
+       ""},
+      // As versions before the checkpoint after the last pass wrote it.
+      {"NoCheckpointAfterTheLastPass", [](const std::string& w) { return withoutLines(w, "@check 405 "); }, 0,
+       "game 1: EXTREME, score 200", ""},
+      {"KeysEditedAfterTheLastCheckpointOfASecond", [](const std::string& w) { return enterAtTheEnd(w); }, 1,
+       "game 1: EXTREME, score 200",
+       "does not match: pass 405 (line 28): the state differs from the recorded checkpoint; the keys"},
+      {"Version2WithoutCheckpoints",
+       [](const std::string& w) { return enterAtTheEnd(withoutLines(w, "@check ")); }, 2, "",
+       "line 1: a replay of format version 2 holds '@check' lines and this one has none"},
+      {"EmptyFile", [](const std::string&) { return std::string(); }, 2, "no game ended\nranking: 0 0",
+       nothingVerified},
+      {"PlainScript", [](const std::string&) { return std::string(extremeScript); }, 2,
+       "game 1: EXTREME, score 200", nothingVerified},
+      {"PlainScriptWithByteOrderMark",
+       [](const std::string&) { return "\xEF\xBB\xBF" + std::string(extremeScript); }, 2,
+       "game 1: EXTREME, score 200", nothingVerified},
+      // The simulator's own recording of a script holds checkpoints.
+      {"RecordedScript",
+       [](const std::string&) {
+         Folder f;
+         writeText(f / "game.txt", extremeScript);
+         const Outcome o = run(sim, {"--input", "game.txt", "--record", "rec.txt"}, f);
+         return o.status == 0 ? readText(f / "rec.txt") : "not recorded: " + o.err;
+       },
+       0, "game 1: EXTREME, score 200", ""},
+      {"Version1OfNoGame",
+       [](const std::string&) {
+         return "velsora-replay 1\n@version " + version +
+                "\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n3\n@end 3\n";
+       },
+       2, "no game ended\nranking: 0 0", nothingVerified},
+  };
+}
+
+// What --verify says of each kind of file, in text and in JSON, through the
+// real simulator: a replay it wrote verifies (with a byte-order mark, and
+// without the checkpoint after its last pass as older versions wrote it);
+// keys edited after the last checkpoint of a second fail at the last pass;
+// a version-2 replay stripped of its checkpoints is refused before it runs,
+// and a file that held the run to nothing after it.
+TEST_P(VerifyVerdictTest, StatusAndReason) {
+  const VerdictCase& c = GetParam();
+  Folder f;
+  writeText(f / "r.replay", c.file(*written));
+  Outcome o = run(sim, {"--verify", "r.replay"}, f);
+  EXPECT_EQ(o.status, c.status) << o.err;
+  if (c.out.empty()) {
+    EXPECT_EQ(o.out, "");
+  } else {
+    EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << o.out;
+  }
+  if (c.words.empty()) {
+    EXPECT_EQ(o.err, "");
+  } else {
+    EXPECT_EQ(o.err.rfind("zenvalo-sim: r.replay: " + c.words, 0), 0u) << o.err;
+    EXPECT_EQ(lines(o.err).size(), 1u) << o.err;
+  }
+
+  o = run(sim, {"--verify", "r.replay", "--json"}, f);
+  EXPECT_EQ(o.status, c.status) << o.err;
+  Json v;
+  ASSERT_TRUE(parseJson(o.out, v)) << o.out;
+  EXPECT_EQ(v["matched"].text, c.status == 0 ? "true" : "false") << o.out;
+  if (c.status == 2) {
+    std::vector<std::string> keys;
+    for (const auto& field : v.fields) keys.push_back(field.first);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "matched", "error"})) << o.out;
+    EXPECT_EQ(v["error"].text.rfind(c.words, 0), 0u) << o.out;
+  } else {
+    EXPECT_EQ(v["reason"].text.rfind(c.words, 0), 0u) << o.out;
+    EXPECT_EQ(v["reason"].text.empty(), c.words.empty()) << o.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(f / "data.dat")) << "--verify plays from a private copy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyVerdictTest, ::testing::ValuesIn(verdictCases()),
+                         [](const ::testing::TestParamInfo<VerdictCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // --input of a replay needs the table it started from in the folder's data.dat.
 TEST(ReplayTest, InputRefusesAnotherStartingTable) {

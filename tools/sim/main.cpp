@@ -17,7 +17,11 @@
 // it with a private copy of that table (the folder's data.dat is left
 // alone), prints the final score of each game and checks the recorded
 // checkpoints, game overs and final ranking: exit 0 when all match, 1 naming
-// the first pass whose state differs. --record writes checkpoints too.
+// the first pass whose state differs. A version-2 replay without
+// checkpoints is refused (status 2) before it runs, and so, after it ran, is
+// a file that holds no checkpoint and no game over: nothing was verified.
+// --record writes checkpoints too. Every writer ends with a checkpoint after
+// the last pass that ran the game, so that no pass goes unchecked.
 // With --json, --verify prints one JSON object on stdout instead of its
 // text (a file it refuses too, still with status 2); stderr is unchanged.
 //
@@ -157,7 +161,8 @@ struct Recorder {
   std::FILE* file = nullptr;
   std::vector<int> keys;
   long long count = 0;
-  std::string pending;  // checkpoint lines to follow the current step line
+  std::string pending;        // checkpoint lines to follow the current step line
+  long long checkedPass = 0;  // the last pass given a checkpoint
 
   void line(const std::string& text) {
     flush();
@@ -213,6 +218,11 @@ struct Run {
   long long rankedBase = 0;
   ClockDifference clockRead;
   ReplayOutput output;
+  // The pass after which the run stops (the window closes), and the last
+  // pass that ran the game: --record and --write-replay end with a
+  // checkpoint there, so that no pass of the file goes unchecked.
+  long long frames = 0;
+  long long lastObserved = 0;
 };
 
 Run run;
@@ -221,6 +231,10 @@ const char* const Usage =
     "usage: zenvalo-sim [--input FILE] [--frames N] [--clock T0] [--fps F] [--trace FILE] [--calls FILE]\n"
     "                   [--bot] [--difficulty D] [--record FILE] [--ranked-clock BASE] [--write-replay FILE]\n"
     "       zenvalo-sim --verify FILE [--json] [--ranked-clock BASE] [--trace FILE] [--calls FILE]\n"
+    "--verify FILE        play a replay or script from a private copy of its table and hold the run to\n"
+    "                     its checkpoints, game overs and final ranking: status 0 when all match, 1\n"
+    "                     naming the first pass that differs, 2 for a file refused: damaged, a version-2\n"
+    "                     replay without checkpoints, or one holding no game (nothing was verified)\n"
     "--write-replay FILE  write the run as a complete replay (atomically; FILE is no '-'), on the clock\n"
     "                     of --ranked-clock, or else of --clock and --fps\n"
     "--ranked-clock BASE  a ranked game: during pass n the clock reads BASE + n / 60 (BASE from 0 to\n"
@@ -315,6 +329,31 @@ std::string rankedClockMismatch(ClockDifference& first) {
          " but " + ticket;
 }
 
+// A checkpoint after `pass` into the recorded script and the written
+// replay, once. Computed from the state only; nothing feeds back.
+void writeCheck(const Game& game, long long pass) {
+  Recorder& recorder = run.recorder;
+  ReplayOutput& out = run.output;
+  const bool toRecord = recorder.file != nullptr && recorder.checkedPass < pass;
+  const bool toOutput = out.open && out.pass == pass && !out.check;
+  if (!toRecord && !toOutput) return;
+  const std::uint64_t hash = gameStateHash(game, pass);
+  if (toRecord) {
+    recorder.pending += checkLine(pass, hash);
+    recorder.checkedPass = pass;
+  }
+  if (toOutput) {
+    out.check = true;
+    out.hash = hash;
+  }
+}
+
+// The loop ends before the game runs again: the last pass that ran it gets
+// its checkpoint now, while the game is still there.
+void checkLastPass() {
+  if (run.lastGame != nullptr && run.lastObserved > 0) writeCheck(*run.lastGame, run.lastObserved);
+}
+
 void setKeysForPass(int pass) {
   headless::releaseAllKeys();
   static const std::vector<int> none;
@@ -326,6 +365,9 @@ void setKeysForPass(int pass) {
     keys = scripted;
   }
   for (int code : *keys) headless::setKey(code, true);
+  // Escape ends the loop in this pass before the game runs: the pass before
+  // was the last one to run it.
+  if (std::find(keys->begin(), keys->end(), static_cast<int>(KeyEscape)) != keys->end()) checkLastPass();
   if (run.recorder.file) run.recorder.pass(*keys);
   if (*keys != run.lastKeys) {
     ++run.keyChanges;
@@ -347,7 +389,6 @@ void skipChecksBefore(long long pass) {
   }
 }
 
-// Checkpoints are computed from the state only; nothing feeds back.
 void checkPass(const Game& game, long long pass, bool gameOver) {
   if (run.checking) {
     skipChecksBefore(pass);
@@ -360,18 +401,12 @@ void checkPass(const Game& game, long long pass, bool gameOver) {
       ++run.nextCheck;
     }
   }
-  if (run.recorder.file && (gameOver || isCheckpointPass(pass))) {
-    run.recorder.pending += checkLine(pass, gameStateHash(game, pass));
-  }
   ReplayOutput& out = run.output;
   if (out.open && out.pass == pass) {
     out.gameOver = gameOver;
     out.score = game.score;
-    if (gameOver || isCheckpointPass(pass)) {
-      out.check = true;
-      out.hash = gameStateHash(game, pass);
-    }
   }
+  if (gameOver || isCheckpointPass(pass) || pass == run.frames) writeCheck(game, pass);
 }
 
 void afterPass(const Game& game, int frameNumber, void*) {
@@ -379,6 +414,7 @@ void afterPass(const Game& game, int frameNumber, void*) {
   const bool gameOver = run.lastScene == ScenePlay && game.scene == SceneGameOver;
   if (gameOver) run.endedGames.push_back(EndedGame{headless::pass(), game.score, game.difficulty});
   run.lastScene = game.scene;
+  run.lastObserved = headless::pass();
   if (run.checking || run.recorder.file || run.output.open) checkPass(game, headless::pass(), gameOver);
   if (run.trace == nullptr) return;
   run.traceLine.clear();
@@ -546,6 +582,25 @@ int verifyFault(const Options& opt, const std::string& message, const std::strin
     std::fputs(out.c_str(), stdout);
   }
   return fail(message);
+}
+
+// Every writer of version 2 puts a checkpoint after the last pass that ran
+// the game (and after every 60th and each game over): a version-2 replay
+// without one was cut down to pass as something it is not.
+bool checkpointsPresent(const ReplayInfo& replay, std::string& error) {
+  if (!replay.header.present || replay.header.formatVersion < 2 || !replay.checks.empty()) return true;
+  error = "line 1: a replay of format version " + std::to_string(replay.header.formatVersion) +
+          " holds '@check' lines and this one has none: nothing in it can be verified";
+  return false;
+}
+
+// A run that matched but was held to nothing: no checkpoint and no game
+// over in the file (an empty file, a plain script, a version-1 replay of no
+// game). Empty when something was verified.
+std::string nothingVerified() {
+  const ReplayInfo& replay = run.script.replay;
+  if (!replay.checks.empty() || !replay.gameOvers.empty()) return "";
+  return "nothing was verified: the file records no game (no '@check' or '@gameover' line to hold the run to)";
 }
 
 // BASE of --ranked-clock: digits only, as a ticket gives it.
@@ -729,6 +784,9 @@ int main(int argc, char** argv) {
                         : fail(std::string(opt.input) + ": " + error);
     }
     const ReplayHeader& header = run.script.replay.header;
+    if (opt.verify && !checkpointsPresent(run.script.replay, error)) {
+      return verifyFault(opt, std::string(opt.input) + ": " + error, error);
+    }
     if (header.present && !opt.verify && loadedTable() != header.table) {
       return fail(std::string(opt.input) + ": line " + std::to_string(header.tableLine) +
                   ": the replay starts from the table " + tableText(header.table) + " but data.dat here holds " +
@@ -764,6 +822,7 @@ int main(int argc, char** argv) {
 
   long long frames = opt.frames >= 0 ? opt.frames : run.script.totalPasses;
   if (frames > 2147483647LL) frames = 2147483647LL;
+  run.frames = frames;
   run.clockStart = opt.ranked ? opt.rankedBase : opt.clockStart;
   run.fps = opt.ranked ? RankedPassesPerSecond : opt.fps;
   run.useBot = opt.bot;
@@ -815,14 +874,21 @@ int main(int argc, char** argv) {
     const ReplayTable finalTable = loadedTable();
     ClockDifference clock;
     const std::string reason = firstMismatch(finalTable, clock);
+    std::error_code ec;
+    std::filesystem::remove_all(verifyFolder, ec);
+    // A file that held the run to nothing is refused, after the games it
+    // played are shown: a silent 0 would read as a verified game.
+    const std::string nothing = reason.empty() ? nothingVerified() : "";
+    if (!nothing.empty()) {
+      if (!opt.json) printVerdictText(finalTable);
+      return verifyFault(opt, std::string(opt.verify) + ": " + nothing, nothing);
+    }
     if (opt.json) {
       printVerdictJson(opt.verify, finalTable, reason, clock, passes);
     } else {
       printVerdictText(finalTable);
     }
     if (!reason.empty()) std::fprintf(stderr, "zenvalo-sim: %s: %s\n", opt.verify, reason.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(verifyFolder, ec);
     if (status == 0 && !reason.empty()) status = 1;
   }
   return status;
