@@ -22,5 +22,6 @@ std::string uiMissingFilesNotice(const std::vector<std::string>& files, std::siz
 
 std::string uiMuteNotice(bool muted) { return muted ? "sound muted (M turns it back on)" : "sound on"; }
 
+const char* const uiReplayEndedNotice = "the replay has ended; Escape quits";
 const char* const uiNoSoundNotice = "no sound device: playing silently";
 

@@ -14,3 +14,5 @@ std::string uiMissingFilesNotice(const std::vector<std::string>& files, std::siz
 std::string uiMuteNotice(bool muted);
 // Said once where the sound device could not be opened.
 extern const char* const uiNoSoundNotice;
+// Said when a watched replay has no more passes: the picture stands still.
+extern const char* const uiReplayEndedNotice;

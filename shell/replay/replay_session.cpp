@@ -26,6 +26,7 @@
 #include "shell/replay/replay_file.h"
 #include "shell/replay/state_hash.h"
 #include "ui/ui_host.h"
+#include "ui/ui_notices.h"
 
 namespace {
 
@@ -288,8 +289,11 @@ void playKeyRead(int code, unsigned char* keys) {
       for (int k : *p.keys) keys[k] = 1;
     } else if (!p.endNoted) {
       p.endNoted = true;
-      std::printf("zenvalo: the replay has ended; Escape quits\n");
+      // In the window too: a player who started it from a file manager
+      // sees no terminal.
+      std::printf("zenvalo: %s\n", uiReplayEndedNotice);
       std::fflush(stdout);
+      KitShowNotice(uiReplayEndedNotice);
     }
     return;
   }

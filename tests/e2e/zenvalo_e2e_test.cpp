@@ -908,6 +908,10 @@ TEST_F(E2e, RecordedSessionReplaysWatchesAndVerifies) {
   ASSERT_TRUE(writeFile(settingsFile, settings));
   Game& watch = start(watching);
   ASSERT_NE(watch.window(), 0u);
+  // Its keys run out as its game ends: the window says so, not only the
+  // terminal; the game-over page shows once the notice has gone (its band
+  // covers where that page is told from play).
+  waitAndKeep(watch, showsNotice, "watched-replay-ended", 60.0);
   Shot watchedOver = waitAndKeep(watch, isGameOver, "watched-game-over", 60.0);
   EXPECT_EQ(reader.read(watchedOver, OverScoreDigitsX, OverScoreY), std::to_string(scores[1]));
   quitWithEscape(watch);
