@@ -220,6 +220,15 @@ test('the page loads without a console error and shows the Linux build\'s title 
 let recordedReplay;  // last-game.replay as the browser saved it
 let recordedScore;
 
+// A key pressed while the game may stand still (a page over it, the pause):
+// held for a moment of the browser's time rather than for game frames.
+async function tapKey(page, key) {
+  await page.keyboard.down(key);
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  await page.keyboard.up(key);
+  await new Promise((resolve) => setTimeout(resolve, 150));
+}
+
 // How many of the canvas's pixels are exactly the colour [r, g, b].
 async function countColour(page, rgb) {
   return page.evaluate(([r, g, b]) => {
@@ -261,20 +270,20 @@ test('O, P and M show the options page, the pause marker and a notice in the pag
   ];
   for (const row of rows) {
     const baseline = await countColour(page, row.colour);
-    await pressKey(page, row.press);
+    await tapKey(page, row.press);
     await waitForColour(page, row.colour, baseline, true, `${row.what} appears after ${row.press}`);
     if (row.away) {
-      await pressKey(page, row.away);
+      await tapKey(page, row.away);
       await waitForColour(page, row.colour, baseline, false, `${row.what} goes after ${row.away}`);
     }
   }
-  await pressKey(page, 'm');  // the sound back on, as the player had it
+  await tapKey(page, 'm');  // the sound back on, as the player had it
   // F12: a player cannot reach the page's folders, so the picture comes as a
   // download, a whole PNG of the 640x480 picture.
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-downloads-'));
   try {
     await page.connection.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    await pressKey(page, 'F12');
+    await tapKey(page, 'F12');
     let picture = null;
     for (let waited = 0; !picture && waited < 20000; waited += 100) {
       const names = fs.readdirSync(downloads).filter((name) => name.endsWith('.png'));
