@@ -6,6 +6,7 @@
 //   velsora-server worker --db ADDRESS [--workers N] [--sim VERSION=PATH ...] [--sim-timeout SECONDS]
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,14 @@
 #include "shell/version.h"
 
 namespace {
+
+// Connections waiting for the server to accept them (the kernel caps it at
+// net.core.somaxconn).
+constexpr int ListenBacklog = 1024;
+// The HTTP side's database connections. cpp-httplib answers on 8 threads;
+// on 2 cores four connections keep the database busy without queueing on
+// it, and a request waits only for a free one, never for another's query.
+constexpr int ApiConnections = 4;
 
 const char* const Usage =
     "usage: velsora-server [serve] [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...] [--workers N]\n"
@@ -221,16 +230,32 @@ int main(int argc, char** argv) {
   apiConfig.webFolder = o.web;
   apiConfig.queueLimit = o.queueLimit;
 
+  std::unique_ptr<server::StorePool> stores =
+      server::openStorePool(std::move(store), o.database, ApiConnections, error);
+  if (!stores) {
+    std::fprintf(stderr, "velsora-server: %s\n", error.c_str());
+    return 1;
+  }
+
   server::WorkerPool pool(workerConfig, o.workers);
   std::unique_ptr<server::Api> api;
   try {
-    api = std::make_unique<server::Api>(apiConfig, std::move(store), [&pool] { pool.wake(); });
+    api = std::make_unique<server::Api>(apiConfig, std::move(stores), [&pool] { pool.wake(); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velsora-server: %s\n", e.what());
     return 1;
   }
   httplib::Server http;
   api->install(http);
+  // The listening socket, as cpp-httplib makes it: SO_REUSEADDR for a quick
+  // restart (not its default SO_REUSEPORT, which would let a second server
+  // share the port unnoticed).
+  int listening = -1;
+  http.set_socket_options([&listening](int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
+  });
   int port = o.port;
   if (port == 0) {
     port = http.bind_to_any_port(o.host);
@@ -239,6 +264,16 @@ int main(int argc, char** argv) {
   }
   if (port <= 0) {
     std::fprintf(stderr, "velsora-server: cannot listen on %s:%d\n", o.host.c_str(), o.port);
+    return 1;
+  }
+  // Debian's cpp-httplib listens with a backlog of 5 connections, compiled
+  // in: at hundreds of new connections a second (a proxy sends one per
+  // request) a few milliseconds without an accept overflow it, and a
+  // refused client tries again only a second later. Listening again on the
+  // same socket sets a larger backlog.
+  if (listening < 0 || listen(listening, ListenBacklog) != 0) {
+    std::fprintf(stderr, "velsora-server: cannot listen on %s:%d: %s\n", o.host.c_str(), port,
+                 std::strerror(errno));
     return 1;
   }
   const bool v6 = o.host.find(':') != std::string::npos;

@@ -6,8 +6,11 @@
 // steered by comment lines in the replay; the real simulator's own test is
 // at the end.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -341,10 +344,74 @@ TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
   EXPECT_EQ(worker.stop(), 0);
 }
 
+// Reads do not wait for writes: while an upload waits for the database (a
+// connection of the test's holds SQLite's write lock, or the row lock of
+// the upload's ticket on PostgreSQL), the board, a run and the health
+// check are answered, and the upload goes through once the lock is let go.
+TEST_P(ServerApiTest, ReadsAreAnsweredWhileAnUploadWaitsForTheDatabase) {
+  const std::string token = client_->player("Patient");
+  const json ticket = ticketFor(token);
+  const std::string replay = makeReplay(planFor(ticket));
+  waitForPlay(60);
+  const json earlier = ticketFor(token, "HARD");
+  waitForPlay(60);
+  const Reply first = client_->upload(token, earlier["ticket"], makeReplay(planFor(earlier)));
+  ASSERT_EQ(first.status, 202) << first.text;
+
+  // The lock, held by another connection until the reads are answered.
+  sqlite3* db = nullptr;
+  std::unique_ptr<pqxx::connection> pg;
+  std::unique_ptr<pqxx::work> holder;
+  if (GetParam() == "sqlite") {
+    ASSERT_EQ(sqlite3_open((folder_ / "scores.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  } else {
+    pg = std::make_unique<pqxx::connection>(database_);
+    holder = std::make_unique<pqxx::work>(*pg);
+    holder->exec_params("SELECT 1 FROM tickets WHERE id = $1 FOR UPDATE", ticket["ticket"].get<std::string>());
+  }
+  std::atomic<bool> uploaded{false};
+  Reply upload;
+  std::thread uploader([&] {
+    Client own(server_.port());
+    upload = own.upload(token, ticket["ticket"], replay);
+    uploaded = true;
+  });
+  if (pg) {
+    // Until the upload is seen waiting for the row.
+    pqxx::connection watcher(database_);
+    for (int i = 0; i < 200; ++i) {
+      pqxx::work look(watcher);
+      if (look.exec1("SELECT count(*) FROM pg_locks WHERE NOT granted")[0].as<int>() > 0) break;
+      look.commit();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } else {
+    // SQLite shows no waiter; the upload is given time to reach its lock.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  const Reply board = client_->get("/api/v1/boards/HARD");
+  const Reply run = client_->get("/api/v1/runs/" + std::to_string(first.body["run"].get<long long>()));
+  const Reply health = client_->get("/healthz");
+  const bool waiting = !uploaded;
+  if (db) {
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  } else {
+    holder->commit();
+  }
+  uploader.join();
+  EXPECT_TRUE(waiting) << "the reads were answered only after the upload";
+  EXPECT_EQ(board.status, 200) << board.text;
+  EXPECT_EQ(run.status, 200) << run.text;
+  EXPECT_EQ(health.status, 200) << health.text;
+  EXPECT_EQ(upload.status, 202) << upload.text;
+}
+
 // The simulator's child process: nothing inherited but 0, 1 and 2, standard
-// input from /dev/null, limits set, the replay in a private folder under
-// TMPDIR, and of the server's environment only TMPDIR, PATH and the
-// sanitizers' settings (a database password may be there).
+// input from /dev/null, limits set, nicer than the server, the replay in a
+// private folder under TMPDIR, and of the server's environment only TMPDIR,
+// PATH and the sanitizers' settings (a database password may be there).
 TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
   const std::string tmp = folder_ / "tmp";
   std::filesystem::create_directories(tmp);
@@ -364,6 +431,7 @@ TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
   EXPECT_EQ(seen["fds"].get<std::set<int>>(), (std::set<int>{0, 1, 2}));
   EXPECT_EQ(seen["stdin"], "/dev/null");
   EXPECT_EQ(seen["cpu"], 3);
+  EXPECT_EQ(seen["nice"], std::min(getpriority(PRIO_PROCESS, 0) + 10, 19));  // the server's requests go first
 #ifdef VELSORA_TEST_ADDRESS_LIMIT
   EXPECT_NE(seen["as"], -1);
 #endif

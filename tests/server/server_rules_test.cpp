@@ -5,6 +5,9 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
+#include "server/api.h"
 #include "server/names.h"
 #include "server/replay_check.h"
 #include "server/verdict.h"
@@ -223,6 +226,64 @@ TEST(ServerRulesTest, SimulatorReports) {
   EXPECT_EQ(r.error, "line 3: bad");
   EXPECT_FALSE(parseSimReport("game 1: EXTREME, score 3100", r, why));
   EXPECT_FALSE(parseSimReport(R"({"matched":true})", r, why));
+}
+
+// The board's answer is written without a JSON value in between: it must
+// be what nlohmann::json writes for the same rows, whatever the names hold.
+TEST(ServerRulesTest, BoardAnswersAreTheJsonOfTheirRows) {
+  const char* const names[] = {
+      "Zenko",
+      "quote \" and back\\slash",
+      "</script><img src=x>",
+      "\x01\x1f\b\f\n\r\t\x7f controls",
+      "Ünïcødé 名前 🎮",
+      "not UTF-8: \xff\xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf end",
+      "",
+  };
+  const char* const flags[] = {"", "review", "review,other", ",,review,"};
+  std::vector<BoardRow> rows;
+  int n = 0;
+  for (const char* name : names) {
+    BoardRow row;
+    row.rank = ++n;
+    row.name = name;
+    row.score = 1000000 - n;
+    row.passes = 10800 + n;
+    row.uploadedAt = 1'765'860'000'000 + n * 86'400'000LL;
+    row.version = n % 2 ? "1.0.0" : name;
+    row.runId = 1000 + n;
+    row.flags = flags[n % 4];
+    rows.push_back(row);
+  }
+  using nlohmann::json;
+  for (const Mode mode : {Mode::Ranked, Mode::Daily}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, rows.size()}) {
+      SCOPED_TRACE(std::string(modeName(mode)) + " " + std::to_string(count));
+      const std::vector<BoardRow> some(rows.begin(), rows.begin() + static_cast<long>(count));
+      json list = json::array();
+      for (const BoardRow& r : some) {
+        json flagList = json::array();
+        std::string rest = r.flags + ",";
+        for (std::size_t at = rest.find(','); at != std::string::npos; at = rest.find(',')) {
+          if (at > 0) flagList.push_back(rest.substr(0, at));
+          rest.erase(0, at + 1);
+        }
+        list.push_back(json{{"rank", r.rank},
+                            {"name", r.name},
+                            {"score", r.score},
+                            {"passes", r.passes},
+                            {"date", utcTime(r.uploadedAt)},
+                            {"version", r.version},
+                            {"run", r.runId},
+                            {"flags", flagList}});
+      }
+      json expected{{"difficulty", "HARD"}, {"mode", modeName(mode)}, {"rows", list}};
+      if (mode == Mode::Daily) expected["day"] = "2026-12-17";
+      const std::string written = boardJson(Difficulty::Hard, mode, "2026-12-17", some);
+      EXPECT_EQ(written, expected.dump(-1, ' ', false, json::error_handler_t::replace));
+      EXPECT_TRUE(json::accept(written)) << written;
+    }
+  }
 }
 
 }  // namespace
