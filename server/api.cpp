@@ -400,6 +400,7 @@ struct Handlers {
     run.passes = check.passes;
     run.version = check.version;
     run.sha256 = sha256Hex(bytes);
+    run.playHash = check.playHash;
     run.uploadedAt = now;
     std::int64_t runId = 0;
     bool duplicate = false;
@@ -414,7 +415,9 @@ struct Handlers {
       case StoreStatus::Gone:
         return fail(res, 410, "the ticket has expired or was given up");
       case StoreStatus::Conflict:
-        return fail(res, 409, duplicate ? "this replay was uploaded before" : "the ticket was used already");
+        return fail(res, 409,
+                    duplicate ? "this game was uploaded before (the same keys on the same clock)"
+                              : "the ticket was used already");
     }
     if (api.queued_) api.queued_();
     res.set_header("Location", "/api/v1/runs/" + std::to_string(runId));

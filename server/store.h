@@ -52,6 +52,7 @@ struct Run {
   std::int64_t passes = 0;  // passes in the replay (from its @end line)
   std::string version;      // the replay's @version
   std::string sha256;       // of the replay bytes as uploaded (decompressed)
+  std::string playHash;     // of the game it plays (playHashOf, replay_check.h)
   std::string flags;        // comma-separated, e.g. "review" for inhuman input
   std::int64_t uploadedAt = 0;
   int attempts = 0;  // verifier starts so far
@@ -88,8 +89,9 @@ class Store {
   virtual ~Store() = default;
 
   // Creates the tables if they are missing and brings a database an earlier
-  // version made up to date (its boards' bests filled from its runs);
-  // idempotent, safe from several processes at once.
+  // version made up to date (its boards' bests filled from its runs, its
+  // runs' play hashes from their replays, the first of several copies
+  // keeping its own); idempotent, safe from several processes at once.
   virtual void migrate() = 0;
 
   // Conflict when the name key is taken.
@@ -108,8 +110,8 @@ class Store {
   // Stores an uploaded run and queues it, in one transaction: the ticket
   // turns "used". NotFound: no such ticket; Forbidden: another player's;
   // Gone: expired (at `run.uploadedAt`) or abandoned; Conflict: the ticket
-  // was used already, or the same replay bytes (sha256) were stored before
-  // (`duplicate` tells which).
+  // was used already, or the same replay bytes (sha256) or the same game
+  // (playHash) were stored before (`duplicate` tells which).
   virtual StoreStatus acceptRun(const Run& run, const std::string& replay, std::int64_t& runId,
                                 bool& duplicate) = 0;
   virtual std::optional<Run> run(std::int64_t id) = 0;

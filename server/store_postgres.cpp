@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 
 namespace server {
@@ -109,7 +110,14 @@ INSERT INTO bests (difficulty, mode, day, player_id, run_id, score, uploaded_at)
   ORDER BY t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id,
     r.score DESC, r.uploaded_at, r.id;
 )sql",
+    // The game a run plays (playHashOf), unique as the replay's bytes are;
+    // fillPlayHashes gives the runs stored before it theirs.
+    R"sql(
+ALTER TABLE runs ADD COLUMN play_hash TEXT UNIQUE;
+)sql",
 };
+// The step after which fillPlayHashes runs.
+constexpr int kPlayHashStep = 2;
 
 // A board: the first rows of bests_ranked, however many runs the board
 // holds, and only then their runs and players.
@@ -124,7 +132,9 @@ const char* const kBoardSql =
 
 const char* const kRunColumns =
     "r.id, r.player_id, r.ticket_id, r.state, r.score, r.reason, r.passes, r.version, r.sha256, r.flags, "
-    "r.uploaded_at, r.attempts";
+    "r.uploaded_at, r.attempts, r.play_hash";
+constexpr int kRunColumnCount = 13;
+constexpr int kTicketColumnCount = 11;
 const char* const kTicketColumns =
     "t.id, t.player_id, t.difficulty, t.mode, t.clock, t.version, t.issued_at, t.expires_at, t.day, t.can_rank, "
     "t.state";
@@ -150,6 +160,8 @@ Run runFrom(const pqxx::row& row, int at = 0) {
   run.flags = row[at + 9].as<std::string>();
   run.uploadedAt = row[at + 10].as<std::int64_t>();
   run.attempts = row[at + 11].as<int>();
+  // None for a copy stored before the hash was kept.
+  run.playHash = row[at + 12].is_null() ? std::string() : row[at + 12].as<std::string>();
   return run;
 }
 
@@ -292,7 +304,10 @@ class PostgresStore final : public Store {
         throw std::runtime_error("the database's schema (version " + std::to_string(done) +
                                  ") is newer than this program's (" + std::to_string(total) + ")");
       }
-      for (int step = done; step < total; ++step) txn.exec(kMigrations[step]);
+      for (int step = done; step < total; ++step) {
+        txn.exec(kMigrations[step]);
+        if (step == kPlayHashStep) fillPlayHashes(txn);
+      }
       txn.exec_params("UPDATE velsora_schema SET version = $1", total);
       txn.commit();
     });
@@ -396,16 +411,19 @@ class PostgresStore final : public Store {
       if (state == "used") return StoreStatus::Conflict;
       // A ticket is good until just before expiresAt.
       if (state != "open" || ticket[0][2].as<std::int64_t>() <= run.uploadedAt) return StoreStatus::Gone;
-      if (!txn.exec_params("SELECT 1 FROM runs WHERE sha256 = $1", run.sha256).empty()) {
+      if (!txn.exec_params("SELECT 1 FROM runs WHERE sha256 = $1 OR play_hash = $2", run.sha256, run.playHash)
+               .empty()) {
         duplicate = true;
         return StoreStatus::Conflict;
       }
-      // Two tickets uploading the same bytes at once: the unique sha256 lets
-      // one in; the other waits for it and then stores nothing.
+      // Two tickets uploading the same bytes or game at once: the unique
+      // sha256 and play_hash let one in; the other waits for it and then
+      // stores nothing.
       pqxx::result made = txn.exec_params(
-          "INSERT INTO runs (player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at) "
-          "VALUES ($1, $2, 'queued', $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING RETURNING id",
-          run.playerId, run.ticketId, run.passes, run.version, run.sha256, run.flags, run.uploadedAt);
+          "INSERT INTO runs (player_id, ticket_id, state, passes, version, sha256, play_hash, flags, uploaded_at) "
+          "VALUES ($1, $2, 'queued', $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING RETURNING id",
+          run.playerId, run.ticketId, run.passes, run.version, run.sha256, run.playHash, run.flags,
+          run.uploadedAt);
       if (made.empty()) {
         duplicate = true;
         return StoreStatus::Conflict;
@@ -477,8 +495,8 @@ class PostgresStore final : public Store {
         txn.commit();
         Claim claim;
         claim.run = runFrom(claimed, 0);
-        claim.ticket = ticketFrom(claimed, 12);
-        claim.replay = bytesFrom(claimed[23]);
+        claim.ticket = ticketFrom(claimed, kRunColumnCount);
+        claim.replay = bytesFrom(claimed[kRunColumnCount + kTicketColumnCount]);
         return claim;
       }
     });
@@ -563,6 +581,29 @@ class PostgresStore final : public Store {
   }
 
  private:
+  // Gives the runs stored before play hashes were kept theirs, a batch at a
+  // time, in upload order: of several copies of one game the first gets
+  // the hash and the others keep none (they stay as they are). A replay the
+  // reader refuses keeps none either.
+  static void fillPlayHashes(pqxx::work& txn) {
+    for (std::int64_t after = 0;;) {
+      pqxx::result batch = txn.exec_params(
+          "SELECT r.id, b.bytes FROM runs r JOIN replays b ON b.run_id = r.id WHERE r.id > $1 ORDER BY r.id "
+          "LIMIT 500",
+          after);
+      if (batch.empty()) return;
+      for (const pqxx::row& row : batch) {
+        after = row[0].as<std::int64_t>();
+        std::string hash;
+        if (!playHashOf(bytesFrom(row[1]), hash)) continue;
+        txn.exec_params(
+            "UPDATE runs SET play_hash = $2 WHERE id = $1 AND NOT EXISTS (SELECT 1 FROM runs WHERE play_hash = "
+            "$2)",
+            after, hash);
+      }
+    }
+  }
+
   std::string uri_;
   std::unique_ptr<pqxx::connection> connection_;
 };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 
 namespace server {
@@ -93,8 +94,17 @@ INSERT INTO bests(difficulty, mode, day, player_id, run_id, score, uploaded_at)
   WHERE nth = 1;
 PRAGMA user_version = 1;
 )sql",
+    // The game a run plays (playHashOf), unique as the replay's bytes are;
+    // fillPlayHashes gives the runs stored before it theirs.
+    R"sql(
+ALTER TABLE runs ADD COLUMN play_hash TEXT;
+CREATE UNIQUE INDEX runs_by_play_hash ON runs(play_hash);
+PRAGMA user_version = 2;
+)sql",
 };
 constexpr int StepCount = static_cast<int>(sizeof Steps / sizeof Steps[0]);
+// The step after which fillPlayHashes runs.
+constexpr int PlayHashStep = 1;
 
 // Claims a run gets at most; the worker ends a run as an error itself after
 // its third crash, this catches the runs whose workers died with them.
@@ -186,7 +196,8 @@ Ticket ticketFrom(Statement& s, int at) {
 }
 
 const char* const RunColumns =
-    "id, player_id, ticket_id, state, score, reason, passes, version, sha256, flags, uploaded_at, attempts";
+    "id, player_id, ticket_id, state, score, reason, passes, version, sha256, flags, uploaded_at, attempts, "
+    "play_hash";
 
 Run runFrom(Statement& s, int at) {
   Run r;
@@ -202,6 +213,7 @@ Run runFrom(Statement& s, int at) {
   r.flags = s.text(at + 9);
   r.uploadedAt = s.integer(at + 10);
   r.attempts = static_cast<int>(s.integer(at + 11));
+  r.playHash = s.text(at + 12);  // empty for a copy stored before the hash was kept
   return r;
 }
 
@@ -221,7 +233,10 @@ class SqliteStore final : public Store {
       throw SqliteError("SQLite: the database's schema (step " + std::to_string(done) +
                         ") is newer than this program's (" + std::to_string(StepCount) + ")");
     }
-    for (std::int64_t step = done; step < StepCount; ++step) exec(Steps[step]);
+    for (std::int64_t step = done; step < StepCount; ++step) {
+      exec(Steps[step]);
+      if (step == PlayHashStep) fillPlayHashes();
+    }
     t.commit();
   }
 
@@ -293,17 +308,16 @@ class SqliteStore final : public Store {
     if (ticket->playerId != run.playerId) return StoreStatus::Forbidden;
     if (ticket->state == "used") return StoreStatus::Conflict;
     if (ticket->state != "open" || ticket->expiresAt <= run.uploadedAt) return StoreStatus::Gone;
-    Statement same(db_, "SELECT 1 FROM runs WHERE sha256 = ?");
-    if (same.bind(run.sha256).step()) {
+    Statement same(db_, "SELECT 1 FROM runs WHERE sha256 = ? OR play_hash = ?");
+    if (same.bind(run.sha256).bind(run.playHash).step()) {
       duplicate = true;
       return StoreStatus::Conflict;
     }
-    Statement add(
-        db_,
-        "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at, replay) "
-        "VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?)");
-    add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256).bind(run.flags);
-    add.bind(run.uploadedAt).bindBlob(replay);
+    Statement add(db_,
+                  "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, play_hash, flags, "
+                  "uploaded_at, replay) VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?, ?)");
+    add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256);
+    add.bind(run.playHash).bind(run.flags).bind(run.uploadedAt).bindBlob(replay);
     if (!add.run()) {
       duplicate = true;
       return StoreStatus::Conflict;
@@ -475,6 +489,34 @@ class SqliteStore final : public Store {
       std::string text = message ? message : "unknown error";
       sqlite3_free(message);
       throw SqliteError("SQLite: " + text);
+    }
+  }
+
+  // Gives the runs stored before play hashes were kept theirs, a batch at a
+  // time, in upload order: of several copies of one game the first gets
+  // the hash and the others keep none (they stay as they are). A replay the
+  // reader refuses keeps none either.
+  void fillPlayHashes() {
+    for (std::int64_t after = 0;;) {
+      std::vector<std::pair<std::int64_t, std::string>> hashes;
+      bool any = false;
+      {
+        Statement batch(db_, "SELECT id, replay FROM runs WHERE id > ? ORDER BY id LIMIT 500");
+        batch.bind(after);
+        while (batch.step()) {
+          any = true;
+          after = batch.integer(0);
+          std::string hash;
+          if (playHashOf(batch.text(1), hash)) hashes.emplace_back(after, hash);
+        }
+      }
+      if (!any) return;
+      for (const auto& [id, hash] : hashes) {
+        Statement keep(db_,
+                       "UPDATE runs SET play_hash = ? WHERE id = ? "
+                       "AND NOT EXISTS (SELECT 1 FROM runs WHERE play_hash = ?)");
+        keep.bind(hash).bind(id).bind(hash).run();
+      }
     }
   }
 

@@ -8,9 +8,9 @@
 //
 // Every player takes the day's EASY daily ticket: the day's clock is one for
 // everybody, so one real three-minute game (bench/server/make_replay.sh) made
-// on it serves every upload, each made distinct by a comment line with its
-// own number (which the replay reader skips and the simulator verifies all
-// the same). The server turns away a run uploaded sooner after its ticket
+// on it serves every upload, each made a game of its own to the server by
+// two passes of its own after the game is over (uploadBody), which the
+// simulator verifies all the same. The server turns away a run uploaded sooner after its ticket
 // than its passes take at 60 a second, so every ticket is taken first and the
 // uploads wait until that time has passed, as the API tests do.
 //
@@ -324,11 +324,27 @@ double percentile(const std::vector<double>& sorted, double p) {
 
 }  // namespace
 
-// The replay as upload number n: a comment line after the header.
+// The replay as upload number n: two more passes after the last, on the
+// game-over page, holding keys that page does not read, a pair of key sets
+// of its own for each n. The game is the same and verifies the same (no
+// checkpoint falls on them), but its input is not, so the server's check
+// for a game uploaded twice, which compares keys and clock, lets it in: the
+// hole that check leaves (see the threats in docs/scoreboard.md), used here
+// to make thousands of uploads out of one real game.
 std::string uploadBody(const std::string& replay, int n) {
-  std::size_t at = 0;
-  for (int line = 0; line < 4 && at != std::string::npos; ++line) at = replay.find('\n', at) + 1;
-  return replay.substr(0, at) + "# load upload " + std::to_string(n) + "\n" + replay.substr(at);
+  static const char* const idleKeys[] = {"Left", "Right", "Up", "Down", "Z", "C", "Space"};
+  const auto keys = [](int set) {
+    std::string names;
+    for (int k = 0; k < 7; ++k) {
+      if (set & (1 << k)) names += std::string(" ") + idleKeys[k];
+    }
+    return names;
+  };
+  const std::size_t footer = replay.rfind("\n@ranking ") + 1;
+  const std::size_t end = replay.rfind("@end ");
+  const long long passes = std::atoll(replay.c_str() + end + 5);
+  return replay.substr(0, footer) + "1" + keys(1 + n % 127) + "\n1" + keys(1 + n / 127 % 127) + "\n" +
+         replay.substr(footer, end - footer) + "@end " + std::to_string(passes + 2) + "\n";
 }
 
 std::int64_t queueDepth(int port) {

@@ -69,12 +69,19 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
     return r.body;
   }
 
-  // A replay fit for `ticket`, unique in its bytes.
+  // A replay fit for `ticket`, unique in its bytes and in its game: the
+  // keys it holds differ from plan to plan, so two plans on one daily clock
+  // are two games.
   ReplayPlan planFor(const json& ticket) {
     ReplayPlan s;
     s.clock = ticket.value("clock", 0u);
     s.passes = 60;
     s.nonce = "run " + std::to_string(++nonce_) + " " + ticket.value("ticket", "");
+    static const char* const keys[] = {"Left", "Right", "Up", "Down", "Z", "C"};
+    s.keys.clear();
+    for (int k = 0; k < 6; ++k) {
+      if (nonce_ & (1 << k)) s.keys += std::string(s.keys.empty() ? "" : " ") + keys[k];
+    }
     return s;
   }
 
@@ -528,6 +535,69 @@ TEST_P(ServerApiTest, TicketsAreSingleUseAndTheirPlayersOwn) {
   const Reply copy = client_->upload(other, copier["ticket"], dayReplay);
   EXPECT_EQ(copy.status, 409);
   EXPECT_NE(copy.body.value("error", "").find("uploaded before"), std::string::npos) << copy.text;
+}
+
+// Every player plays the day on one clock and every replay can be
+// downloaded: another player's daily game, taken from the server and
+// written out differently, is the same game and is turned away, however its
+// lines are written. A game of one's own on the same clock still goes in.
+TEST_P(ServerApiTest, ACopiedDailyGameIsRefusedHoweverItsLinesAreWritten) {
+  const std::string player = client_->player("DayPlayer"), copier = client_->player("DayCopier");
+  const json daily = ticketFor(player, "EXTREME", "daily");
+  const json copierTicket = ticketFor(copier, "EXTREME", "daily");
+  ASSERT_EQ(daily["clock"], copierTicket["clock"]);
+  waitForPlay(60);
+  const Reply up = client_->upload(player, daily["ticket"], makeReplay(planFor(daily)));
+  ASSERT_EQ(up.status, 202) << up.text;
+  const Reply download =
+      client_->get("/api/v1/replays/" + std::to_string(up.body["run"].get<long long>()) + ".replay");
+  ASSERT_EQ(download.status, 200);
+  const std::string original = download.text;
+  const std::size_t firstStep = original.find("\n59 ") + 1;
+  const std::size_t firstClock = original.find("@clock ");
+  ASSERT_NE(firstStep, 0u);
+  ASSERT_NE(firstClock, std::string::npos);
+
+  const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+      text.replace(at, what.size(), with);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+  } copies[] = {
+      {"a comment line added", [](std::string r) { return r.insert(r.find("@clock"), "# my own game\n"); }},
+      {"blank lines and spaces",
+       [&](const std::string& r) { return replaced(replaced(r, "\n@check", "\n\n@check"), "\n59 ", "\n59   "); }},
+      {"key names in capitals",
+       [&](const std::string& r) {
+         std::string step = r.substr(firstStep, r.find('\n', firstStep) - firstStep);
+         std::string upper = step;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return replaced(r, step, upper);
+       }},
+      {"a step split in two",
+       [&](std::string r) {
+         const std::string keys = r.substr(firstStep + 3, r.find('\n', firstStep) - firstStep - 3);
+         return r.replace(firstStep, 2, "30 " + keys + "\n29");
+       }},
+      {"a clock line said twice",
+       [&](std::string r) {
+         const std::string line = r.substr(firstClock, r.find('\n', firstClock) - firstClock + 1);
+         return r.insert(firstClock, line);
+       }},
+  };
+  for (const auto& copy : copies) {
+    const std::string edited = copy.edit(original);
+    ASSERT_NE(edited, original) << copy.name;
+    const Reply r = client_->upload(copier, copierTicket["ticket"], edited);
+    EXPECT_EQ(r.status, 409) << copy.name << ": " << r.text << "\n" << edited;
+    EXPECT_NE(r.body.value("error", "").find("uploaded before"), std::string::npos) << copy.name << ": " << r.text;
+  }
+  // The copier's own game on the day's clock: other keys, another game.
+  const Reply own = client_->upload(copier, copierTicket["ticket"], makeReplay(planFor(copierTicket)));
+  EXPECT_EQ(own.status, 202) << own.text;
 }
 
 TEST_P(ServerApiTest, FloodsGet429AndAFullQueue503) {

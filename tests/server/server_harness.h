@@ -236,8 +236,9 @@ struct ReplayPlan {
   int gameOvers = 1;
   std::string build = "release";
   std::string version = "1.0.0";
-  std::string directives;  // "# fake-sim: ..." lines for the stand-in simulator
-  std::string nonce;       // makes the bytes unique
+  std::string directives;     // "# fake-sim: ..." lines for the stand-in simulator
+  std::string nonce;          // makes the bytes unique
+  std::string keys = "Left";  // held throughout; other keys make another game on the same clock
 };
 
 inline std::string makeReplay(const ReplayPlan& s) {
@@ -254,7 +255,7 @@ inline std::string makeReplay(const ReplayPlan& s) {
     if (s.everyPassNewKeys) {
       for (std::int64_t i = 0; i < run; ++i) t += (pass + i) % 2 ? "1 Left\n" : "1 Right\n";
     } else {
-      t += std::to_string(run) + " Left\n";
+      t += std::to_string(run) + " " + s.keys + "\n";
     }
     pass += run;
     t += "@check " + std::to_string(pass) + " 0123456789abcdef\n";

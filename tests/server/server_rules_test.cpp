@@ -105,6 +105,54 @@ TEST(ServerRulesTest, UploadChecks) {
   }
 }
 
+// A play hash names the game a replay plays, not how its lines are
+// written: each file is compared with the first one's hash.
+TEST(ServerRulesTest, PlayHashes) {
+  const std::string game =
+      replayWith("@clock 1000\n59 Left\n@check 59 0123456789abcdef\n@clock 1001\n61 Left Z\n", 120);
+  struct Case {
+    const char* name;
+    std::string file;
+    bool same;
+  };
+  const Case cases[] = {
+      {"comments and blank lines",
+       replayWith("# mine\n\n@clock 1000\n# really\n59 Left\n\n@clock 1001\n61 Left Z\n", 120), true},
+      {"spacing, key case and key order", replayWith("@clock  1000\n59\tleft\n@clock 1001\n61   z LEFT \n", 120),
+       true},
+      {"passes split into more lines",
+       replayWith("@clock 1000\n30 Left\n29 Left\n0 Up\n@clock 1001\n1 Left Z\n60 Left Z\n", 120), true},
+      {"clock lines that change nothing",
+       replayWith("@clock 1000\n@clock 1000\n30 Left\n@clock 1000\n29 Left\n@clock "
+                  "1001\n61 Left Z\n@clock 1002\n",
+                  120),
+       true},
+      {"another header and footer",
+       "velsora-replay 2\n@version 1.0.1\n@build release\n@table 5 0 0 0 0 0 0 0 0 0\n@clock 1000\n59 "
+       "Left\n@clock "
+       "1001\n61 Left Z\n@gameover 7\n@ranking 7 5 0 0 0 0 0 0 0 0\n@end 120\n",
+       true},
+      {"a checkpoint line within a run of passes",
+       replayWith("@clock 1000\n20 Left\n@check 20 0123456789abcdef\n39 Left\n@clock 1001\n61 Left Z\n", 120),
+       true},
+      {"another key", replayWith("@clock 1000\n59 Left\n@clock 1001\n61 Left C\n", 120), false},
+      {"a key a pass later", replayWith("@clock 1000\n60 Left\n@clock 1001\n60 Left Z\n", 120), false},
+      {"a pass more", replayWith("@clock 1000\n59 Left\n@clock 1001\n62 Left Z\n", 121), false},
+      {"another clock", replayWith("@clock 2000\n59 Left\n@clock 2001\n61 Left Z\n", 120), false},
+      {"the clock turning a pass later", replayWith("@clock 1000\n60 Left\n@clock 1001\n60 Left Z\n", 120), false},
+  };
+  std::string first;
+  ASSERT_TRUE(playHashOf(game, first));
+  EXPECT_EQ(first.size(), 64u);
+  for (const Case& c : cases) {
+    std::string hash;
+    ASSERT_TRUE(playHashOf(c.file, hash)) << c.name;
+    EXPECT_EQ(hash == first, c.same) << c.name;
+  }
+  std::string none;
+  EXPECT_FALSE(playHashOf("10 Left\nnot a step\n", none));
+}
+
 TEST(ServerRulesTest, Verdicts) {
   Ticket ticket;
   ticket.difficulty = Difficulty::Hard;

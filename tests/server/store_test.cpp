@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 #include "tests/server/postgres_harness.h"
 
@@ -135,16 +136,20 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     run.passes = 1000 + n;
     run.version = "1.0.0";
     run.sha256 = sha(n);
+    run.playHash = "play " + sha(n);
     run.flags = "";
     run.uploadedAt = kIssued + n;
     return run;
   }
 
-  // Uploads run n on the ticket; its replay is replayBytes(n).
-  std::int64_t upload(const Ticket& ticket, int n) {
+  // Uploads run n on the ticket; its replay is replayBytes(n) unless
+  // `replay` is given.
+  std::int64_t upload(const Ticket& ticket, int n, const std::string& replay = "") {
     std::int64_t id = 0;
     bool duplicate = false;
-    EXPECT_EQ(store_->acceptRun(runFor(ticket, n), replayBytes(n), id, duplicate), StoreStatus::Ok) << n;
+    EXPECT_EQ(store_->acceptRun(runFor(ticket, n), replay.empty() ? replayBytes(n) : replay, id, duplicate),
+              StoreStatus::Ok)
+        << n;
     return id;
   }
 
@@ -168,7 +173,11 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open((folder_ + "/board.sqlite").c_str(), &db), SQLITE_OK);
       char* message = nullptr;
-      const int rc = sqlite3_exec(db, "DROP TABLE bests; PRAGMA user_version = 0;", nullptr, nullptr, &message);
+      const int rc =
+          sqlite3_exec(db,
+                       "DROP TABLE bests; DROP INDEX runs_by_play_hash; ALTER TABLE runs DROP COLUMN play_hash; "
+                       "PRAGMA user_version = 0;",
+                       nullptr, nullptr, &message);
       const std::string why = message ? message : "";
       sqlite3_free(message);
       sqlite3_close(db);
@@ -177,7 +186,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       pqxx::connection connection(address_);
       pqxx::work txn(connection);
       txn.exec(
-          "DROP TABLE bests; "
+          "DROP TABLE bests; ALTER TABLE runs DROP COLUMN play_hash; "
           "CREATE INDEX runs_verified ON runs (player_id, score DESC, uploaded_at, id) WHERE state = 'verified'; "
           "UPDATE velsora_schema SET version = 1");
       txn.commit();
@@ -255,6 +264,7 @@ TEST_P(StoreTest, HostileStringsAndBinaryReplaysRoundTrip) {
     run.version = text;
     run.flags = text;
     run.sha256 = std::string("sha ") + text;
+    run.playHash = std::string("play ") + text;
     std::int64_t id = 0;
     bool duplicate = false;
     ASSERT_EQ(store_->acceptRun(run, replayBytes(n), id, duplicate), StoreStatus::Ok);
@@ -263,6 +273,7 @@ TEST_P(StoreTest, HostileStringsAndBinaryReplaysRoundTrip) {
     EXPECT_EQ(back->version, text);
     EXPECT_EQ(back->flags, text);
     EXPECT_EQ(back->sha256, run.sha256);
+    EXPECT_EQ(back->playHash, run.playHash);
     EXPECT_EQ(store_->replay(id), replayBytes(n));
 
     std::optional<Claim> claim = store_->claimRun(text, kIssued, kLease);
@@ -365,6 +376,9 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
   server::Run expired = runFor(open, 3);
   expired.uploadedAt = open.expiresAt;
   server::Run sameBytes = runFor(open, 1);
+  sameBytes.playHash = "another game";
+  server::Run sameGame = runFor(open, 8);
+  sameGame.playHash = runFor(used, 1).playHash;
   server::Run notHers = runFor(bobs, 4);
   notHers.playerId = alice.id;
   const Case cases[] = {
@@ -374,6 +388,7 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
       {"abandoned ticket", runFor(abandoned, 5), StoreStatus::Gone, false},
       {"used ticket", runFor(used, 6), StoreStatus::Conflict, false},
       {"the same replay again", sameBytes, StoreStatus::Conflict, true},
+      {"the same game in other bytes", sameGame, StoreStatus::Conflict, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -397,6 +412,7 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
   EXPECT_EQ(run->passes, 1001);
   EXPECT_EQ(run->version, "1.0.0");
   EXPECT_EQ(run->sha256, sha(1));
+  EXPECT_EQ(run->playHash, "play " + sha(1));
   EXPECT_EQ(run->uploadedAt, kIssued + 1);
   EXPECT_EQ(run->attempts, 0);
   EXPECT_EQ(run->score, 0);
@@ -778,10 +794,12 @@ TEST_P(StoreTest, EachBoardKeepsAPlayersBestInWhateverOrderRunsAreVerified) {
   }
 }
 
-// A database made before the server kept each player's best per board: the
-// store started on it fills the bests from the runs, so every board reads
-// as it did, and keeps them from then on.
-TEST_P(StoreTest, ADatabaseOfTheFirstReleaseKeepsItsBoards) {
+// A database made before the server kept each player's best per board and
+// each run's play hash: the store started on it fills the bests from the
+// runs, so every board reads as it did, and the play hashes from the
+// replays, so a game stored then cannot be uploaded again; it keeps both
+// from then on.
+TEST_P(StoreTest, ADatabaseOfTheFirstReleaseKeepsItsBoardsAndGames) {
   Player alice = player("Alice");
   Player bob = player("Bob");
   const std::int64_t alice500 = upload(issue(alice), 1);
@@ -792,6 +810,16 @@ TEST_P(StoreTest, ADatabaseOfTheFirstReleaseKeepsItsBoards) {
   const std::int64_t aliceDaily = upload(issue(alice, Difficulty::Easy, Mode::Daily, "2026-12-17"), 6);
   const std::int64_t aliceAgain = upload(issue(alice, Difficulty::Easy, Mode::Daily, "2026-12-17", false), 7);
   const std::int64_t bobDaily = upload(issue(bob, Difficulty::Easy, Mode::Daily, "2026-12-18"), 8);
+  // One game stored twice, the copy with a comment: the first release
+  // compared bytes only.
+  const std::string game =
+      "velsora-replay 2\n@version 1.0.0\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n@clock 1000\n59 Left\n"
+      "@check 59 0123456789abcdef\n@clock 1001\n1 Left\n@gameover 10\n@ranking 10 0 0 0 0 0 0 0 0 0\n@end 60\n";
+  std::string gameHash;
+  ASSERT_TRUE(server::playHashOf(game, gameHash));
+  Player carol = player("Carol");
+  const std::int64_t original = upload(issue(carol), 10, game);
+  const std::int64_t copy = upload(issue(carol, Difficulty::Hard), 11, "# copied\n" + game);
   verifyAll({{alice500, 500},
              {alice900, 900},
              {bob900, 900},
@@ -814,6 +842,17 @@ TEST_P(StoreTest, ADatabaseOfTheFirstReleaseKeepsItsBoards) {
   EXPECT_EQ(rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-17"), day1);
   EXPECT_EQ(rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-18"), day2);
   EXPECT_TRUE(rowsOf(Difficulty::Extreme, Mode::Ranked).empty());
+  // The first of the two copies has the game's hash, the later one none;
+  // a third copy is refused, replays the reader refuses keep none.
+  EXPECT_EQ(store_->run(original)->playHash, gameHash);
+  EXPECT_EQ(store_->run(copy)->playHash, "");
+  EXPECT_EQ(store_->run(alice500)->playHash, "");
+  server::Run third = runFor(issue(carol, Difficulty::Extreme), 12);
+  third.playHash = gameHash;
+  std::int64_t id = 0;
+  bool duplicate = false;
+  EXPECT_EQ(store_->acceptRun(third, "# a third copy\n" + game, id, duplicate), StoreStatus::Conflict);
+  EXPECT_TRUE(duplicate);
 
   // From there on as on a new database: Bob's better run takes the lead.
   const std::int64_t bob1000 = upload(issue(bob), 9);
