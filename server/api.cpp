@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "server/board_page.h"
+#include "server/client_address.h"
 #include "server/crypto.h"
 #include "server/names.h"
 #include "server/replay_check.h"
@@ -498,8 +499,12 @@ void Api::install(httplib::Server& http) {
 
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.path.compare(0, 5, "/api/") != 0) return httplib::Server::HandlerResponse::Unhandled;
+    std::vector<std::string> forwardedFor;
+    for (std::size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i)
+      forwardedFor.push_back(req.get_header_value("X-Forwarded-For", i));
     int retry = 0;
-    if (perAddress_.take(req.remote_addr, retry)) return httplib::Server::HandlerResponse::Unhandled;
+    if (perAddress_.take(clientAddress(req.remote_addr, forwardedFor, config_.trustedProxies), retry))
+      return httplib::Server::HandlerResponse::Unhandled;
     res.set_header("Retry-After", std::to_string(retry));
     fail(res, 429, "too many requests from this address; try again in " + std::to_string(retry) + " s");
     return httplib::Server::HandlerResponse::Handled;

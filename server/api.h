@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct ApiConfig {
   std::int64_t queueLimit = 1000;                 // runs waiting before uploads get 503
   std::int64_t ticketLifetimeMs = 2 * 60 * 60 * 1000;
   double addressPerSecond = 10, addressBurst = 60;  // every /api/ request, per client address
+  std::set<std::string> trustedProxies;             // whose X-Forwarded-For names the client (client_address.h)
   double tokenPerSecond = 1, tokenBurst = 20;       // tickets and uploads, per player
 };
 

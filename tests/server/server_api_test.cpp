@@ -640,6 +640,41 @@ TEST_P(ServerApiTest, FloodsGet429AndAFullQueue503) {
   EXPECT_EQ(client_->get("/healthz").status, 200);  // outside the API's budget
 }
 
+// Behind a proxy every request comes from the proxy's address: with
+// --trusted-proxy the per-address limit takes the client from the
+// proxy's X-Forwarded-For, and from any other peer it ignores the header, so
+// a client cannot pick an address of its own to escape the limit. Each case
+// sends 120 board reads from 127.0.0.1 (60 at once and 10 a second are
+// allowed per address).
+TEST_P(ServerApiTest, TheAddressLimitTrustsForwardedForFromItsProxyOnly) {
+  const struct {
+    const char* name;
+    const char* proxies;  // --trusted-proxy
+    std::function<std::string(int)> forwardedFor;
+    bool limited;
+  } cases[] = {
+      {"one client behind the proxy", "127.0.0.1", [](int) { return "203.0.113.7"; }, true},
+      {"many clients behind the proxy", "127.0.0.1", [](int i) { return "203.0.113." + std::to_string(i % 250); },
+       false},
+      {"a chain of trusted proxies", "10.1.1.1,127.0.0.1,2001:db8::1",
+       [](int i) { return "198.51.100." + std::to_string(i % 250) + ", 10.1.1.1, 2001:db8:0:0::1"; }, false},
+      {"a client naming itself before the proxy's entry", "127.0.0.1",
+       [](int i) { return "198.51.100." + std::to_string(i % 250) + ", 203.0.113.7"; }, true},
+      {"the header from a peer that is no trusted proxy", "127.0.0.2",
+       [](int i) { return "203.0.113." + std::to_string(i % 250); }, true},
+  };
+  for (const auto& c : cases) {
+    restart({"--trusted-proxy", c.proxies});
+    int limited = 0;
+    for (int i = 0; i < 120; ++i) {
+      const Reply r = client_->get("/api/v1/boards/EASY", {{"X-Forwarded-For", c.forwardedFor(i)}});
+      ASSERT_TRUE(r.status == 200 || r.status == 429) << c.name << ": " << r.status << " " << r.text;
+      limited += r.status == 429;
+    }
+    EXPECT_EQ(limited > 0, c.limited) << c.name << ": " << limited << " of 120 refused";
+  }
+}
+
 // Names and fields carrying SQL or markup are data, stored and given back
 // as written.
 TEST_P(ServerApiTest, HostileTextStaysText) {
@@ -859,9 +894,11 @@ TEST(ServerOptionsTest, HelpAndRefusals) {
   const auto help = run("--help");
   EXPECT_EQ(help.first, 0);
   EXPECT_NE(help.second.find("worker"), std::string::npos);
+  EXPECT_NE(help.second.find("--trusted-proxy"), std::string::npos);
   for (const char* bad :
        {"--bogus", "--workers many", "--listen nowhere", "--sim 1.0.0", "--sim 1.0.0=/nonexistent", "serve extra",
-        "worker", "--web /nonexistent --db sqlite:/tmp/none"}) {
+        "worker", "--web /nonexistent --db sqlite:/tmp/none", "--trusted-proxy nginx.internal",
+        "--trusted-proxy 127.0.0.1,,::1", "--trusted-proxy 127.0.0.1:8080"}) {
     const auto r = run(bad);
     EXPECT_EQ(r.first, 2) << bad << ": " << r.second;
     EXPECT_EQ(std::count(r.second.begin(), r.second.end(), '\n'), 1) << bad << ": " << r.second;

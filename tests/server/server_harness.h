@@ -171,7 +171,9 @@ class Client {
     http_.set_connection_timeout(5, 0);
   }
 
-  Reply get(const std::string& path) { return reply(http_.Get(path.c_str())); }
+  Reply get(const std::string& path, const httplib::Headers& headers = {}) {
+    return reply(http_.Get(path.c_str(), headers));
+  }
   Reply post(const std::string& path, const std::string& body, const httplib::Headers& headers = {},
              const std::string& type = "application/json") {
     return reply(http_.Post(path.c_str(), headers, body, type.c_str()));

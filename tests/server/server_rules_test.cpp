@@ -1,13 +1,17 @@
 // The server's own rules as tables, without a server: which names a player
-// may take and which are one name, what the upload check refuses, and the
-// verdict on each kind of simulator report.
+// may take and which are one name, what the upload check refuses, which
+// replays play one game, the verdict on each kind of simulator report, the
+// board's JSON, and which client a request is limited as.
 #include <gtest/gtest.h>
 
 #include <functional>
-
 #include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "server/api.h"
+#include "server/client_address.h"
 #include "server/names.h"
 #include "server/replay_check.h"
 #include "server/verdict.h"
@@ -332,6 +336,40 @@ TEST(ServerRulesTest, BoardAnswersAreTheJsonOfTheirRows) {
       EXPECT_TRUE(json::accept(written)) << written;
     }
   }
+}
+
+// The client a request is limited as: the TCP peer, or from a trusted proxy
+// the rightmost address in X-Forwarded-For that is no trusted proxy.
+TEST(ServerRulesTest, ClientAddresses) {
+  const std::set<std::string> trusted = {"10.0.0.1", "10.0.0.2", "2001:db8::1"};
+  const struct {
+    const char* name;
+    std::string peer;
+    std::vector<std::string> forwardedFor;
+    std::string client;
+  } cases[] = {
+      {"no proxy, no header", "198.51.100.4", {}, "198.51.100.4"},
+      {"a header from a peer that is no proxy", "198.51.100.4", {"203.0.113.9"}, "198.51.100.4"},
+      {"a proxy without the header", "10.0.0.1", {}, "10.0.0.1"},
+      {"one client behind a proxy", "10.0.0.1", {"203.0.113.9"}, "203.0.113.9"},
+      {"what the client sent before it", "10.0.0.1", {"1.2.3.4, 5.6.7.8,203.0.113.9"}, "203.0.113.9"},
+      {"two trusted proxies", "10.0.0.2", {"203.0.113.9, 10.0.0.1"}, "203.0.113.9"},
+      {"the header said twice", "10.0.0.2", {"6.6.6.6, 203.0.113.9", "10.0.0.1"}, "203.0.113.9"},
+      {"nothing but proxies", "10.0.0.1", {"10.0.0.2, 2001:db8:0::1"}, "10.0.0.2"},
+      {"garbage the client sent", "10.0.0.1", {"<script>, unknown, 203.0.113.9"}, "203.0.113.9"},
+      {"garbage where the proxy wrote", "10.0.0.1", {"203.0.113.9, unknown"}, "10.0.0.1"},
+      {"an empty entry where the proxy wrote", "10.0.0.1", {"203.0.113.9,"}, "10.0.0.1"},
+      {"a port is no address", "10.0.0.1", {"203.0.113.9:4711"}, "10.0.0.1"},
+      {"IPv6 written two ways", "2001:db8:0:0:0:0:0:1", {"2001:DB8::42"}, "2001:db8::42"},
+      {"an IPv4 peer on a dual-stack socket", "::ffff:10.0.0.1", {"::ffff:203.0.113.9"}, "203.0.113.9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clientAddress(c.peer, c.forwardedFor, trusted), c.client) << c.name;
+
+  std::string address;
+  EXPECT_TRUE(canonicalAddress("127.0.0.1", address));
+  EXPECT_EQ(address, "127.0.0.1");
+  for (const char* bad : {"", "localhost", " 127.0.0.1", "127.0.0.1:80", "[::1]", "256.0.0.1", "::1%lo"})
+    EXPECT_FALSE(canonicalAddress(bad, address)) << bad;
 }
 
 }  // namespace
