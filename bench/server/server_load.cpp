@@ -27,9 +27,7 @@
 // verified meanwhile and the CPU the server and its simulators used.
 // Everything is bounded: a fixed number of requests, each with a timeout.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -51,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "postgres_harness.h"
 
 namespace {
@@ -206,48 +205,19 @@ class Server {
   ~Server() { stop(); }
   void start(const std::string& path, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env, const std::string& log) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) die("pipe failed");
     std::vector<std::string> all = {path, "serve", "--listen", "127.0.0.1:0"};
     all.insert(all.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(120);
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    close(out[1]);
+    const server_test::StartedProgram started = server_test::startProgram(all, env, log, std::chrono::seconds(60));
+    if (started.pid < 0) die(started.why);
+    pid_ = started.pid;
     runningServer = pid_;
-    std::string line;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[256];
-      const ssize_t n = read(out[0], c, sizeof c);
-      if (n <= 0) break;
-      line.append(c, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const std::size_t at = line.find("127.0.0.1:");
-    if (at == std::string::npos) die("the server did not start: " + line + readFile(log));
-    port_ = std::atoi(line.c_str() + at + 10);
+    const std::size_t at = started.firstLine.find("127.0.0.1:");
+    if (at == std::string::npos) die("the server did not start: " + started.firstLine + readFile(log));
+    port_ = std::atoi(started.firstLine.c_str() + at + 10);
   }
   void stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 600 && waitpid(pid_, &status, WNOHANG) != pid_; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    server_test::stopProgram(pid_, std::chrono::seconds(30));
     pid_ = 0;
     runningServer = 0;
   }
