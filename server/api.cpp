@@ -5,11 +5,13 @@
 
 #include <httplib.h>
 
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <regex>
 
 #include "server/board_page.h"
+#include "server/client_address.h"
 #include "server/crypto.h"
 #include "server/names.h"
 #include "server/replay_check.h"
@@ -146,7 +148,125 @@ std::string inlineHash(const std::string& page, const std::string& open, const s
   return "'sha256-" + out + "'";
 }
 
+// Whether `text` is UTF-8 as nlohmann::json reads it: no stray or missing
+// continuation bytes, no overlong forms, surrogates or code points past
+// U+10FFFF.
+bool isUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t more = 0;
+    std::uint32_t code = 0, least = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      more = 1, code = lead & 0x1Fu, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      more = 2, code = lead & 0x0Fu, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      more = 3, code = lead & 0x07u, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// `text` as a JSON string, escaped as nlohmann::json escapes it (UTF-8
+// kept as it is). Text that is not UTF-8 goes through nlohmann::json itself,
+// which puts U+FFFD in place of what it cannot read.
+void appendJsonString(std::string& out, const std::string& text) {
+  if (!isUtf8(text)) {
+    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
+
+std::string boardJson(Difficulty difficulty, Mode mode, const std::string& day,
+                      const std::vector<BoardRow>& rows) {
+  std::string out = "{";
+  if (mode == Mode::Daily) {
+    out += "\"day\":";
+    appendJsonString(out, day);
+    out += ",";
+  }
+  out += "\"difficulty\":";
+  appendJsonString(out, difficultyName(difficulty));
+  out += ",\"mode\":";
+  appendJsonString(out, modeName(mode));
+  out += ",\"rows\":[";
+  for (const BoardRow& r : rows) {
+    if (&r != &rows.front()) out += ",";
+    out += "{\"date\":";
+    appendJsonString(out, utcTime(r.uploadedAt));
+    out += ",\"flags\":[";
+    bool first = true;
+    for (std::size_t start = 0; start < r.flags.size();) {
+      std::size_t end = r.flags.find(',', start);
+      if (end == std::string::npos) end = r.flags.size();
+      if (end > start) {
+        if (!first) out += ",";
+        appendJsonString(out, r.flags.substr(start, end - start));
+        first = false;
+      }
+      start = end + 1;
+    }
+    out += "],\"name\":";
+    appendJsonString(out, r.name);
+    out += ",\"passes\":" + std::to_string(r.passes) + ",\"rank\":" + std::to_string(r.rank) +
+           ",\"run\":" + std::to_string(r.runId) + ",\"score\":" + std::to_string(r.score) + ",\"version\":";
+    appendJsonString(out, r.version);
+    out += "}";
+  }
+  out += "]}";
+  return out;
+}
 
 struct Handlers {
   Api& api;
@@ -281,6 +401,7 @@ struct Handlers {
     run.passes = check.passes;
     run.version = check.version;
     run.sha256 = sha256Hex(bytes);
+    run.playHash = check.playHash;
     run.uploadedAt = now;
     std::int64_t runId = 0;
     bool duplicate = false;
@@ -295,7 +416,9 @@ struct Handlers {
       case StoreStatus::Gone:
         return fail(res, 410, "the ticket has expired or was given up");
       case StoreStatus::Conflict:
-        return fail(res, 409, duplicate ? "this replay was uploaded before" : "the ticket was used already");
+        return fail(res, 409,
+                    duplicate ? "this game was uploaded before (the same keys on the same clock)"
+                              : "the ticket was used already");
     }
     if (api.queued_) api.queued_();
     res.set_header("Location", "/api/v1/runs/" + std::to_string(runId));
@@ -347,33 +470,19 @@ struct Handlers {
     }
     const std::vector<BoardRow> rows =
         api.withStore([&](Store& s) { return s.board(difficulty, mode, day, limit); });
-    json list = json::array();
-    for (const BoardRow& r : rows) {
-      list.push_back(json{{"rank", r.rank},
-                          {"name", r.name},
-                          {"score", r.score},
-                          {"passes", r.passes},
-                          {"date", utcTime(r.uploadedAt)},
-                          {"version", r.version},
-                          {"run", r.runId},
-                          {"flags", flagsJson(r.flags)}});
-    }
-    json out{{"difficulty", difficultyName(difficulty)},
-             {"mode", mode == Mode::Daily ? "daily" : "ranked"},
-             {"rows", list}};
-    if (mode == Mode::Daily) out["day"] = day;
-    answer(res, 200, out);
+    res.status = 200;
+    res.set_content(boardJson(difficulty, mode, day, rows), JsonType);
   }
 };
 
-Api::Api(ApiConfig config, std::unique_ptr<Store> store, std::function<void()> queued)
+Api::Api(ApiConfig config, std::unique_ptr<StorePool> stores, std::function<void()> queued)
     : config_(std::move(config)),
-      store_(std::move(store)),
+      stores_(std::move(stores)),
       queued_(std::move(queued)),
       perAddress_(config_.addressPerSecond, config_.addressBurst),
       perToken_(config_.tokenPerSecond, config_.tokenBurst) {
   // Made at the first start, kept in the database, never in the program.
-  dailySecret_ = store_->keepSecret(DailySecretName, randomHex(32));
+  dailySecret_ = withStore([](Store& s) { return s.keepSecret(DailySecretName, randomHex(32)); });
   const std::string page = boardPageHtml();
   pageSecurityPolicy_ = "default-src 'none'; script-src " + inlineHash(page, "<script", "</script>") +
                         "; style-src " + inlineHash(page, "<style", "</style>") +
@@ -390,8 +499,12 @@ void Api::install(httplib::Server& http) {
 
   http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (req.path.compare(0, 5, "/api/") != 0) return httplib::Server::HandlerResponse::Unhandled;
+    std::vector<std::string> forwardedFor;
+    for (std::size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i)
+      forwardedFor.push_back(req.get_header_value("X-Forwarded-For", i));
     int retry = 0;
-    if (perAddress_.take(req.remote_addr, retry)) return httplib::Server::HandlerResponse::Unhandled;
+    if (perAddress_.take(clientAddress(req.remote_addr, forwardedFor, config_.trustedProxies), retry))
+      return httplib::Server::HandlerResponse::Unhandled;
     res.set_header("Retry-After", std::to_string(retry));
     fail(res, 429, "too many requests from this address; try again in " + std::to_string(retry) + " s");
     return httplib::Server::HandlerResponse::Handled;

@@ -3,9 +3,11 @@
 //
 //   velsora-server [serve] [--listen HOST:PORT] [--db ADDRESS] [--workers N] [--web DIR]
 //                  [--sim VERSION=PATH ...] [--queue-limit N] [--sim-timeout SECONDS]
+//                  [--trusted-proxy ADDRESS[,ADDRESS...] ...]
 //   velsora-server worker --db ADDRESS [--workers N] [--sim VERSION=PATH ...] [--sim-timeout SECONDS]
 #include <httplib.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,20 +18,31 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/os/os.h"
 #include "server/api.h"
+#include "server/client_address.h"
 #include "server/worker.h"
 #include "shell/version.h"
 
 namespace {
 
+// Connections waiting for the server to accept them (the kernel caps it at
+// net.core.somaxconn).
+constexpr int ListenBacklog = 1024;
+// The HTTP side's database connections. cpp-httplib answers on 8 threads;
+// on 2 cores four connections keep the database busy without queueing on
+// it, and a request waits only for a free one, never for another's query.
+constexpr int ApiConnections = 4;
+
 const char* const Usage =
     "usage: velsora-server [serve] [--listen HOST:PORT] [--db sqlite:PATH|postgresql://...] [--workers N]\n"
     "                      [--web DIR] [--sim VERSION=PATH ...] [--queue-limit N] [--sim-timeout SECONDS]\n"
+    "                      [--trusted-proxy ADDRESS[,ADDRESS...] ...]\n"
     "       velsora-server worker --db ADDRESS [--workers N] [--sim VERSION=PATH ...] [--sim-timeout SECONDS]\n"
     "\n"
     "The verified scoreboard of Velsora: a score counts once the server has played the game's replay again\n"
@@ -46,6 +59,10 @@ const char* const Usage =
     "                      this build's simulator for this build's version)\n"
     "  --queue-limit N     runs waiting for verification before uploads are refused with 503 (default 1000)\n"
     "  --sim-timeout S     wall-time limit of one verification in seconds (default 120)\n"
+    "  --trusted-proxy A   a proxy in front (nginx), by IP address (repeatable, or a comma list): a request\n"
+    "                      from it is limited by the client address it names in X-Forwarded-For (the\n"
+    "                      rightmost there that is not a trusted proxy); from anyone else the header is\n"
+    "                      ignored and the TCP peer is the client (default: none)\n"
     "  --help              this text\n";
 
 struct Options {
@@ -59,6 +76,7 @@ struct Options {
   std::map<std::string, std::string> simulators;
   long long queueLimit = 1000;
   int simTimeout = 120;
+  std::set<std::string> trustedProxies;  // canonical addresses
 };
 
 [[noreturn]] void refuse(const std::string& message) {
@@ -91,8 +109,8 @@ Options parseOptions(int argc, char** argv) {
       std::fputs(Usage, stdout);
       std::exit(0);
     }
-    static const char* const known[] = {"--listen", "--db",          "--workers",    "--web",
-                                        "--sim",    "--queue-limit", "--sim-timeout"};
+    static const char* const known[] = {"--listen", "--db",          "--workers",     "--web",
+                                        "--sim",    "--queue-limit", "--sim-timeout", "--trusted-proxy"};
     const std::string bare = arg.substr(0, arg.find('='));
     if (std::find(std::begin(known), std::end(known), bare) == std::end(known))
       refuse(arg.rfind("--", 0) == 0 ? "unknown option '" + bare + "'" : "unexpected argument '" + arg + "'");
@@ -132,6 +150,16 @@ Options parseOptions(int argc, char** argv) {
       o.queueLimit = wholeNumber(name, value, 1, 1000000000);
     } else if (name == "--sim-timeout") {
       o.simTimeout = static_cast<int>(wholeNumber(name, value, 1, 86400));
+    } else if (name == "--trusted-proxy" && !o.worker) {
+      for (std::size_t start = 0; start <= value.size();) {
+        std::size_t end = value.find(',', start);
+        if (end == std::string::npos) end = value.size();
+        std::string address;
+        if (!server::canonicalAddress(value.substr(start, end - start), address))
+          refuse("--trusted-proxy needs IP addresses, got '" + value.substr(start, end - start) + "'");
+        o.trustedProxies.insert(address);
+        start = end + 1;
+      }
     } else {
       refuse("unknown option '" + name + "'" + (o.worker ? " for worker" : ""));
     }
@@ -220,17 +248,34 @@ int main(int argc, char** argv) {
   apiConfig.ticketVersion = velsoraVersion();
   apiConfig.webFolder = o.web;
   apiConfig.queueLimit = o.queueLimit;
+  apiConfig.trustedProxies = o.trustedProxies;
+
+  std::unique_ptr<server::StorePool> stores =
+      server::openStorePool(std::move(store), o.database, ApiConnections, error);
+  if (!stores) {
+    std::fprintf(stderr, "velsora-server: %s\n", error.c_str());
+    return 1;
+  }
 
   server::WorkerPool pool(workerConfig, o.workers);
   std::unique_ptr<server::Api> api;
   try {
-    api = std::make_unique<server::Api>(apiConfig, std::move(store), [&pool] { pool.wake(); });
+    api = std::make_unique<server::Api>(apiConfig, std::move(stores), [&pool] { pool.wake(); });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velsora-server: %s\n", e.what());
     return 1;
   }
   httplib::Server http;
   api->install(http);
+  // The listening socket, as cpp-httplib makes it: SO_REUSEADDR for a quick
+  // restart (not its default SO_REUSEPORT, which would let a second server
+  // share the port unnoticed).
+  int listening = -1;
+  http.set_socket_options([&listening](int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
+  });
   int port = o.port;
   if (port == 0) {
     port = http.bind_to_any_port(o.host);
@@ -239,6 +284,16 @@ int main(int argc, char** argv) {
   }
   if (port <= 0) {
     std::fprintf(stderr, "velsora-server: cannot listen on %s:%d\n", o.host.c_str(), o.port);
+    return 1;
+  }
+  // Debian's cpp-httplib listens with a backlog of 5 connections, compiled
+  // in: at hundreds of new connections a second (a proxy sends one per
+  // request) a few milliseconds without an accept overflow it, and a
+  // refused client tries again only a second later. Listening again on the
+  // same socket sets a larger backlog.
+  if (listening < 0 || listen(listening, ListenBacklog) != 0) {
+    std::fprintf(stderr, "velsora-server: cannot listen on %s:%d: %s\n", o.host.c_str(), port,
+                 std::strerror(errno));
     return 1;
   }
   const bool v6 = o.host.find(':') != std::string::npos;

@@ -3,11 +3,58 @@
 // names the same line the simulator would.
 #include "server/replay_check.h"
 
+#include <limits>
 #include <utility>
 
+#include "server/crypto.h"
 #include "shell/replay/input_script.h"
 
 namespace server {
+
+namespace {
+
+// The played content in one canonical text: a line per run of passes
+// holding the same keys ("COUNT KEY..." with the keys in the key table's
+// order and under their own names; the reader keeps two steps apart where
+// an '@' line stood between them, so they are joined here), then a line
+// per pass from which the clock reads a new value ("@clock AFTER
+// SECONDS"), up to the last pass played.
+std::string hashOfPlay(const InputScript& script) {
+  std::string text = "velsora-play 1\n";
+  for (std::size_t i = 0; i < script.stepCount();) {
+    std::int64_t count = 0;
+    const ScriptKeys keys = script.keySets[i];
+    for (; i < script.stepCount() && script.keySets[i] == keys; ++i) {
+      // Saturating, as the reader's own total: a file need not be a run's.
+      count = script.counts[i] > std::numeric_limits<std::int64_t>::max() - count
+                  ? std::numeric_limits<std::int64_t>::max()
+                  : count + script.counts[i];
+    }
+    text += std::to_string(count);
+    for (int code : keyCodesOf(keys)) text += std::string(" ") + keyNameForCode(code);
+    text += "\n";
+  }
+  bool read = false;
+  std::int64_t last = 0;
+  for (const ReplayClock& clock : script.replay.clocks) {
+    if (clock.afterPasses >= script.totalPasses) break;  // after the last pass: never read
+    if (read && clock.seconds == last) continue;
+    text += "@clock " + std::to_string(clock.afterPasses) + " " + std::to_string(clock.seconds) + "\n";
+    read = true;
+    last = clock.seconds;
+  }
+  return sha256Hex(text);
+}
+
+}  // namespace
+
+bool playHashOf(const std::string& bytes, std::string& hash) {
+  InputScript script;
+  std::string error;
+  if (!parseInputScript(bytes, script, error)) return false;
+  hash = hashOfPlay(script);
+  return true;
+}
 
 UploadCheck checkUpload(const std::string& bytes, std::uint32_t ticketClock) {
   UploadCheck c;
@@ -53,6 +100,7 @@ UploadCheck checkUpload(const std::string& bytes, std::uint32_t ticketClock) {
       return c;
     }
   }
+  c.playHash = hashOfPlay(script);
   c.ok = true;
   return c;
 }

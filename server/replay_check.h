@@ -20,6 +20,7 @@ struct UploadCheck {
   std::int64_t passes = 0;
   std::string version;
   std::string build;
+  std::string playHash;  // playHashOf the replay
 };
 
 // The clock a ranked game reads in pass `pass` (1 for the first).
@@ -28,5 +29,16 @@ inline std::int64_t rankedClockAt(std::uint32_t base, std::int64_t pass) {
 }
 
 UploadCheck checkUpload(const std::string& bytes, std::uint32_t ticketClock);
+
+// The SHA-256 (hex) of what a replay gives the game to play: its keys pass
+// by pass and the clock it reads, as the game's replay reader takes them.
+// Comments, blank lines, spacing, the case of key names, how the passes are
+// split into lines and clock lines that change nothing leave it as it is;
+// so do the header, the checkpoints and the footer (the same keys on the same clock are the
+// same game whichever version verifies it). Two uploads with one play hash
+// are one game: a daily game copied from another player (every player plays
+// the day on one clock) with a line added is refused as the bytes are.
+// False when the reader refuses the file.
+bool playHashOf(const std::string& bytes, std::string& hash);
 
 }  // namespace server

@@ -90,6 +90,9 @@ bool writePrivateFile(const std::string& path, const std::string& bytes) {
   const rlimit memory{static_cast<rlim_t>(limits.memoryBytes), static_cast<rlim_t>(limits.memoryBytes)};
   if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(126);
 #endif
+  errno = 0;
+  const int niceness = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) setpriority(PRIO_PROCESS, 0, std::min(niceness + limits.niceness, 19));
   // The server ignores SIGPIPE; the simulator gets the default back.
   signal(SIGPIPE, SIG_DFL);
   execve(argv[0], argv, envp);
@@ -150,7 +153,8 @@ SimOutcome runVerifier(const std::string& simulator, const std::string& replay, 
     return outcome;
   }
   const pid_t pid = fork();
-  if (pid == 0) childExec(folder.path().c_str(), nullIn, nullErr, pipeFds[1], limits, argv.data(), envp.data(), parent);
+  if (pid == 0)
+    childExec(folder.path().c_str(), nullIn, nullErr, pipeFds[1], limits, argv.data(), envp.data(), parent);
   close(pipeFds[1]);
   close(nullIn);
   close(nullErr);

@@ -17,6 +17,10 @@ struct SimLimits {
   std::uint64_t memoryBytes = std::uint64_t{1} << 30;
   int wallSeconds = 120;
   std::size_t maxOutputBytes = 1 << 20;
+  // How much nicer than its worker the simulator runs: a run waits in a
+  // queue anyway, while a request waits on the CPU, so on a machine that
+  // both serves and verifies the requests go first.
+  int niceness = 10;
 };
 
 // `zenvalo-sim --verify FILE --json --ranked-clock CLOCK`.

@@ -52,6 +52,7 @@ struct Run {
   std::int64_t passes = 0;  // passes in the replay (from its @end line)
   std::string version;      // the replay's @version
   std::string sha256;       // of the replay bytes as uploaded (decompressed)
+  std::string playHash;     // of the game it plays (playHashOf, replay_check.h)
   std::string flags;        // comma-separated, e.g. "review" for inhuman input
   std::int64_t uploadedAt = 0;
   int attempts = 0;  // verifier starts so far
@@ -87,8 +88,10 @@ class Store {
  public:
   virtual ~Store() = default;
 
-  // Creates the tables if they are missing (idempotent, safe from several
-  // processes at once).
+  // Creates the tables if they are missing and brings a database an earlier
+  // version made up to date (its boards' bests filled from its runs, its
+  // runs' play hashes from their replays, the first of several copies
+  // keeping its own); idempotent, safe from several processes at once.
   virtual void migrate() = 0;
 
   // Conflict when the name key is taken.
@@ -107,8 +110,8 @@ class Store {
   // Stores an uploaded run and queues it, in one transaction: the ticket
   // turns "used". NotFound: no such ticket; Forbidden: another player's;
   // Gone: expired (at `run.uploadedAt`) or abandoned; Conflict: the ticket
-  // was used already, or the same replay bytes (sha256) were stored before
-  // (`duplicate` tells which).
+  // was used already, or the same replay bytes (sha256) or the same game
+  // (playHash) were stored before (`duplicate` tells which).
   virtual StoreStatus acceptRun(const Run& run, const std::string& replay, std::int64_t& runId,
                                 bool& duplicate) = 0;
   virtual std::optional<Run> run(std::int64_t id) = 0;
@@ -124,7 +127,10 @@ class Store {
   // nothing, so only the claim can stop a run that kills its workers.
   virtual std::optional<Claim> claimRun(const std::string& worker, std::int64_t now, std::int64_t leaseMs) = 0;
   // Ends a claimed run (Verified, Rejected or Error) if `worker` still holds
-  // it; false when it does not (the lease was lost and another took it).
+  // it; false when it does not (the lease was lost and another took it). A
+  // verified run whose ticket can rank becomes its player's best on its
+  // board, in the same transaction, unless the best kept scored more or as
+  // much with an earlier upload.
   virtual bool finishRun(std::int64_t runId, const std::string& worker, RunState state, std::int64_t score,
                          const std::string& reason, const std::string& flags) = 0;
   // Puts a claimed run back in the queue (its verifier crashed; the attempt
@@ -136,7 +142,8 @@ class Store {
 
   // Each player's best verified run on one board, highest score first (the
   // earlier upload first on a tie). day: "YYYY-MM-DD" for daily boards,
-  // empty for ranked.
+  // ignored for ranked. Read from the bests that finishRun keeps: the first
+  // `limit` rows of an index, however many runs the board holds.
   // Runs whose ticket cannot rank (a player's later daily tickets of a day)
   // are on no board.
   virtual std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) = 0;

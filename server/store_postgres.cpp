@@ -5,8 +5,8 @@
 // one player, and the verification queue is the runs table itself, claimed
 // with FOR UPDATE SKIP LOCKED under a lease.
 //
-// Each Store holds one connection (a server opens one Store per thread) and
-// runs every operation as one transaction. Values only ever travel as bound
+// Each Store holds one connection (a server opens a few for its HTTP side and
+// one per verifier thread) and runs every operation as one transaction. Values only ever travel as bound
 // parameters; the only text put into SQL is this file's own.
 #include <pqxx/pqxx>
 
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 
 namespace server {
@@ -84,11 +85,56 @@ CREATE TABLE secrets (
   value  TEXT NOT NULL
 );
 )sql",
+    // Each player's best verified run per board (day '' on the all-time
+    // boards), kept by finishRun, so a board is the first rows of an index;
+    // filled from the runs a database already holds.
+    R"sql(
+CREATE TABLE bests (
+  difficulty   SMALLINT NOT NULL,
+  mode         TEXT NOT NULL,
+  day          TEXT NOT NULL,
+  player_id    BIGINT NOT NULL REFERENCES players(id),
+  run_id       BIGINT NOT NULL REFERENCES runs(id),
+  score        BIGINT NOT NULL,
+  uploaded_at  BIGINT NOT NULL,
+  PRIMARY KEY (difficulty, mode, day, player_id)
+);
+CREATE INDEX bests_ranked ON bests (difficulty, mode, day, score DESC, uploaded_at, run_id);
+DROP INDEX runs_verified;  -- the boards' old query's, now a cost at every verification
+INSERT INTO bests (difficulty, mode, day, player_id, run_id, score, uploaded_at)
+  SELECT DISTINCT ON (t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id)
+    t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id, r.id, r.score,
+    r.uploaded_at
+  FROM runs r JOIN tickets t ON t.id = r.ticket_id
+  WHERE r.state = 'verified' AND t.can_rank
+  ORDER BY t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id,
+    r.score DESC, r.uploaded_at, r.id;
+)sql",
+    // The game a run plays (playHashOf), unique as the replay's bytes are;
+    // fillPlayHashes gives the runs stored before it theirs.
+    R"sql(
+ALTER TABLE runs ADD COLUMN play_hash TEXT UNIQUE;
+)sql",
 };
+// The step after which fillPlayHashes runs.
+constexpr int kPlayHashStep = 2;
+
+// A board: the first rows of bests_ranked, however many runs the board
+// holds, and only then their runs and players.
+const char* const kBoardStatement = "board";
+const char* const kBoardSql =
+    "SELECT p.name, r.score, r.passes, r.uploaded_at, r.version, r.id, r.flags "
+    "FROM (SELECT run_id, player_id, score, uploaded_at FROM bests "
+    "      WHERE difficulty = $1 AND mode = $2 AND day = $3 "
+    "      ORDER BY score DESC, uploaded_at, run_id LIMIT $4) b "
+    "JOIN runs r ON r.id = b.run_id JOIN players p ON p.id = b.player_id "
+    "ORDER BY b.score DESC, b.uploaded_at, b.run_id";
 
 const char* const kRunColumns =
     "r.id, r.player_id, r.ticket_id, r.state, r.score, r.reason, r.passes, r.version, r.sha256, r.flags, "
-    "r.uploaded_at, r.attempts";
+    "r.uploaded_at, r.attempts, r.play_hash";
+constexpr int kRunColumnCount = 13;
+constexpr int kTicketColumnCount = 11;
 const char* const kTicketColumns =
     "t.id, t.player_id, t.difficulty, t.mode, t.clock, t.version, t.issued_at, t.expires_at, t.day, t.can_rank, "
     "t.state";
@@ -114,6 +160,8 @@ Run runFrom(const pqxx::row& row, int at = 0) {
   run.flags = row[at + 9].as<std::string>();
   run.uploadedAt = row[at + 10].as<std::int64_t>();
   run.attempts = row[at + 11].as<int>();
+  // None for a copy stored before the hash was kept.
+  run.playHash = row[at + 12].is_null() ? std::string() : row[at + 12].as<std::string>();
   return run;
 }
 
@@ -206,7 +254,11 @@ class PostgresStore final : public Store {
 
   static std::unique_ptr<pqxx::connection> connect(const std::string& uri) {
     try {
-      return std::make_unique<pqxx::connection>(uri);
+      auto connection = std::make_unique<pqxx::connection>(uri);
+      // Planning the board's join took longer than running it: prepared,
+      // its plan is kept for the connection's life.
+      connection->prepare(kBoardStatement, kBoardSql);
+      return connection;
     } catch (const std::exception& e) {
       const std::vector<std::string> passwords = passwordsIn(uri);
       std::string message = withoutPasswords(e.what(), passwords);
@@ -220,11 +272,13 @@ class PostgresStore final : public Store {
   // Runs one operation in its own transaction. A connection that broke (the
   // database restarted, the network dropped) is opened again for the next
   // operation; the broken one fails with a message that names no password.
-  template <typename Operation>
+  // A read of one statement needs no transaction around it
+  // (pqxx::nontransaction): one round trip to the database, not three.
+  template <typename Transaction = pqxx::work, typename Operation>
   auto transact(Operation&& operation) {
     if (!connection_) connection_ = connect(uri_);
     try {
-      pqxx::work txn(*connection_);
+      Transaction txn(*connection_);
       return operation(txn);
     } catch (const pqxx::broken_connection& e) {
       connection_.reset();
@@ -250,7 +304,10 @@ class PostgresStore final : public Store {
         throw std::runtime_error("the database's schema (version " + std::to_string(done) +
                                  ") is newer than this program's (" + std::to_string(total) + ")");
       }
-      for (int step = done; step < total; ++step) txn.exec(kMigrations[step]);
+      for (int step = done; step < total; ++step) {
+        txn.exec(kMigrations[step]);
+        if (step == kPlayHashStep) fillPlayHashes(txn);
+      }
       txn.exec_params("UPDATE velsora_schema SET version = $1", total);
       txn.commit();
     });
@@ -275,7 +332,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<Player> playerByTokenHash(const std::string& tokenHash) override {
-    return transact([&](pqxx::work& txn) -> std::optional<Player> {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) -> std::optional<Player> {
       pqxx::result found =
           txn.exec_params("SELECT id, name, name_key FROM players WHERE token_hash = $1", tokenHash);
       txn.commit();
@@ -321,7 +378,7 @@ class PostgresStore final : public Store {
   }
 
   bool hadDailyTicket(std::int64_t playerId, const std::string& day) override {
-    return transact([&](pqxx::work& txn) {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) {
       bool had =
           txn.exec_params1(
                  "SELECT EXISTS (SELECT 1 FROM tickets WHERE player_id = $1 AND mode = 'daily' AND day = $2)",
@@ -333,7 +390,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<Ticket> ticket(const std::string& id) override {
-    return transact([&](pqxx::work& txn) -> std::optional<Ticket> {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) -> std::optional<Ticket> {
       pqxx::result found =
           txn.exec_params(std::string("SELECT ") + kTicketColumns + " FROM tickets t WHERE t.id = $1", id);
       txn.commit();
@@ -354,16 +411,19 @@ class PostgresStore final : public Store {
       if (state == "used") return StoreStatus::Conflict;
       // A ticket is good until just before expiresAt.
       if (state != "open" || ticket[0][2].as<std::int64_t>() <= run.uploadedAt) return StoreStatus::Gone;
-      if (!txn.exec_params("SELECT 1 FROM runs WHERE sha256 = $1", run.sha256).empty()) {
+      if (!txn.exec_params("SELECT 1 FROM runs WHERE sha256 = $1 OR play_hash = $2", run.sha256, run.playHash)
+               .empty()) {
         duplicate = true;
         return StoreStatus::Conflict;
       }
-      // Two tickets uploading the same bytes at once: the unique sha256 lets
-      // one in; the other waits for it and then stores nothing.
+      // Two tickets uploading the same bytes or game at once: the unique
+      // sha256 and play_hash let one in; the other waits for it and then
+      // stores nothing.
       pqxx::result made = txn.exec_params(
-          "INSERT INTO runs (player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at) "
-          "VALUES ($1, $2, 'queued', $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING RETURNING id",
-          run.playerId, run.ticketId, run.passes, run.version, run.sha256, run.flags, run.uploadedAt);
+          "INSERT INTO runs (player_id, ticket_id, state, passes, version, sha256, play_hash, flags, uploaded_at) "
+          "VALUES ($1, $2, 'queued', $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING RETURNING id",
+          run.playerId, run.ticketId, run.passes, run.version, run.sha256, run.playHash, run.flags,
+          run.uploadedAt);
       if (made.empty()) {
         duplicate = true;
         return StoreStatus::Conflict;
@@ -378,7 +438,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<Run> run(std::int64_t id) override {
-    return transact([&](pqxx::work& txn) -> std::optional<Run> {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) -> std::optional<Run> {
       pqxx::result found =
           txn.exec_params(std::string("SELECT ") + kRunColumns + " FROM runs r WHERE r.id = $1", id);
       txn.commit();
@@ -388,7 +448,7 @@ class PostgresStore final : public Store {
   }
 
   std::optional<std::string> replay(std::int64_t runId) override {
-    return transact([&](pqxx::work& txn) -> std::optional<std::string> {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) -> std::optional<std::string> {
       pqxx::result found = txn.exec_params("SELECT bytes FROM replays WHERE run_id = $1", runId);
       txn.commit();
       if (found.empty()) return std::nullopt;
@@ -397,7 +457,7 @@ class PostgresStore final : public Store {
   }
 
   std::int64_t queueDepth() override {
-    return transact([&](pqxx::work& txn) {
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) {
       std::int64_t depth =
           txn.exec1("SELECT count(*) FROM runs WHERE state IN ('queued', 'running')")[0].as<std::int64_t>();
       txn.commit();
@@ -435,8 +495,8 @@ class PostgresStore final : public Store {
         txn.commit();
         Claim claim;
         claim.run = runFrom(claimed, 0);
-        claim.ticket = ticketFrom(claimed, 12);
-        claim.replay = bytesFrom(claimed[23]);
+        claim.ticket = ticketFrom(claimed, kRunColumnCount);
+        claim.replay = bytesFrom(claimed[kRunColumnCount + kTicketColumnCount]);
         return claim;
       }
     });
@@ -452,8 +512,26 @@ class PostgresStore final : public Store {
           "UPDATE runs SET state = $3, score = $4, reason = $5, flags = $6, worker = '', lease_until = 0 "
           "WHERE id = $1 AND state = 'running' AND worker = $2",
           runId, worker, runStateName(state), score, reason, flags);
+      if (done.affected_rows() != 1) return false;
+      if (state == RunState::Verified) {
+        // The player's best on the run's board: this run unless the one
+        // kept scored more, or as much and was uploaded first (runs are
+        // verified in any order). Two workers finishing two runs of one
+        // player meet at the row's lock, the second comparing with the
+        // first's result.
+        txn.exec_params(
+            "INSERT INTO bests (difficulty, mode, day, player_id, run_id, score, uploaded_at) "
+            "SELECT t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id, r.id, "
+            "  r.score, r.uploaded_at "
+            "FROM runs r JOIN tickets t ON t.id = r.ticket_id WHERE r.id = $1 AND t.can_rank "
+            "ON CONFLICT (difficulty, mode, day, player_id) DO UPDATE SET "
+            "  run_id = excluded.run_id, score = excluded.score, uploaded_at = excluded.uploaded_at "
+            "WHERE (-excluded.score, excluded.uploaded_at, excluded.run_id) "
+            "  < (-bests.score, bests.uploaded_at, bests.run_id)",
+            runId);
+      }
       txn.commit();
-      return done.affected_rows() == 1;
+      return true;
     });
   }
 
@@ -481,32 +559,21 @@ class PostgresStore final : public Store {
 
   std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) override {
     if (limit <= 0) return {};
-    return transact([&](pqxx::work& txn) {
-      // DISTINCT ON keeps each player's first row in the inner order: the
-      // best score, the earlier upload on a tie.
-      pqxx::result rows = txn.exec_params(
-          "SELECT row_number() OVER (ORDER BY score DESC, uploaded_at, id), name, score, passes, uploaded_at, "
-          "version, id, flags FROM ("
-          "  SELECT DISTINCT ON (r.player_id) r.player_id, p.name, r.score, r.passes, r.uploaded_at, r.version, "
-          "    r.id, r.flags"
-          "  FROM runs r JOIN tickets t ON t.id = r.ticket_id JOIN players p ON p.id = r.player_id"
-          "  WHERE r.state = 'verified' AND t.difficulty = $1 AND t.mode = $2 AND t.can_rank"
-          "    AND (t.mode = 'ranked' OR t.day = $3)"
-          "  ORDER BY r.player_id, r.score DESC, r.uploaded_at, r.id"
-          ") best ORDER BY score DESC, uploaded_at, id LIMIT $4",
-          static_cast<int>(difficulty), modeName(mode), day, limit);
+    return transact<pqxx::nontransaction>([&](pqxx::transaction_base& txn) {
+      pqxx::result rows = txn.exec_prepared(kBoardStatement, static_cast<int>(difficulty), modeName(mode),
+                                            mode == Mode::Daily ? day : std::string(), limit);
       txn.commit();
       std::vector<BoardRow> board;
       for (const pqxx::row& row : rows) {
         BoardRow entry;
-        entry.rank = row[0].as<int>();
-        entry.name = row[1].as<std::string>();
-        entry.score = row[2].as<std::int64_t>();
-        entry.passes = row[3].as<std::int64_t>();
-        entry.uploadedAt = row[4].as<std::int64_t>();
-        entry.version = row[5].as<std::string>();
-        entry.runId = row[6].as<std::int64_t>();
-        entry.flags = row[7].as<std::string>();
+        entry.rank = static_cast<int>(board.size()) + 1;
+        entry.name = row[0].as<std::string>();
+        entry.score = row[1].as<std::int64_t>();
+        entry.passes = row[2].as<std::int64_t>();
+        entry.uploadedAt = row[3].as<std::int64_t>();
+        entry.version = row[4].as<std::string>();
+        entry.runId = row[5].as<std::int64_t>();
+        entry.flags = row[6].as<std::string>();
         board.push_back(std::move(entry));
       }
       return board;
@@ -514,6 +581,29 @@ class PostgresStore final : public Store {
   }
 
  private:
+  // Gives the runs stored before play hashes were kept theirs, a batch at a
+  // time, in upload order: of several copies of one game the first gets
+  // the hash and the others keep none (they stay as they are). A replay the
+  // reader refuses keeps none either.
+  static void fillPlayHashes(pqxx::work& txn) {
+    for (std::int64_t after = 0;;) {
+      pqxx::result batch = txn.exec_params(
+          "SELECT r.id, b.bytes FROM runs r JOIN replays b ON b.run_id = r.id WHERE r.id > $1 ORDER BY r.id "
+          "LIMIT 500",
+          after);
+      if (batch.empty()) return;
+      for (const pqxx::row& row : batch) {
+        after = row[0].as<std::int64_t>();
+        std::string hash;
+        if (!playHashOf(bytesFrom(row[1]), hash)) continue;
+        txn.exec_params(
+            "UPDATE runs SET play_hash = $2 WHERE id = $1 AND NOT EXISTS (SELECT 1 FROM runs WHERE play_hash = "
+            "$2)",
+            after, hash);
+      }
+    }
+  }
+
   std::string uri_;
   std::unique_ptr<pqxx::connection> connection_;
 };

@@ -1,14 +1,15 @@
 // The SQLite back end of the Store: one database file, one connection per
-// Store object (each verifier thread opens its own), write-ahead logging so
-// readers never wait for the writer, and BEGIN IMMEDIATE for every
-// transaction that writes, so two connections never deadlock on an upgrade.
-// Every value is a bound parameter.
+// Store object (each verifier thread opens its own, the HTTP side a few),
+// write-ahead logging so readers never wait for the writer, and BEGIN
+// IMMEDIATE for every transaction that writes, so two connections never
+// deadlock on an upgrade. Every value is a bound parameter.
 #include <sqlite3.h>
 
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 
 namespace server {
@@ -61,6 +62,49 @@ CREATE TABLE IF NOT EXISTS secrets (
   value TEXT NOT NULL
 );
 )sql";
+
+// The steps after the first release's tables, each run once and in order
+// inside the migration's transaction; PRAGMA user_version counts the steps
+// done (0 on a database the first release made). New steps are appended,
+// never edited, and each sets user_version to its own number.
+const char* const Steps[] = {
+    // Each player's best verified run per board (day '' on the all-time
+    // boards), kept by finishRun, so a board is the first rows of an index;
+    // filled from the runs a database already holds.
+    R"sql(
+CREATE TABLE bests (
+  difficulty INTEGER NOT NULL,
+  mode TEXT NOT NULL,
+  day TEXT NOT NULL,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  run_id INTEGER NOT NULL REFERENCES runs(id),
+  score INTEGER NOT NULL,
+  uploaded_at INTEGER NOT NULL,
+  PRIMARY KEY (difficulty, mode, day, player_id)
+);
+CREATE INDEX bests_ranked ON bests(difficulty, mode, day, score DESC, uploaded_at, run_id);
+INSERT INTO bests(difficulty, mode, day, player_id, run_id, score, uploaded_at)
+  SELECT difficulty, mode, day, player_id, id, score, uploaded_at FROM (
+    SELECT t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END AS day, r.player_id, r.id,
+      r.score, r.uploaded_at,
+      ROW_NUMBER() OVER (PARTITION BY t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END,
+                         r.player_id ORDER BY r.score DESC, r.uploaded_at, r.id) AS nth
+    FROM runs r JOIN tickets t ON t.id = r.ticket_id
+    WHERE r.state = 'verified' AND t.can_rank = 1)
+  WHERE nth = 1;
+PRAGMA user_version = 1;
+)sql",
+    // The game a run plays (playHashOf), unique as the replay's bytes are;
+    // fillPlayHashes gives the runs stored before it theirs.
+    R"sql(
+ALTER TABLE runs ADD COLUMN play_hash TEXT;
+CREATE UNIQUE INDEX runs_by_play_hash ON runs(play_hash);
+PRAGMA user_version = 2;
+)sql",
+};
+constexpr int StepCount = static_cast<int>(sizeof Steps / sizeof Steps[0]);
+// The step after which fillPlayHashes runs.
+constexpr int PlayHashStep = 1;
 
 // Claims a run gets at most; the worker ends a run as an error itself after
 // its third crash, this catches the runs whose workers died with them.
@@ -152,7 +196,8 @@ Ticket ticketFrom(Statement& s, int at) {
 }
 
 const char* const RunColumns =
-    "id, player_id, ticket_id, state, score, reason, passes, version, sha256, flags, uploaded_at, attempts";
+    "id, player_id, ticket_id, state, score, reason, passes, version, sha256, flags, uploaded_at, attempts, "
+    "play_hash";
 
 Run runFrom(Statement& s, int at) {
   Run r;
@@ -168,6 +213,7 @@ Run runFrom(Statement& s, int at) {
   r.flags = s.text(at + 9);
   r.uploadedAt = s.integer(at + 10);
   r.attempts = static_cast<int>(s.integer(at + 11));
+  r.playHash = s.text(at + 12);  // empty for a copy stored before the hash was kept
   return r;
 }
 
@@ -180,6 +226,17 @@ class SqliteStore final : public Store {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction t(*this);
     exec(Schema);
+    Statement version(db_, "PRAGMA user_version");
+    version.step();
+    const std::int64_t done = version.integer(0);
+    if (done > StepCount) {
+      throw SqliteError("SQLite: the database's schema (step " + std::to_string(done) +
+                        ") is newer than this program's (" + std::to_string(StepCount) + ")");
+    }
+    for (std::int64_t step = done; step < StepCount; ++step) {
+      exec(Steps[step]);
+      if (step == PlayHashStep) fillPlayHashes();
+    }
     t.commit();
   }
 
@@ -251,17 +308,16 @@ class SqliteStore final : public Store {
     if (ticket->playerId != run.playerId) return StoreStatus::Forbidden;
     if (ticket->state == "used") return StoreStatus::Conflict;
     if (ticket->state != "open" || ticket->expiresAt <= run.uploadedAt) return StoreStatus::Gone;
-    Statement same(db_, "SELECT 1 FROM runs WHERE sha256 = ?");
-    if (same.bind(run.sha256).step()) {
+    Statement same(db_, "SELECT 1 FROM runs WHERE sha256 = ? OR play_hash = ?");
+    if (same.bind(run.sha256).bind(run.playHash).step()) {
       duplicate = true;
       return StoreStatus::Conflict;
     }
-    Statement add(
-        db_,
-        "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, flags, uploaded_at, replay) "
-        "VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?)");
-    add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256).bind(run.flags);
-    add.bind(run.uploadedAt).bindBlob(replay);
+    Statement add(db_,
+                  "INSERT INTO runs(player_id, ticket_id, state, passes, version, sha256, play_hash, flags, "
+                  "uploaded_at, replay) VALUES (?, ?, 'queued', ?, ?, ?, ?, ?, ?, ?)");
+    add.bind(run.playerId).bind(run.ticketId).bind(run.passes).bind(run.version).bind(run.sha256);
+    add.bind(run.playHash).bind(run.flags).bind(run.uploadedAt).bindBlob(replay);
     if (!add.run()) {
       duplicate = true;
       return StoreStatus::Conflict;
@@ -336,6 +392,22 @@ class SqliteStore final : public Store {
                 "WHERE id = ? AND worker = ? AND state = 'running'");
     s.bind(std::string(runStateName(state))).bind(score).bind(reason).bind(flags).bind(runId).bind(worker).run();
     const bool done = sqlite3_changes(db_) == 1;
+    if (done && state == RunState::Verified) {
+      // The player's best on the run's board: this run unless the one kept
+      // scored more, or as much and was uploaded first (runs are verified
+      // in any order).
+      Statement best(
+          db_,
+          "INSERT INTO bests(difficulty, mode, day, player_id, run_id, score, uploaded_at)"
+          " SELECT t.difficulty, t.mode, CASE WHEN t.mode = 'daily' THEN t.day ELSE '' END, r.player_id, r.id,"
+          "   r.score, r.uploaded_at"
+          " FROM runs r JOIN tickets t ON t.id = r.ticket_id WHERE r.id = ? AND t.can_rank = 1"
+          " ON CONFLICT(difficulty, mode, day, player_id) DO UPDATE SET"
+          "   run_id = excluded.run_id, score = excluded.score, uploaded_at = excluded.uploaded_at"
+          " WHERE (-excluded.score, excluded.uploaded_at, excluded.run_id)"
+          "   < (-bests.score, bests.uploaded_at, bests.run_id)");
+      best.bind(runId).run();
+    }
     t.commit();
     return done;
   }
@@ -354,21 +426,14 @@ class SqliteStore final : public Store {
 
   std::vector<BoardRow> board(Difficulty difficulty, Mode mode, const std::string& day, int limit) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    // Each player's best run by the board's own order, then the board.
-    Statement s(
-        db_,
-        "WITH eligible AS ("
-        "  SELECT r.id, r.player_id, r.score, r.passes, r.uploaded_at, r.version, r.flags,"
-        "    ROW_NUMBER() OVER (PARTITION BY r.player_id ORDER BY r.score DESC, r.uploaded_at, r.id) AS nth"
-        "  FROM runs r JOIN tickets t ON t.id = r.ticket_id"
-        "  WHERE r.state = 'verified' AND t.can_rank = 1 AND t.difficulty = ? AND t.mode = ?"
-        "    AND (? = '' OR t.day = ?))"
-        " SELECT p.name, e.score, e.passes, e.uploaded_at, e.version, e.id, e.flags"
-        " FROM eligible e JOIN players p ON p.id = e.player_id WHERE e.nth = 1"
-        " ORDER BY e.score DESC, e.uploaded_at, e.id LIMIT ?");
-    const std::string boardDay = mode == Mode::Daily ? day : std::string();
-    s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeName(mode))).bind(boardDay).bind(boardDay);
-    s.bind(static_cast<std::int64_t>(limit));
+    // The first rows of bests_ranked, however many runs the board holds.
+    Statement s(db_,
+                "SELECT p.name, r.score, r.passes, r.uploaded_at, r.version, r.id, r.flags"
+                " FROM bests b JOIN runs r ON r.id = b.run_id JOIN players p ON p.id = b.player_id"
+                " WHERE b.difficulty = ? AND b.mode = ? AND b.day = ?"
+                " ORDER BY b.score DESC, b.uploaded_at, b.run_id LIMIT ?");
+    s.bind(static_cast<std::int64_t>(difficulty)).bind(std::string(modeName(mode)));
+    s.bind(mode == Mode::Daily ? day : std::string()).bind(static_cast<std::int64_t>(limit));
     std::vector<BoardRow> rows;
     while (s.step()) {
       BoardRow row;
@@ -424,6 +489,34 @@ class SqliteStore final : public Store {
       std::string text = message ? message : "unknown error";
       sqlite3_free(message);
       throw SqliteError("SQLite: " + text);
+    }
+  }
+
+  // Gives the runs stored before play hashes were kept theirs, a batch at a
+  // time, in upload order: of several copies of one game the first gets
+  // the hash and the others keep none (they stay as they are). A replay the
+  // reader refuses keeps none either.
+  void fillPlayHashes() {
+    for (std::int64_t after = 0;;) {
+      std::vector<std::pair<std::int64_t, std::string>> hashes;
+      bool any = false;
+      {
+        Statement batch(db_, "SELECT id, replay FROM runs WHERE id > ? ORDER BY id LIMIT 500");
+        batch.bind(after);
+        while (batch.step()) {
+          any = true;
+          after = batch.integer(0);
+          std::string hash;
+          if (playHashOf(batch.text(1), hash)) hashes.emplace_back(after, hash);
+        }
+      }
+      if (!any) return;
+      for (const auto& [id, hash] : hashes) {
+        Statement keep(db_,
+                       "UPDATE runs SET play_hash = ? WHERE id = ? "
+                       "AND NOT EXISTS (SELECT 1 FROM runs WHERE play_hash = ?)");
+        keep.bind(hash).bind(id).bind(hash).run();
+      }
     }
   }
 

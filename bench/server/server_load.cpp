@@ -8,9 +8,9 @@
 //
 // Every player takes the day's EASY daily ticket: the day's clock is one for
 // everybody, so one real three-minute game (bench/server/make_replay.sh) made
-// on it serves every upload, each made distinct by a comment line with its
-// own number (which the replay reader skips and the simulator verifies all
-// the same). The server turns away a run uploaded sooner after its ticket
+// on it serves every upload, each made a game of its own to the server by
+// two passes of its own after the game is over (uploadBody), which the
+// simulator verifies all the same. The server turns away a run uploaded sooner after its ticket
 // than its passes take at 60 a second, so every ticket is taken first and the
 // uploads wait until that time has passed, as the API tests do.
 //
@@ -27,9 +27,7 @@
 // verified meanwhile and the CPU the server and its simulators used.
 // Everything is bounded: a fixed number of requests, each with a timeout.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -51,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "postgres_harness.h"
 
 namespace {
@@ -206,48 +205,19 @@ class Server {
   ~Server() { stop(); }
   void start(const std::string& path, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env, const std::string& log) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) die("pipe failed");
     std::vector<std::string> all = {path, "serve", "--listen", "127.0.0.1:0"};
     all.insert(all.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(120);
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    close(out[1]);
+    const server_test::StartedProgram started = server_test::startProgram(all, env, log, std::chrono::seconds(60));
+    if (started.pid < 0) die(started.why);
+    pid_ = started.pid;
     runningServer = pid_;
-    std::string line;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[256];
-      const ssize_t n = read(out[0], c, sizeof c);
-      if (n <= 0) break;
-      line.append(c, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    const std::size_t at = line.find("127.0.0.1:");
-    if (at == std::string::npos) die("the server did not start: " + line + readFile(log));
-    port_ = std::atoi(line.c_str() + at + 10);
+    const std::size_t at = started.firstLine.find("127.0.0.1:");
+    if (at == std::string::npos) die("the server did not start: " + started.firstLine + readFile(log));
+    port_ = std::atoi(started.firstLine.c_str() + at + 10);
   }
   void stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 600 && waitpid(pid_, &status, WNOHANG) != pid_; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    server_test::stopProgram(pid_, std::chrono::seconds(30));
     pid_ = 0;
     runningServer = 0;
   }
@@ -324,11 +294,27 @@ double percentile(const std::vector<double>& sorted, double p) {
 
 }  // namespace
 
-// The replay as upload number n: a comment line after the header.
+// The replay as upload number n: two more passes after the last, on the
+// game-over page, holding keys that page does not read, a pair of key sets
+// of its own for each n. The game is the same and verifies the same (no
+// checkpoint falls on them), but its input is not, so the server's check
+// for a game uploaded twice, which compares keys and clock, lets it in: the
+// hole that check leaves (see the threats in docs/scoreboard.md), used here
+// to make thousands of uploads out of one real game.
 std::string uploadBody(const std::string& replay, int n) {
-  std::size_t at = 0;
-  for (int line = 0; line < 4 && at != std::string::npos; ++line) at = replay.find('\n', at) + 1;
-  return replay.substr(0, at) + "# load upload " + std::to_string(n) + "\n" + replay.substr(at);
+  static const char* const idleKeys[] = {"Left", "Right", "Up", "Down", "Z", "C", "Space"};
+  const auto keys = [](int set) {
+    std::string names;
+    for (int k = 0; k < 7; ++k) {
+      if (set & (1 << k)) names += std::string(" ") + idleKeys[k];
+    }
+    return names;
+  };
+  const std::size_t footer = replay.rfind("\n@ranking ") + 1;
+  const std::size_t end = replay.rfind("@end ");
+  const long long passes = std::atoll(replay.c_str() + end + 5);
+  return replay.substr(0, footer) + "1" + keys(1 + n % 127) + "\n1" + keys(1 + n / 127 % 127) + "\n" +
+         replay.substr(footer, end - footer) + "@end " + std::to_string(passes + 2) + "\n";
 }
 
 std::int64_t queueDepth(int port) {

@@ -10,8 +10,8 @@
 //   # fake-sim: hang             never ends
 // When $TMPDIR/fake-sim.log exists (TMPDIR is the one variable of the
 // server's the simulator gets), it appends what it found about its own
-// process (open descriptors, standard input, working folder, limits, the
-// names in its environment) as one line.
+// process (open descriptors, standard input, working folder, limits, its
+// niceness, the names in its environment) as one line.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -53,6 +53,7 @@ void logProcess(const std::string& path, const std::string& file) {
   getrlimit(RLIMIT_AS, &as);
   j["cpu"] = cpu.rlim_cur == RLIM_INFINITY ? -1.0 : static_cast<double>(cpu.rlim_cur);
   j["as"] = as.rlim_cur == RLIM_INFINITY ? -1.0 : static_cast<double>(as.rlim_cur);
+  j["nice"] = getpriority(PRIO_PROCESS, 0);
   std::vector<std::string> names;
   for (char** e = environ; *e != nullptr; ++e) names.push_back(std::string(*e).substr(0, std::strcspn(*e, "=")));
   j["env"] = names;

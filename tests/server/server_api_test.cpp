@@ -6,8 +6,11 @@
 // steered by comment lines in the replay; the real simulator's own test is
 // at the end.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -66,12 +69,19 @@ class ServerApiTest : public ::testing::TestWithParam<std::string> {
     return r.body;
   }
 
-  // A replay fit for `ticket`, unique in its bytes.
+  // A replay fit for `ticket`, unique in its bytes and in its game: the
+  // keys it holds differ from plan to plan, so two plans on one daily clock
+  // are two games.
   ReplayPlan planFor(const json& ticket) {
     ReplayPlan s;
     s.clock = ticket.value("clock", 0u);
     s.passes = 60;
     s.nonce = "run " + std::to_string(++nonce_) + " " + ticket.value("ticket", "");
+    static const char* const keys[] = {"Left", "Right", "Up", "Down", "Z", "C"};
+    s.keys.clear();
+    for (int k = 0; k < 6; ++k) {
+      if (nonce_ & (1 << k)) s.keys += std::string(s.keys.empty() ? "" : " ") + keys[k];
+    }
     return s;
   }
 
@@ -341,10 +351,74 @@ TEST_P(ServerApiTest, ASeparateWorkerVerifies) {
   EXPECT_EQ(worker.stop(), 0);
 }
 
+// Reads do not wait for writes: while an upload waits for the database (a
+// connection of the test's holds SQLite's write lock, or the row lock of
+// the upload's ticket on PostgreSQL), the board, a run and the health
+// check are answered, and the upload goes through once the lock is let go.
+TEST_P(ServerApiTest, ReadsAreAnsweredWhileAnUploadWaitsForTheDatabase) {
+  const std::string token = client_->player("Patient");
+  const json ticket = ticketFor(token);
+  const std::string replay = makeReplay(planFor(ticket));
+  waitForPlay(60);
+  const json earlier = ticketFor(token, "HARD");
+  waitForPlay(60);
+  const Reply first = client_->upload(token, earlier["ticket"], makeReplay(planFor(earlier)));
+  ASSERT_EQ(first.status, 202) << first.text;
+
+  // The lock, held by another connection until the reads are answered.
+  sqlite3* db = nullptr;
+  std::unique_ptr<pqxx::connection> pg;
+  std::unique_ptr<pqxx::work> holder;
+  if (GetParam() == "sqlite") {
+    ASSERT_EQ(sqlite3_open((folder_ / "scores.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  } else {
+    pg = std::make_unique<pqxx::connection>(database_);
+    holder = std::make_unique<pqxx::work>(*pg);
+    holder->exec_params("SELECT 1 FROM tickets WHERE id = $1 FOR UPDATE", ticket["ticket"].get<std::string>());
+  }
+  std::atomic<bool> uploaded{false};
+  Reply upload;
+  std::thread uploader([&] {
+    Client own(server_.port());
+    upload = own.upload(token, ticket["ticket"], replay);
+    uploaded = true;
+  });
+  if (pg) {
+    // Until the upload is seen waiting for the row.
+    pqxx::connection watcher(database_);
+    for (int i = 0; i < 200; ++i) {
+      pqxx::work look(watcher);
+      if (look.exec1("SELECT count(*) FROM pg_locks WHERE NOT granted")[0].as<int>() > 0) break;
+      look.commit();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } else {
+    // SQLite shows no waiter; the upload is given time to reach its lock.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  const Reply board = client_->get("/api/v1/boards/HARD");
+  const Reply run = client_->get("/api/v1/runs/" + std::to_string(first.body["run"].get<long long>()));
+  const Reply health = client_->get("/healthz");
+  const bool waiting = !uploaded;
+  if (db) {
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  } else {
+    holder->commit();
+  }
+  uploader.join();
+  EXPECT_TRUE(waiting) << "the reads were answered only after the upload";
+  EXPECT_EQ(board.status, 200) << board.text;
+  EXPECT_EQ(run.status, 200) << run.text;
+  EXPECT_EQ(health.status, 200) << health.text;
+  EXPECT_EQ(upload.status, 202) << upload.text;
+}
+
 // The simulator's child process: nothing inherited but 0, 1 and 2, standard
-// input from /dev/null, limits set, the replay in a private folder under
-// TMPDIR, and of the server's environment only TMPDIR, PATH and the
-// sanitizers' settings (a database password may be there).
+// input from /dev/null, limits set, nicer than the server, the replay in a
+// private folder under TMPDIR, and of the server's environment only TMPDIR,
+// PATH and the sanitizers' settings (a database password may be there).
 TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
   const std::string tmp = folder_ / "tmp";
   std::filesystem::create_directories(tmp);
@@ -364,6 +438,7 @@ TEST_P(ServerApiTest, TheSimulatorRunsWithNothingInherited) {
   EXPECT_EQ(seen["fds"].get<std::set<int>>(), (std::set<int>{0, 1, 2}));
   EXPECT_EQ(seen["stdin"], "/dev/null");
   EXPECT_EQ(seen["cpu"], 3);
+  EXPECT_EQ(seen["nice"], std::min(getpriority(PRIO_PROCESS, 0) + 10, 19));  // the server's requests go first
 #ifdef VELSORA_TEST_ADDRESS_LIMIT
   EXPECT_NE(seen["as"], -1);
 #endif
@@ -462,6 +537,69 @@ TEST_P(ServerApiTest, TicketsAreSingleUseAndTheirPlayersOwn) {
   EXPECT_NE(copy.body.value("error", "").find("uploaded before"), std::string::npos) << copy.text;
 }
 
+// Every player plays the day on one clock and every replay can be
+// downloaded: another player's daily game, taken from the server and
+// written out differently, is the same game and is turned away, however its
+// lines are written. A game of one's own on the same clock still goes in.
+TEST_P(ServerApiTest, ACopiedDailyGameIsRefusedHoweverItsLinesAreWritten) {
+  const std::string player = client_->player("DayPlayer"), copier = client_->player("DayCopier");
+  const json daily = ticketFor(player, "EXTREME", "daily");
+  const json copierTicket = ticketFor(copier, "EXTREME", "daily");
+  ASSERT_EQ(daily["clock"], copierTicket["clock"]);
+  waitForPlay(60);
+  const Reply up = client_->upload(player, daily["ticket"], makeReplay(planFor(daily)));
+  ASSERT_EQ(up.status, 202) << up.text;
+  const Reply download =
+      client_->get("/api/v1/replays/" + std::to_string(up.body["run"].get<long long>()) + ".replay");
+  ASSERT_EQ(download.status, 200);
+  const std::string original = download.text;
+  const std::size_t firstStep = original.find("\n59 ") + 1;
+  const std::size_t firstClock = original.find("@clock ");
+  ASSERT_NE(firstStep, 0u);
+  ASSERT_NE(firstClock, std::string::npos);
+
+  const auto replaced = [](std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+      text.replace(at, what.size(), with);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> edit;
+  } copies[] = {
+      {"a comment line added", [](std::string r) { return r.insert(r.find("@clock"), "# my own game\n"); }},
+      {"blank lines and spaces",
+       [&](const std::string& r) { return replaced(replaced(r, "\n@check", "\n\n@check"), "\n59 ", "\n59   "); }},
+      {"key names in capitals",
+       [&](const std::string& r) {
+         std::string step = r.substr(firstStep, r.find('\n', firstStep) - firstStep);
+         std::string upper = step;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return replaced(r, step, upper);
+       }},
+      {"a step split in two",
+       [&](std::string r) {
+         const std::string keys = r.substr(firstStep + 3, r.find('\n', firstStep) - firstStep - 3);
+         return r.replace(firstStep, 2, "30 " + keys + "\n29");
+       }},
+      {"a clock line said twice",
+       [&](std::string r) {
+         const std::string line = r.substr(firstClock, r.find('\n', firstClock) - firstClock + 1);
+         return r.insert(firstClock, line);
+       }},
+  };
+  for (const auto& copy : copies) {
+    const std::string edited = copy.edit(original);
+    ASSERT_NE(edited, original) << copy.name;
+    const Reply r = client_->upload(copier, copierTicket["ticket"], edited);
+    EXPECT_EQ(r.status, 409) << copy.name << ": " << r.text << "\n" << edited;
+    EXPECT_NE(r.body.value("error", "").find("uploaded before"), std::string::npos) << copy.name << ": " << r.text;
+  }
+  // The copier's own game on the day's clock: other keys, another game.
+  const Reply own = client_->upload(copier, copierTicket["ticket"], makeReplay(planFor(copierTicket)));
+  EXPECT_EQ(own.status, 202) << own.text;
+}
+
 TEST_P(ServerApiTest, FloodsGet429AndAFullQueue503) {
   restart({"--workers", "0", "--queue-limit", "2"});
   const std::string token = client_->player("Flooder");
@@ -500,6 +638,41 @@ TEST_P(ServerApiTest, FloodsGet429AndAFullQueue503) {
   for (int i = 0; i < 120; ++i) limited += client_->get("/api/v1/boards/EASY").status == 429;
   EXPECT_GT(limited, 0);
   EXPECT_EQ(client_->get("/healthz").status, 200);  // outside the API's budget
+}
+
+// Behind a proxy every request comes from the proxy's address: with
+// --trusted-proxy the per-address limit takes the client from the
+// proxy's X-Forwarded-For, and from any other peer it ignores the header, so
+// a client cannot pick an address of its own to escape the limit. Each case
+// sends 120 board reads from 127.0.0.1 (60 at once and 10 a second are
+// allowed per address).
+TEST_P(ServerApiTest, TheAddressLimitTrustsForwardedForFromItsProxyOnly) {
+  const struct {
+    const char* name;
+    const char* proxies;  // --trusted-proxy
+    std::function<std::string(int)> forwardedFor;
+    bool limited;
+  } cases[] = {
+      {"one client behind the proxy", "127.0.0.1", [](int) { return "203.0.113.7"; }, true},
+      {"many clients behind the proxy", "127.0.0.1", [](int i) { return "203.0.113." + std::to_string(i % 250); },
+       false},
+      {"a chain of trusted proxies", "10.1.1.1,127.0.0.1,2001:db8::1",
+       [](int i) { return "198.51.100." + std::to_string(i % 250) + ", 10.1.1.1, 2001:db8:0:0::1"; }, false},
+      {"a client naming itself before the proxy's entry", "127.0.0.1",
+       [](int i) { return "198.51.100." + std::to_string(i % 250) + ", 203.0.113.7"; }, true},
+      {"the header from a peer that is no trusted proxy", "127.0.0.2",
+       [](int i) { return "203.0.113." + std::to_string(i % 250); }, true},
+  };
+  for (const auto& c : cases) {
+    restart({"--trusted-proxy", c.proxies});
+    int limited = 0;
+    for (int i = 0; i < 120; ++i) {
+      const Reply r = client_->get("/api/v1/boards/EASY", {{"X-Forwarded-For", c.forwardedFor(i)}});
+      ASSERT_TRUE(r.status == 200 || r.status == 429) << c.name << ": " << r.status << " " << r.text;
+      limited += r.status == 429;
+    }
+    EXPECT_EQ(limited > 0, c.limited) << c.name << ": " << limited << " of 120 refused";
+  }
 }
 
 // Names and fields carrying SQL or markup are data, stored and given back
@@ -721,9 +894,11 @@ TEST(ServerOptionsTest, HelpAndRefusals) {
   const auto help = run("--help");
   EXPECT_EQ(help.first, 0);
   EXPECT_NE(help.second.find("worker"), std::string::npos);
+  EXPECT_NE(help.second.find("--trusted-proxy"), std::string::npos);
   for (const char* bad :
        {"--bogus", "--workers many", "--listen nowhere", "--sim 1.0.0", "--sim 1.0.0=/nonexistent", "serve extra",
-        "worker", "--web /nonexistent --db sqlite:/tmp/none"}) {
+        "worker", "--web /nonexistent --db sqlite:/tmp/none", "--trusted-proxy nginx.internal",
+        "--trusted-proxy 127.0.0.1,,::1", "--trusted-proxy 127.0.0.1:8080"}) {
     const auto r = run(bad);
     EXPECT_EQ(r.first, 2) << bad << ": " << r.second;
     EXPECT_EQ(std::count(r.second.begin(), r.second.end(), '\n'), 1) << bad << ": " << r.second;

@@ -4,11 +4,8 @@
 // the way the game writes them.
 #pragma once
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -23,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 namespace server_test {
 
@@ -69,42 +68,13 @@ class ServerProcess {
   // for its first line instead.
   bool start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
              const std::string& errorLog, std::string& why, const std::string& mode = "serve") {
-    errorLog_ = errorLog;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return (why = "pipe failed", false);
     std::vector<std::string> all = {VELSORA_SERVER_PATH, mode};
     if (mode == "serve") all.insert(all.end(), {"--listen", "127.0.0.1:0"});
     all.insert(all.end(), args.begin(), args.end());
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      // Gone with the test, should the test die before it stops it.
-      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(120);
-      for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-      const int err = open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0) _exit(120);
-      std::vector<char*> argv;
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(121);
-    }
-    close(out[1]);
-    if (pid_ < 0) {
-      close(out[0]);
-      return (why = "fork failed", false);
-    }
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[256];
-      const ssize_t n = read(out[0], c, sizeof c);
-      if (n <= 0) break;
-      line.append(c, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
+    const StartedProgram started = startProgram(all, env, errorLog, std::chrono::seconds(30));
+    if (started.pid < 0) return (why = started.why, false);
+    pid_ = started.pid;
+    const std::string& line = started.firstLine;
     const std::size_t at = line.find(mode == "serve" ? "127.0.0.1:" : "verifying");
     if (at == std::string::npos) {
       stop();
@@ -118,19 +88,9 @@ class ServerProcess {
   // SIGTERM and the exit status; -1 when it had to be killed.
   int stop() {
     if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
+    status_ = stopProgram(pid_, std::chrono::seconds(10));
     pid_ = 0;
-    return status_ = -1;
+    return status_;
   }
 
   // Killed at once, as a crash or an operator's kill -9 would.
@@ -149,7 +109,6 @@ class ServerProcess {
   pid_t pid_ = 0;
   int port_ = 0;
   int status_ = -1;
-  std::string errorLog_;
 };
 
 struct Reply {
@@ -171,7 +130,9 @@ class Client {
     http_.set_connection_timeout(5, 0);
   }
 
-  Reply get(const std::string& path) { return reply(http_.Get(path.c_str())); }
+  Reply get(const std::string& path, const httplib::Headers& headers = {}) {
+    return reply(http_.Get(path.c_str(), headers));
+  }
   Reply post(const std::string& path, const std::string& body, const httplib::Headers& headers = {},
              const std::string& type = "application/json") {
     return reply(http_.Post(path.c_str(), headers, body, type.c_str()));
@@ -236,8 +197,9 @@ struct ReplayPlan {
   int gameOvers = 1;
   std::string build = "release";
   std::string version = "1.0.0";
-  std::string directives;  // "# fake-sim: ..." lines for the stand-in simulator
-  std::string nonce;       // makes the bytes unique
+  std::string directives;     // "# fake-sim: ..." lines for the stand-in simulator
+  std::string nonce;          // makes the bytes unique
+  std::string keys = "Left";  // held throughout; other keys make another game on the same clock
 };
 
 inline std::string makeReplay(const ReplayPlan& s) {
@@ -254,7 +216,7 @@ inline std::string makeReplay(const ReplayPlan& s) {
     if (s.everyPassNewKeys) {
       for (std::int64_t i = 0; i < run; ++i) t += (pass + i) % 2 ? "1 Left\n" : "1 Right\n";
     } else {
-      t += std::to_string(run) + " Left\n";
+      t += std::to_string(run) + " " + s.keys + "\n";
     }
     pass += run;
     t += "@check " + std::to_string(pass) + " 0123456789abcdef\n";

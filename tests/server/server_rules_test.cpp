@@ -1,10 +1,17 @@
 // The server's own rules as tables, without a server: which names a player
-// may take and which are one name, what the upload check refuses, and the
-// verdict on each kind of simulator report.
+// may take and which are one name, what the upload check refuses, which
+// replays play one game, the verdict on each kind of simulator report, the
+// board's JSON, and which client a request is limited as.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "server/api.h"
+#include "server/client_address.h"
 #include "server/names.h"
 #include "server/replay_check.h"
 #include "server/verdict.h"
@@ -100,6 +107,54 @@ TEST(ServerRulesTest, UploadChecks) {
     EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.reason;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.name << ": " << r.reason;
   }
+}
+
+// A play hash names the game a replay plays, not how its lines are
+// written: each file is compared with the first one's hash.
+TEST(ServerRulesTest, PlayHashes) {
+  const std::string game =
+      replayWith("@clock 1000\n59 Left\n@check 59 0123456789abcdef\n@clock 1001\n61 Left Z\n", 120);
+  struct Case {
+    const char* name;
+    std::string file;
+    bool same;
+  };
+  const Case cases[] = {
+      {"comments and blank lines",
+       replayWith("# mine\n\n@clock 1000\n# really\n59 Left\n\n@clock 1001\n61 Left Z\n", 120), true},
+      {"spacing, key case and key order", replayWith("@clock  1000\n59\tleft\n@clock 1001\n61   z LEFT \n", 120),
+       true},
+      {"passes split into more lines",
+       replayWith("@clock 1000\n30 Left\n29 Left\n0 Up\n@clock 1001\n1 Left Z\n60 Left Z\n", 120), true},
+      {"clock lines that change nothing",
+       replayWith("@clock 1000\n@clock 1000\n30 Left\n@clock 1000\n29 Left\n@clock "
+                  "1001\n61 Left Z\n@clock 1002\n",
+                  120),
+       true},
+      {"another header and footer",
+       "velsora-replay 2\n@version 1.0.1\n@build release\n@table 5 0 0 0 0 0 0 0 0 0\n@clock 1000\n59 "
+       "Left\n@clock "
+       "1001\n61 Left Z\n@gameover 7\n@ranking 7 5 0 0 0 0 0 0 0 0\n@end 120\n",
+       true},
+      {"a checkpoint line within a run of passes",
+       replayWith("@clock 1000\n20 Left\n@check 20 0123456789abcdef\n39 Left\n@clock 1001\n61 Left Z\n", 120),
+       true},
+      {"another key", replayWith("@clock 1000\n59 Left\n@clock 1001\n61 Left C\n", 120), false},
+      {"a key a pass later", replayWith("@clock 1000\n60 Left\n@clock 1001\n60 Left Z\n", 120), false},
+      {"a pass more", replayWith("@clock 1000\n59 Left\n@clock 1001\n62 Left Z\n", 121), false},
+      {"another clock", replayWith("@clock 2000\n59 Left\n@clock 2001\n61 Left Z\n", 120), false},
+      {"the clock turning a pass later", replayWith("@clock 1000\n60 Left\n@clock 1001\n60 Left Z\n", 120), false},
+  };
+  std::string first;
+  ASSERT_TRUE(playHashOf(game, first));
+  EXPECT_EQ(first.size(), 64u);
+  for (const Case& c : cases) {
+    std::string hash;
+    ASSERT_TRUE(playHashOf(c.file, hash)) << c.name;
+    EXPECT_EQ(hash == first, c.same) << c.name;
+  }
+  std::string none;
+  EXPECT_FALSE(playHashOf("10 Left\nnot a step\n", none));
 }
 
 TEST(ServerRulesTest, Verdicts) {
@@ -223,6 +278,98 @@ TEST(ServerRulesTest, SimulatorReports) {
   EXPECT_EQ(r.error, "line 3: bad");
   EXPECT_FALSE(parseSimReport("game 1: EXTREME, score 3100", r, why));
   EXPECT_FALSE(parseSimReport(R"({"matched":true})", r, why));
+}
+
+// The board's answer is written without a JSON value in between: it must
+// be what nlohmann::json writes for the same rows, whatever the names hold.
+TEST(ServerRulesTest, BoardAnswersAreTheJsonOfTheirRows) {
+  const char* const names[] = {
+      "Zenko",
+      "quote \" and back\\slash",
+      "</script><img src=x>",
+      "\x01\x1f\b\f\n\r\t\x7f controls",
+      "Ünïcødé 名前 🎮",
+      "not UTF-8: \xff\xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80 \xc0\xaf end",
+      "",
+  };
+  const char* const flags[] = {"", "review", "review,other", ",,review,"};
+  std::vector<BoardRow> rows;
+  int n = 0;
+  for (const char* name : names) {
+    BoardRow row;
+    row.rank = ++n;
+    row.name = name;
+    row.score = 1000000 - n;
+    row.passes = 10800 + n;
+    row.uploadedAt = 1'765'860'000'000 + n * 86'400'000LL;
+    row.version = n % 2 ? "1.0.0" : name;
+    row.runId = 1000 + n;
+    row.flags = flags[n % 4];
+    rows.push_back(row);
+  }
+  using nlohmann::json;
+  for (const Mode mode : {Mode::Ranked, Mode::Daily}) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{1}, rows.size()}) {
+      SCOPED_TRACE(std::string(modeName(mode)) + " " + std::to_string(count));
+      const std::vector<BoardRow> some(rows.begin(), rows.begin() + static_cast<long>(count));
+      json list = json::array();
+      for (const BoardRow& r : some) {
+        json flagList = json::array();
+        std::string rest = r.flags + ",";
+        for (std::size_t at = rest.find(','); at != std::string::npos; at = rest.find(',')) {
+          if (at > 0) flagList.push_back(rest.substr(0, at));
+          rest.erase(0, at + 1);
+        }
+        list.push_back(json{{"rank", r.rank},
+                            {"name", r.name},
+                            {"score", r.score},
+                            {"passes", r.passes},
+                            {"date", utcTime(r.uploadedAt)},
+                            {"version", r.version},
+                            {"run", r.runId},
+                            {"flags", flagList}});
+      }
+      json expected{{"difficulty", "HARD"}, {"mode", modeName(mode)}, {"rows", list}};
+      if (mode == Mode::Daily) expected["day"] = "2026-12-17";
+      const std::string written = boardJson(Difficulty::Hard, mode, "2026-12-17", some);
+      EXPECT_EQ(written, expected.dump(-1, ' ', false, json::error_handler_t::replace));
+      EXPECT_TRUE(json::accept(written)) << written;
+    }
+  }
+}
+
+// The client a request is limited as: the TCP peer, or from a trusted proxy
+// the rightmost address in X-Forwarded-For that is no trusted proxy.
+TEST(ServerRulesTest, ClientAddresses) {
+  const std::set<std::string> trusted = {"10.0.0.1", "10.0.0.2", "2001:db8::1"};
+  const struct {
+    const char* name;
+    std::string peer;
+    std::vector<std::string> forwardedFor;
+    std::string client;
+  } cases[] = {
+      {"no proxy, no header", "198.51.100.4", {}, "198.51.100.4"},
+      {"a header from a peer that is no proxy", "198.51.100.4", {"203.0.113.9"}, "198.51.100.4"},
+      {"a proxy without the header", "10.0.0.1", {}, "10.0.0.1"},
+      {"one client behind a proxy", "10.0.0.1", {"203.0.113.9"}, "203.0.113.9"},
+      {"what the client sent before it", "10.0.0.1", {"1.2.3.4, 5.6.7.8,203.0.113.9"}, "203.0.113.9"},
+      {"two trusted proxies", "10.0.0.2", {"203.0.113.9, 10.0.0.1"}, "203.0.113.9"},
+      {"the header said twice", "10.0.0.2", {"6.6.6.6, 203.0.113.9", "10.0.0.1"}, "203.0.113.9"},
+      {"nothing but proxies", "10.0.0.1", {"10.0.0.2, 2001:db8:0::1"}, "10.0.0.2"},
+      {"garbage the client sent", "10.0.0.1", {"<script>, unknown, 203.0.113.9"}, "203.0.113.9"},
+      {"garbage where the proxy wrote", "10.0.0.1", {"203.0.113.9, unknown"}, "10.0.0.1"},
+      {"an empty entry where the proxy wrote", "10.0.0.1", {"203.0.113.9,"}, "10.0.0.1"},
+      {"a port is no address", "10.0.0.1", {"203.0.113.9:4711"}, "10.0.0.1"},
+      {"IPv6 written two ways", "2001:db8:0:0:0:0:0:1", {"2001:DB8::42"}, "2001:db8::42"},
+      {"an IPv4 peer on a dual-stack socket", "::ffff:10.0.0.1", {"::ffff:203.0.113.9"}, "203.0.113.9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clientAddress(c.peer, c.forwardedFor, trusted), c.client) << c.name;
+
+  std::string address;
+  EXPECT_TRUE(canonicalAddress("127.0.0.1", address));
+  EXPECT_EQ(address, "127.0.0.1");
+  for (const char* bad : {"", "localhost", " 127.0.0.1", "127.0.0.1:80", "[::1]", "256.0.0.1", "::1%lo"})
+    EXPECT_FALSE(canonicalAddress(bad, address)) << bad;
 }
 
 }  // namespace

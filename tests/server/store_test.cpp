@@ -4,6 +4,7 @@
 // once for both: the conflicts the database decides, the queue's leases and
 // attempts, the boards' order, and values that must come back byte for byte.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "server/replay_check.h"
 #include "server/store.h"
 #include "tests/server/postgres_harness.h"
 
@@ -133,16 +136,20 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     run.passes = 1000 + n;
     run.version = "1.0.0";
     run.sha256 = sha(n);
+    run.playHash = "play " + sha(n);
     run.flags = "";
     run.uploadedAt = kIssued + n;
     return run;
   }
 
-  // Uploads run n on the ticket; its replay is replayBytes(n).
-  std::int64_t upload(const Ticket& ticket, int n) {
+  // Uploads run n on the ticket; its replay is replayBytes(n) unless
+  // `replay` is given.
+  std::int64_t upload(const Ticket& ticket, int n, const std::string& replay = "") {
     std::int64_t id = 0;
     bool duplicate = false;
-    EXPECT_EQ(store_->acceptRun(runFor(ticket, n), replayBytes(n), id, duplicate), StoreStatus::Ok) << n;
+    EXPECT_EQ(store_->acceptRun(runFor(ticket, n), replay.empty() ? replayBytes(n) : replay, id, duplicate),
+              StoreStatus::Ok)
+        << n;
     return id;
   }
 
@@ -155,6 +162,46 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
       ASSERT_TRUE(store_->finishRun(claim->run.id, "verifier", state, score == scores.end() ? 0 : score->second,
                                     state == RunState::Rejected ? "differs" : "", ""));
     }
+  }
+
+  // Takes the database back to the tables the first release of the server
+  // made, as a database made then would be found: the steps added since
+  // undone (the Store is closed meanwhile).
+  void undoLaterSteps() {
+    store_.reset();
+    if (GetParam() == "sqlite") {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((folder_ + "/board.sqlite").c_str(), &db), SQLITE_OK);
+      char* message = nullptr;
+      const int rc =
+          sqlite3_exec(db,
+                       "DROP TABLE bests; DROP INDEX runs_by_play_hash; ALTER TABLE runs DROP COLUMN play_hash; "
+                       "PRAGMA user_version = 0;",
+                       nullptr, nullptr, &message);
+      const std::string why = message ? message : "";
+      sqlite3_free(message);
+      sqlite3_close(db);
+      ASSERT_EQ(rc, SQLITE_OK) << why;
+    } else {
+      pqxx::connection connection(address_);
+      pqxx::work txn(connection);
+      txn.exec(
+          "DROP TABLE bests; ALTER TABLE runs DROP COLUMN play_hash; "
+          "CREATE INDEX runs_verified ON runs (player_id, score DESC, uploaded_at, id) WHERE state = 'verified'; "
+          "UPDATE velsora_schema SET version = 1");
+      txn.commit();
+    }
+    store_ = open();
+    ASSERT_TRUE(store_);
+  }
+
+  // A board as (rank, run, score, flags) rows, to compare whole boards.
+  std::vector<std::tuple<int, std::int64_t, std::int64_t, std::string>> rowsOf(Difficulty difficulty, Mode mode,
+                                                                               const std::string& day = "") {
+    std::vector<std::tuple<int, std::int64_t, std::int64_t, std::string>> rows;
+    for (const server::BoardRow& row : store_->board(difficulty, mode, day, 100))
+      rows.emplace_back(row.rank, row.runId, row.score, row.flags);
+    return rows;
   }
 
   std::string folder_;
@@ -217,6 +264,7 @@ TEST_P(StoreTest, HostileStringsAndBinaryReplaysRoundTrip) {
     run.version = text;
     run.flags = text;
     run.sha256 = std::string("sha ") + text;
+    run.playHash = std::string("play ") + text;
     std::int64_t id = 0;
     bool duplicate = false;
     ASSERT_EQ(store_->acceptRun(run, replayBytes(n), id, duplicate), StoreStatus::Ok);
@@ -225,6 +273,7 @@ TEST_P(StoreTest, HostileStringsAndBinaryReplaysRoundTrip) {
     EXPECT_EQ(back->version, text);
     EXPECT_EQ(back->flags, text);
     EXPECT_EQ(back->sha256, run.sha256);
+    EXPECT_EQ(back->playHash, run.playHash);
     EXPECT_EQ(store_->replay(id), replayBytes(n));
 
     std::optional<Claim> claim = store_->claimRun(text, kIssued, kLease);
@@ -327,6 +376,9 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
   server::Run expired = runFor(open, 3);
   expired.uploadedAt = open.expiresAt;
   server::Run sameBytes = runFor(open, 1);
+  sameBytes.playHash = "another game";
+  server::Run sameGame = runFor(open, 8);
+  sameGame.playHash = runFor(used, 1).playHash;
   server::Run notHers = runFor(bobs, 4);
   notHers.playerId = alice.id;
   const Case cases[] = {
@@ -336,6 +388,7 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
       {"abandoned ticket", runFor(abandoned, 5), StoreStatus::Gone, false},
       {"used ticket", runFor(used, 6), StoreStatus::Conflict, false},
       {"the same replay again", sameBytes, StoreStatus::Conflict, true},
+      {"the same game in other bytes", sameGame, StoreStatus::Conflict, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,6 +412,7 @@ TEST_P(StoreTest, UploadsAreRefusedForWhatTheTicketOrReplayForbids) {
   EXPECT_EQ(run->passes, 1001);
   EXPECT_EQ(run->version, "1.0.0");
   EXPECT_EQ(run->sha256, sha(1));
+  EXPECT_EQ(run->playHash, "play " + sha(1));
   EXPECT_EQ(run->uploadedAt, kIssued + 1);
   EXPECT_EQ(run->attempts, 0);
   EXPECT_EQ(run->score, 0);
@@ -523,6 +577,20 @@ TEST_P(StoreTest, ConcurrentWorkersClaimEveryRunExactlyOnce) {
   EXPECT_EQ(std::set<std::int64_t>(all.begin(), all.end()), uploaded);
   EXPECT_EQ(all.size(), uploaded.size()) << "a run was claimed twice";
   EXPECT_EQ(store_->queueDepth(), 0);
+  // Each run scored its id, so Alice's best on each board is the last one
+  // uploaded there, whichever worker finished which run first.
+  for (int d = 0; d < 4; ++d) {
+    SCOPED_TRACE(d);
+    std::int64_t last = 0;
+    int n = 0;
+    for (std::int64_t id : uploaded) {
+      if (n++ % 4 == d) last = id;
+    }
+    std::vector<server::BoardRow> board = store_->board(static_cast<Difficulty>(d), Mode::Ranked, "", 10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].runId, last);
+    EXPECT_EQ(board[0].score, last);
+  }
 }
 
 TEST_P(StoreTest, ConcurrentStartsAndTicketsKeepOneOpenTicket) {
@@ -667,6 +735,132 @@ TEST_P(StoreTest, DailyBoardsTakeTheirDayAndOnlyTicketsThatCanRank) {
   std::vector<server::BoardRow> ranked = store_->board(Difficulty::Normal, Mode::Ranked, "", 10);
   ASSERT_EQ(ranked.size(), 1u);
   EXPECT_EQ(ranked[0].runId, aliceRanked);
+}
+
+// A player's runs on one board, verified (or rejected) in an order of the
+// case's choosing, as workers finish them: after each, the one row the
+// player has on the board.
+TEST_P(StoreTest, EachBoardKeepsAPlayersBestInWhateverOrderRunsAreVerified) {
+  struct Upload {
+    std::int64_t score;  // -1: rejected
+    const char* flags;
+  };
+  const struct {
+    const char* name;
+    std::vector<Upload> uploads;  // in upload order
+    std::vector<int> finished;    // indexes into uploads, in verification order
+    std::vector<int> best;        // the board's run after each (-1: none)
+  } cases[] = {
+      {"a higher score replaces the best", {{500, ""}, {900, ""}}, {0, 1}, {0, 1}},
+      {"a lower score leaves it", {{900, ""}, {500, ""}}, {0, 1}, {0, 0}},
+      {"a higher score verified first stays", {{500, ""}, {900, ""}}, {1, 0}, {1, 1}},
+      {"on a tie the earlier upload stays", {{700, ""}, {700, ""}}, {0, 1}, {0, 0}},
+      {"on a tie the earlier upload wins, verified last", {{700, ""}, {700, ""}, {700, ""}}, {2, 1, 0}, {2, 1, 0}},
+      {"a rejected run never counts", {{-1, ""}, {100, ""}, {-1, ""}}, {0, 1, 2}, {-1, 1, 1}},
+      {"a run flagged for review is a best like any", {{100, ""}, {200, "review"}}, {0, 1}, {0, 1}},
+  };
+  int player = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Player who = this->player("Player" + std::to_string(++player));
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < c.uploads.size(); ++i) ids.push_back(upload(issue(who), player * 10 + int(i)));
+    // Every run of the case claimed at once, each by a worker of its own.
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      std::optional<Claim> claim = store_->claimRun("w" + std::to_string(i), kIssued, kLease);
+      ASSERT_TRUE(claim);
+      ASSERT_EQ(claim->run.id, ids[i]);
+    }
+    for (std::size_t step = 0; step < c.finished.size(); ++step) {
+      const int i = c.finished[step];
+      const Upload& u = c.uploads[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(store_->finishRun(ids[static_cast<std::size_t>(i)], "w" + std::to_string(i),
+                                    u.score < 0 ? RunState::Rejected : RunState::Verified,
+                                    std::max<std::int64_t>(0, u.score), u.score < 0 ? "differs" : "", u.flags));
+      const int want = c.best[step];
+      std::vector<server::BoardRow> mine;
+      for (const server::BoardRow& row : store_->board(Difficulty::Normal, Mode::Ranked, "", 100))
+        if (row.name == who.name) mine.push_back(row);
+      SCOPED_TRACE(step);
+      if (want < 0) {
+        EXPECT_TRUE(mine.empty());
+        continue;
+      }
+      ASSERT_EQ(mine.size(), 1u);
+      EXPECT_EQ(mine[0].runId, ids[static_cast<std::size_t>(want)]);
+      EXPECT_EQ(mine[0].score, c.uploads[static_cast<std::size_t>(want)].score);
+      EXPECT_EQ(mine[0].flags, c.uploads[static_cast<std::size_t>(want)].flags);
+    }
+  }
+}
+
+// A database made before the server kept each player's best per board and
+// each run's play hash: the store started on it fills the bests from the
+// runs, so every board reads as it did, and the play hashes from the
+// replays, so a game stored then cannot be uploaded again; it keeps both
+// from then on.
+TEST_P(StoreTest, ADatabaseOfTheFirstReleaseKeepsItsBoardsAndGames) {
+  Player alice = player("Alice");
+  Player bob = player("Bob");
+  const std::int64_t alice500 = upload(issue(alice), 1);
+  const std::int64_t alice900 = upload(issue(alice), 2);
+  const std::int64_t bob900 = upload(issue(bob), 3);
+  const std::int64_t bobHard = upload(issue(bob, Difficulty::Hard), 4);
+  const std::int64_t rejected = upload(issue(bob, Difficulty::Hard), 5);
+  const std::int64_t aliceDaily = upload(issue(alice, Difficulty::Easy, Mode::Daily, "2026-12-17"), 6);
+  const std::int64_t aliceAgain = upload(issue(alice, Difficulty::Easy, Mode::Daily, "2026-12-17", false), 7);
+  const std::int64_t bobDaily = upload(issue(bob, Difficulty::Easy, Mode::Daily, "2026-12-18"), 8);
+  // One game stored twice, the copy with a comment: the first release
+  // compared bytes only.
+  const std::string game =
+      "velsora-replay 2\n@version 1.0.0\n@build release\n@table 0 0 0 0 0 0 0 0 0 0\n@clock 1000\n59 Left\n"
+      "@check 59 0123456789abcdef\n@clock 1001\n1 Left\n@gameover 10\n@ranking 10 0 0 0 0 0 0 0 0 0\n@end 60\n";
+  std::string gameHash;
+  ASSERT_TRUE(server::playHashOf(game, gameHash));
+  Player carol = player("Carol");
+  const std::int64_t original = upload(issue(carol), 10, game);
+  const std::int64_t copy = upload(issue(carol, Difficulty::Hard), 11, "# copied\n" + game);
+  verifyAll({{alice500, 500},
+             {alice900, 900},
+             {bob900, 900},
+             {bobHard, 40},
+             {aliceDaily, 10},
+             {aliceAgain, 99999},
+             {bobDaily, 20}});
+  ASSERT_EQ(store_->run(rejected)->state, RunState::Rejected);
+  const auto normal = rowsOf(Difficulty::Normal, Mode::Ranked);
+  const auto hard = rowsOf(Difficulty::Hard, Mode::Ranked);
+  const auto day1 = rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-17");
+  const auto day2 = rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-18");
+  ASSERT_EQ(normal.size(), 2u);
+  ASSERT_EQ(day1.size(), 1u);
+
+  undoLaterSteps();
+  store_->migrate();
+  EXPECT_EQ(rowsOf(Difficulty::Normal, Mode::Ranked), normal);
+  EXPECT_EQ(rowsOf(Difficulty::Hard, Mode::Ranked), hard);
+  EXPECT_EQ(rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-17"), day1);
+  EXPECT_EQ(rowsOf(Difficulty::Easy, Mode::Daily, "2026-12-18"), day2);
+  EXPECT_TRUE(rowsOf(Difficulty::Extreme, Mode::Ranked).empty());
+  // The first of the two copies has the game's hash, the later one none;
+  // a third copy is refused, replays the reader refuses keep none.
+  EXPECT_EQ(store_->run(original)->playHash, gameHash);
+  EXPECT_EQ(store_->run(copy)->playHash, "");
+  EXPECT_EQ(store_->run(alice500)->playHash, "");
+  server::Run third = runFor(issue(carol, Difficulty::Extreme), 12);
+  third.playHash = gameHash;
+  std::int64_t id = 0;
+  bool duplicate = false;
+  EXPECT_EQ(store_->acceptRun(third, "# a third copy\n" + game, id, duplicate), StoreStatus::Conflict);
+  EXPECT_TRUE(duplicate);
+
+  // From there on as on a new database: Bob's better run takes the lead.
+  const std::int64_t bob1000 = upload(issue(bob), 9);
+  verifyAll({{bob1000, 1000}});
+  const auto after = rowsOf(Difficulty::Normal, Mode::Ranked);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(std::get<1>(after[0]), bob1000);
+  EXPECT_EQ(std::get<1>(after[1]), alice900);
 }
 
 TEST_P(StoreTest, MigratingAgainKeepsEverything) {
