@@ -208,7 +208,7 @@ case "$action" in
     if [ ! -d build-web ]; then
       tools/web/build.sh build-web || echo "setup: the web page could not be built; the board runs without /play/" >&2
     fi
-    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=OFF >/dev/null
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=OFF -DVELSORA_TOOLS=OFF >/dev/null
     cmake --build build-server -j "$jobs" --target velsora-server
     web=()
     [ -d build-web ] && web=(--web build-web)
