@@ -278,7 +278,14 @@ TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroug
   Game second(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
   const WindowInfo box = waitForMessageBox(game.window(), 60.0);
   ASSERT_NE(box.id, 0u) << "no message box from the second copy";
-  keep(captureWindow(box.id), "second-copy-box");
+  // Kept to look at, when X lets it be read: a box Wine is still mapping
+  // answers the capture with BadMatch, so it is tried a few times.
+  Shot boxShot;
+  for (int i = 0; i < 30 && !boxShot.valid(); ++i) {
+    boxShot = captureWindow(box.id);
+    if (!boxShot.valid()) sleepFor(0.1);
+  }
+  if (boxShot.valid()) keep(boxShot, "second-copy-box");
   runCommand({"xdotool", "key", "--window", std::to_string(box.id), "Return"});
   EXPECT_NE(second.waitForExit(60.0), 0) << "a second copy must refuse to start; " << second.description;
   quit(game);
