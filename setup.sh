@@ -195,7 +195,9 @@ case "$action" in
   web | test-web)
     tools/web/build.sh build-web
     if [ "$action" = test-web ]; then
-      cmake -S . -B build -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF >/dev/null
+      # The shared Linux build keeps its tests: turning them off here would
+      # leave a later test-windows or test-linux without its targets.
+      cmake -S . -B build -DVELSORA_WERROR=ON >/dev/null
       cmake --build build -j "$jobs" --target zenvalo-sim zenvalo-sim-debug
       tools/web/test.sh build build-web
     else
