@@ -160,9 +160,10 @@ case "$action" in
       xvfb-run -a -s "-screen 0 1024x768x24" ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 \
         -L display --repeat until-pass:2
     }
-    build build
+    # Tests and tools on by name: `./setup.sh run` turns them off in build/.
+    build build -DVELSORA_TESTS=ON -DVELSORA_TOOLS=ON
     runTests build
-    build build-sanitize -DVELSORA_SANITIZE=ON
+    build build-sanitize -DVELSORA_SANITIZE=ON -DVELSORA_TESTS=ON -DVELSORA_TOOLS=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
     export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

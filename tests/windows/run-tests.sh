@@ -20,7 +20,7 @@ export LC_ALL=C.UTF-8
 
 started=$SECONDS
 cmake --build "$win" -j "$jobs"
-cmake -S . -B "$lin" -DVELSORA_WERROR=ON -DVELSORA_WINDOWS_BUILD="$win" >/dev/null
+cmake -S . -B "$lin" -DVELSORA_WERROR=ON -DVELSORA_TESTS=ON -DVELSORA_WINDOWS_BUILD="$win" >/dev/null
 cmake --build "$lin" -j "$jobs" --target zenvalo zenvalo-sim zenvalo-sim-debug windows_e2e_test
 echo "windows tests: built in $((SECONDS - started)) s"
 
