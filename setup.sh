@@ -224,7 +224,7 @@ case "$action" in
     # server of this build serving the web page, runs played and verified.
     started=$SECONDS
     trap 'echo "setup: test-server failed after $((SECONDS - started)) s" >&2' ERR
-    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON >/dev/null
+    cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=ON >/dev/null
     cmake --build build-server -j "$jobs" --target server_tests
     ctest --test-dir build-server -L server --output-on-failure -j "$jobs" --timeout 600
     echo "setup: the server's tests passed $((SECONDS - started)) s after the start"
@@ -232,7 +232,7 @@ case "$action" in
     # (its processes are the same code, and it spends its time waiting out
     # a killed worker's lease).
     t=$SECONDS
-    cmake -S . -B build-server-sanitize -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_SANITIZE=ON >/dev/null
+    cmake -S . -B build-server-sanitize -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_SANITIZE=ON -DVELSORA_TESTS=ON >/dev/null
     cmake --build build-server-sanitize -j "$jobs" --target server_tests
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
