@@ -17,6 +17,10 @@ struct PageTexts {
 
 extern const PageTexts pageTextsJapanese;
 extern const PageTexts pageTextsEnglish;
+// The same with the title's start line naming R for a ranked game: the
+// program's choice when ranked play is on (a server and a name are set).
+extern const PageTexts pageTextsJapaneseRanked;
+extern const PageTexts pageTextsEnglishRanked;
 
 // The texts the pages draw from now on (the Japanese ones until set). The
 // table must outlive the game; both tables above do.

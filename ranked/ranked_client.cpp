@@ -110,6 +110,19 @@ bool RankedClient::askTicket(int difficulty, std::string& reason) {
   return true;
 }
 
+bool RankedClient::registerName(std::string& reason) {
+  if (config.server.empty()) return (reason = "no scoreboard server is set", false);
+  if (config.name.empty()) return (reason = "no player name is set", false);
+  if (ticketStep != StepNone) return (reason = "the scoreboard is being asked already", false);
+  const OsHttpRequest r =
+      request("POST", "/api/v1/players", "{\"name\":" + rankedJsonQuoted(config.name) + "}", false);
+  ticketRequest = osHttpStart(r, reason);
+  if (ticketRequest < 0) return false;
+  ticketStep = StepRegister;
+  registerOnly = true;
+  return true;
+}
+
 void RankedClient::startTicket(std::vector<RankedEvent>& events) {
   const std::string body = std::string("{\"difficulty\":\"") + rankedDifficultyName(ticketDifficulty) +
                            "\",\"mode\":" + rankedJsonQuoted(config.mode) + "}";
@@ -154,41 +167,67 @@ void RankedClient::sendOutbox() {
 }
 
 void RankedClient::sendNext(std::vector<RankedEvent>& events) {
-  while (sendRequest == 0 && !queue.empty() && !token.empty()) {
-    const RankedOutboxEntry& e = queue.front();
-    OsHttpRequest r = request("POST", "/api/v1/runs", "", true);
-    r.body = e.replay;
-    r.headers.push_back("Content-Type: text/plain; charset=utf-8");
-    r.headers.push_back("X-Velsora-Ticket: " + e.ticket);
-    std::string reason;
-    const int id = osHttpStart(r, reason);
-    if (id > 0) {
-      sendRequest = id;
-      return;
-    }
-    RankedEvent ev;
-    ev.text = "ranked game not sent (it waits for the next start): " + reason;
-    events.push_back(ev);
-    queue.clear();
+  if (sendRequest != 0 || queue.empty() || token.empty() || retryAtMs != 0) return;
+  const RankedOutboxEntry& e = queue.front();
+  OsHttpRequest r = request("POST", "/api/v1/runs", "", true);
+  r.body = e.replay;
+  r.headers.push_back("Content-Type: text/plain; charset=utf-8");
+  r.headers.push_back("X-Velsora-Ticket: " + e.ticket);
+  std::string reason;
+  const int id = osHttpStart(r, reason);
+  if (id > 0) {
+    sendRequest = id;
+    return;
   }
+  sendFailed(reason, events);
 }
 
-bool RankedClient::busy() const { return ticketStep != StepNone || sendRequest != 0 || !verdicts.empty(); }
+void RankedClient::sendFailed(const std::string& reason, std::vector<RankedEvent>& events) {
+  RankedEvent e;
+  if (retries < config.retriesAtMost) {
+    // 15 s, 30 s, 60 s, ...: a server that is down for a while is not
+    // asked every few seconds by every player.
+    std::int64_t wait = config.retryFirstMs;
+    for (int i = 0; i < retries && wait < config.retryLongestMs; ++i) wait *= 2;
+    if (wait > config.retryLongestMs) wait = config.retryLongestMs;
+    ++retries;
+    retryAtMs = nowMs + (wait > 0 ? wait : 1);
+    e.text = "ranked game not sent (trying again in " + std::to_string((wait + 999) / 1000) + " s): " + reason;
+  } else {
+    e.text = "ranked game not sent (it waits for the next start): " + reason;
+    queue.clear();
+  }
+  events.push_back(e);
+}
+
+bool RankedClient::busy() const {
+  return ticketStep != StepNone || sendRequest != 0 || retryAtMs != 0 || !verdicts.empty();
+}
 
 void RankedClient::answered(const OsHttpAnswer& a, std::int64_t nowMs, std::vector<RankedEvent>& events) {
   RankedJson body;
   const bool json = a.status != 0 && rankedJsonRead(a.body, body);
   if (a.id == ticketRequest && ticketStep == StepRegister) {
     ticketStep = StepNone;
+    const bool only = registerOnly;
+    registerOnly = false;
     RankedEvent e;
     if (a.status == 201 && json && isToken(body["token"].text)) {
       std::string reason;
+      const std::string earlier = token;
       token = body["token"].text;
       if (!saveToken(token, reason)) {
         e.kind = RankedEventNoTicket;
         e.text = "the player's token cannot be kept in " + config.tokenPath + ": " + reason;
         events.push_back(e);
-        token.clear();
+        token = earlier;
+        return;
+      }
+      if (only) {
+        e.kind = RankedEventRegistered;
+        e.text = "registered on the scoreboard as '" + config.name + "'";
+        events.push_back(e);
+        sendNext(events);
         return;
       }
       startTicket(events);
@@ -230,6 +269,7 @@ void RankedClient::answered(const OsHttpAnswer& a, std::int64_t nowMs, std::vect
     std::int64_t run = 0;
     std::string reason;
     if (a.status == 202 && json && body["run"].whole(run)) {
+      retries = 0;
       if (!rankedOutboxRemove(entry, reason)) {
         e.text = "ranked game sent, but it stays in the outbox: " + reason;
         events.push_back(e);
@@ -241,10 +281,9 @@ void RankedClient::answered(const OsHttpAnswer& a, std::int64_t nowMs, std::vect
       v.nextAtMs = nowMs + config.pollEveryMs;
       verdicts.push_back(v);
     } else if (transient(a) || a.status == 401 || a.status == 202) {
-      // Kept for the next start; the rest of the queue waits with it.
-      e.text = "ranked game not sent (it waits for the next start): " + serverReason(a);
-      events.push_back(e);
-      queue.clear();
+      // Kept in the outbox; the rest of the queue waits with it.
+      queue.insert(queue.begin(), entry);
+      sendFailed(serverReason(a), events);
       return;
     } else {
       // Refused for good: the ticket can never take it.
@@ -298,7 +337,12 @@ void RankedClient::answered(const OsHttpAnswer& a, std::int64_t nowMs, std::vect
   }
 }
 
-void RankedClient::poll(std::int64_t nowMs, std::vector<RankedEvent>& events) {
+void RankedClient::poll(std::int64_t now, std::vector<RankedEvent>& events) {
+  nowMs = now;
+  if (retryAtMs != 0 && nowMs >= retryAtMs) {
+    retryAtMs = 0;
+    sendNext(events);
+  }
   std::vector<OsHttpAnswer> answers;
   osHttpPoll(answers);
   for (const OsHttpAnswer& a : answers) answered(a, nowMs, events);

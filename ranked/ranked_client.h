@@ -32,6 +32,13 @@ struct RankedConfig {
   int timeoutMs = 10000;
   int pollEveryMs = 1000;
   int pollsAtMost = 300;
+  // An upload that found no server (or a busy one) is sent again in the
+  // same run after retryFirstMs, each wait twice the last up to
+  // retryLongestMs, at most retriesAtMost times; then it waits in the
+  // outbox for the next start.
+  int retryFirstMs = 15000;
+  int retryLongestMs = 240000;
+  int retriesAtMost = 5;
 };
 
 struct RankedTicket {
@@ -47,6 +54,7 @@ enum RankedEventKind {
   RankedEventNoTicket,     // none came: `text` says why; a free game instead
   RankedEventNameRefused,  // the server refused the name: `text` is its reason
   RankedEventResult,       // an upload's verdict or its fate, in `text`
+  RankedEventRegistered,   // registerName went through: `text` says so
 };
 
 struct RankedEvent {
@@ -75,6 +83,13 @@ struct RankedClient {
   bool askTicket(int difficulty, std::string& reason);
   bool askingTicket() const { return ticketStep != StepNone; }
 
+  // Registers config.name now (a name chosen on the options page), so that
+  // a taken or refused name is told while the player can change it. A
+  // token held already is replaced once the new one is kept: the earlier
+  // name's games stay on the board under it. False with `reason` when
+  // nothing could be started.
+  bool registerName(std::string& reason);
+
   // Puts the game played on `ticket` into the outbox and starts sending it.
   // False with `reason` when it cannot be kept (nothing is sent then).
   bool upload(const RankedTicket& ticket, const std::string& replay, std::string& reason);
@@ -92,12 +107,21 @@ struct RankedClient {
   // --- below: the client's own state, public as the house keeps it ---
   enum Step { StepNone = 0, StepRegister, StepTicket };
   Step ticketStep = StepNone;
+  // The registration is all that was asked for (no ticket follows).
+  bool registerOnly = false;
   int ticketRequest = 0;
   int ticketDifficulty = 0;
 
-  // Outbox entries in order; the first is being sent when `sending` is set.
+  // Outbox entries in order; the first is being sent while sendRequest is
+  // set.
   std::vector<RankedOutboxEntry> queue;
   int sendRequest = 0;
+  // After a failed send: the queue is sent again at retryAtMs (0: no retry
+  // waits), the retries made since the last send that went through, and
+  // the steady clock at the last poll.
+  std::int64_t retryAtMs = 0;
+  int retries = 0;
+  std::int64_t nowMs = 0;
   // Runs accepted whose verdict is awaited.
   struct Verdict {
     std::int64_t run = 0;
@@ -115,6 +139,8 @@ struct RankedClient {
                         bool withToken) const;
   void startTicket(std::vector<RankedEvent>& events);
   void sendNext(std::vector<RankedEvent>& events);
+  // A send that failed for now: a retry later in the run, or the next start.
+  void sendFailed(const std::string& reason, std::vector<RankedEvent>& events);
   void answered(const OsHttpAnswer& answer, std::int64_t nowMs, std::vector<RankedEvent>& events);
   bool saveToken(const std::string& value, std::string& reason);
 };

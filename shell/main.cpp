@@ -30,34 +30,40 @@ void showSaveFailure(const char* what) { KitShowNotice((std::string("score not s
 // The player's settings file for the whole run: what the player changes
 // (F11, M, a resized window, the options page) is written to it.
 Settings settings;
+// Ranked play is on with a name: the title page names R. Never while a
+// replay is watched: its games are not the player's.
+bool rankedOn = false;
+bool rankedAllowed = false;
 
 void usePageTexts(const UiChoices& now) {
-  setPageTexts(now.language == LanguageEnglish ? pageTextsEnglish : pageTextsJapanese);
+  if (now.language == LanguageEnglish) {
+    setPageTexts(rankedOn ? pageTextsEnglishRanked : pageTextsEnglish);
+  } else {
+    setPageTexts(rankedOn ? pageTextsJapaneseRanked : pageTextsJapanese);
+  }
 }
 
-// One way for every change: from the pages through the settings table to
-// the file. The page's words reach the game before its next pass.
-void playerChanged(UiChange change, const UiChoices& now) {
-  usePageTexts(now);
-  settings.remember(change, now);
-}
-
-// Ranked play's setup: the command line's server and name for this run,
-// else the settings file's; the token beside the settings, the outbox
-// beside data.dat.
-RankedPlaySetup rankedSetup(const ProgramOptions& options) {
+// Ranked play's setup from the run's choices (the settings table's rows,
+// the command line's for this run): the token beside the settings, the
+// outbox beside data.dat.
+RankedPlaySetup rankedSetup(const UiChoices& now) {
   RankedPlaySetup setup;
-  const auto value = [](const char* key) {
-    const auto found = settings.values.find(key);
-    return found == settings.values.end() ? std::string() : found->second;
-  };
-  setup.server = options.serverGiven ? options.server : value("scoreboard-server");
-  setup.name = options.nameGiven ? options.name : value("player-name");
-  setup.mode = value("scoreboard-mode");
+  setup.server = now.server;
+  setup.name = now.name;
+  setup.mode = now.mode == 1 ? "daily" : "ranked";
   const std::string::size_type slash = settings.path.find_last_of('/');
   if (slash != std::string::npos) setup.tokenPath = settings.path.substr(0, slash + 1) + "scoreboard-token";
   setup.outboxFolder = savePath("outbox");
   return setup;
+}
+
+// One way for every change: from the pages through the settings table to
+// the file. The page's words reach the game before its next pass; a new
+// scoreboard, name or mode is ranked play's at once.
+void playerChanged(UiChange change, const UiChoices& now) {
+  if (change == UiChangeScoreboard && rankedAllowed) rankedOn = changeRankedPlay(rankedSetup(now));
+  usePageTexts(now);
+  settings.remember(change, now);
 }
 
 }  // namespace
@@ -101,9 +107,9 @@ int main(int argc, char** argv) {
   }
   uiSetOptionLimits(settingPageLimits());
   uiInstall(choices, playerChanged);
+  rankedAllowed = options.replayFile.empty();
+  if (rankedAllowed) rankedOn = beginRankedPlay(rankedSetup(choices));
   usePageTexts(choices);
-  // Never while a replay is watched: its games are not the player's.
-  if (options.replayFile.empty()) beginRankedPlay(rankedSetup(options));
   const int status = runGame();
   endReplaySession(stderr);
   endRankedPlay();

@@ -23,8 +23,6 @@ enum OptionId {
   OptionIdSaveDir,
   OptionIdRecord,
   OptionIdReplay,
-  OptionIdServer,
-  OptionIdName,
   // A setting's option: its rows in the settings table say what it chooses.
   OptionIdSetting,
 };
@@ -44,8 +42,6 @@ const OptionRow programOptions[] = {
     {"save-dir", "DIR", "keep data.dat and last-game.replay in DIR", OptionIdSaveDir},
     {"record", "FILE", "record the whole session to FILE", OptionIdRecord},
     {"replay", "FILE", "watch a recorded session", OptionIdReplay},
-    {"server", "URL", "the scoreboard's server for ranked games (R on the title page) this run", OptionIdServer},
-    {"name", "NAME", "the player's name on the scoreboard this run", OptionIdName},
 };
 
 // The order of the options in the help: the program's own, and where each
@@ -131,6 +127,19 @@ bool chooseSetting(const char* name, const char* value, SettingChoices& choices,
   for (const SettingRow& row : settingTable) {
     for (const SettingOption& option : row.options) {
       if (option.name == nullptr || std::strcmp(option.name, name) != 0) continue;
+      if (row.type == SettingTypeText) {
+        // For this run: an empty text is none (--server '' switches
+        // ranked play off).
+        const std::string problem = uiTextProblem(row.textKind, value);
+        if (!problem.empty()) {
+          fault = std::string("--") + name + " needs " + settingExpected(row, row.min, row.max) + " (" + problem +
+                  "), got " + kitQuoted(value, 200);
+          return false;
+        }
+        choices.text[row.id] = value;
+        choices.textGiven[row.id] = true;
+        continue;
+      }
       int chosen = option.value;
       bool read = true;
       if (option.argument != nullptr) {
@@ -231,14 +240,6 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
                                   ": no such folder: " + kitQuoted(value, 200));
         }
         (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
-        break;
-      case OptionIdServer:
-        options.server = value;
-        options.serverGiven = true;
-        break;
-      case OptionIdName:
-        options.name = value;
-        options.nameGiven = true;
         break;
       case OptionIdSetting:
         if (!chooseSetting(row->name, value, options.settings, fault)) return invalid(err, fault);

@@ -15,19 +15,12 @@ struct ProgramOptions {
   // Folder holding data.dat (and last-game.replay); empty: found as usual.
   std::string saveDir;
   // The settings chosen for this run (window, scaling, sound, the pages'
-  // language), each in its row's range of the settings table; -1: as
-  // remembered.
+  // language, the scoreboard), each in its row's range of the settings
+  // table; -1 (a text: not given): as remembered.
   SettingChoices settings;
   // Replay file to write the session to, or to play back; empty: none.
   std::string recordFile;
   std::string replayFile;
-  // The scoreboard's server and the player's name for this run (--server,
-  // --name; an empty server switches ranked play off); not given: as the
-  // settings file says.
-  std::string server;
-  bool serverGiven = false;
-  std::string name;
-  bool nameGiven = false;
 };
 
 enum OptionsResult {

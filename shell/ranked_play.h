@@ -19,8 +19,15 @@ struct RankedPlaySetup {
 
 // Before runGame, after the replay session began: R and the pass observer
 // are installed, the token read, and what waits in the outbox is sent.
-// Nothing is done when the server is empty.
-void beginRankedPlay(const RankedPlaySetup& setup);
+// Nothing is done when the server is empty. True when ranked play is on
+// with a name to play under (the title then names R).
+bool beginRankedPlay(const RankedPlaySetup& setup);
+
+// The options page changed the scoreboard, the name or the mode: another
+// server begins afresh (what was under way is abandoned; the outbox keeps
+// every game); a new name is registered at once, and a refusal is shown on
+// the page. True when ranked play is on with a name.
+bool changeRankedPlay(const RankedPlaySetup& setup);
 
 // After endReplaySession (whose last game over may still upload): the
 // requests under way are abandoned; what was not sent waits in the outbox.

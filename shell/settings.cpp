@@ -20,6 +20,7 @@ const SettingWord languageWords[] = {{"en", LanguageEnglish}, {"ja", LanguageJap
 // The frame is on or off like a flag, but its line has only ever been read
 // as exactly these two words.
 const SettingWord frameWords[] = {{"1", 1}, {"0", 0}};
+const SettingWord modeWords[] = {{"ranked", 0}, {"daily", 1}};
 
 // --volume: both levels at once, as the one "volume" of older files.
 const SettingOption bothLevels = {"volume", "N", 0,
@@ -28,12 +29,12 @@ const SettingOption bothLevels = {"volume", "N", 0,
 // clang-format off
 SettingRow keyRow(SettingId id, const char* name, UiGameKey key, const char* help) {
   return {id, name, SettingTypeKey, 0, 0, uiGameKeyCode[key], nullptr, 0, help,
-          UiOptionControls, UiChangePlayerChoices, nullptr, {}};
+          UiOptionControls, UiChangePlayerChoices, nullptr, {}, UiTextName};
 }
 
 SettingRow padRow(SettingId id, const char* name, UiGameKey key, const char* help) {
   return {id, name, SettingTypePadButton, 0, 0, kitPadDefaultButton[key], nullptr, 0, help,
-          UiOptionControls, UiChangePlayerChoices, nullptr, {}};
+          UiOptionControls, UiChangePlayerChoices, nullptr, {}, UiTextName};
 }
 
 }  // namespace
@@ -45,38 +46,38 @@ const SettingRow settingTable[SettingIdCount] = {
     {SettingIdScale, "scale", SettingTypeWhole, 1, 16, 0, nullptr, 0,
      "the window's size as a whole multiple of the picture; 0: the largest that fits",
      UiOptionScale, UiChangeScale, nullptr,
-     {{"scale", "N", 0, "show the picture N times its size (1 to 16)"}}},
+     {{"scale", "N", 0, "show the picture N times its size (1 to 16)"}}, UiTextName},
     {SettingIdSmooth, "smooth", SettingTypeFlag, 0, 1, 0, nullptr, 0,
      "1: filtered scaling filling the window; 0: sharp pixels",
      UiOptionSmooth, UiChangeSmooth, nullptr,
      {{"smooth", nullptr, 1, "fill the window with filtered scaling"},
-      {"sharp", nullptr, 0, "whole-number scaling with sharp pixels (the default)"}}},
+      {"sharp", nullptr, 0, "whole-number scaling with sharp pixels (the default)"}}, UiTextName},
     {SettingIdFullscreen, "fullscreen", SettingTypeFlag, 0, 1, 0, nullptr, 0,
      "1: fullscreen; 0: a window",
      UiOptionFullscreen, UiChangeFullscreen, nullptr,
      {{"fullscreen", nullptr, 1, "start in fullscreen"},
-      {"window", nullptr, 0, "start in a window"}}},
+      {"window", nullptr, 0, "start in a window"}}, UiTextName},
     {SettingIdMusicVolume, "music-volume", SettingTypeWhole, 0, 100, 100, nullptr, 0,
      "sound level of the music",
      UiOptionVolume, UiChangeVolume, "volume",
-     {{"music-volume", "N", 0, "sound level of the music, 0 to 100"}, bothLevels}},
+     {{"music-volume", "N", 0, "sound level of the music, 0 to 100"}, bothLevels}, UiTextName},
     {SettingIdMute, "mute", SettingTypeFlag, 0, 1, 0, nullptr, 0,
      "1: music and effects muted",
      UiOptionMute, UiChangeMuted, nullptr,
-     {{"mute", nullptr, 1, "start with music and effects muted"}}},
+     {{"mute", nullptr, 1, "start with music and effects muted"}}, UiTextName},
     {SettingIdEffectsVolume, "effects-volume", SettingTypeWhole, 0, 100, 100, nullptr, 0,
      "sound level of the effects",
      UiOptionEffects, UiChangeVolume, "volume",
-     {{"effects-volume", "N", 0, "sound level of the effects, 0 to 100"}, bothLevels}},
+     {{"effects-volume", "N", 0, "sound level of the effects, 0 to 100"}, bothLevels}, UiTextName},
     {SettingIdLanguage, "language", SettingTypeWord, LanguageJapanese, LanguageEnglish, LanguageJapanese,
      languageWords, 2,
      "the words on the pages: en English, ja Japanese",
      UiOptionLanguage, UiChangePlayerChoices, nullptr,
-     {{"lang", "LANG", 0, "words on the pages: en (English) or ja (Japanese)"}}},
+     {{"lang", "LANG", 0, "words on the pages: en (English) or ja (Japanese)"}}, UiTextName},
     {SettingIdFrame, "frame", SettingTypeWord, 0, 1, 1, frameWords, 2,
      "1: a thin frame around the field where bars surround it; 0: none",
      UiOptionFrame, UiChangePlayerChoices, nullptr,
-     {}},
+     {}, UiTextName},
     keyRow(SettingIdKeyUp,    "key-up",    UiGameKeyUp,    "the keyboard key pressing Up"),
     keyRow(SettingIdKeyDown,  "key-down",  UiGameKeyDown,  "the keyboard key pressing Down"),
     keyRow(SettingIdKeyLeft,  "key-left",  UiGameKeyLeft,  "the keyboard key pressing Left"),
@@ -93,6 +94,20 @@ const SettingRow settingTable[SettingIdCount] = {
     padRow(SettingIdPadSpace, "pad-space", UiGameKeySpace, "the pad button pressing Space"),
     padRow(SettingIdPadFast,  "pad-fast",  UiGameKeyFast,  "the pad button pressing Fast (Z)"),
     padRow(SettingIdPadSlow,  "pad-slow",  UiGameKeySlow,  "the pad button pressing Slow (C)"),
+    {SettingIdScoreboardServer, "scoreboard-server", SettingTypeText, 0, UiTextLongest[UiTextServer], 0, nullptr, 0,
+     "the scoreboard's address for ranked games (http:// or https://); none: ranked play off",
+     UiOptionServer, UiChangeScoreboard, nullptr,
+     {{"server", "URL", 0, "the scoreboard's server for ranked games (R on the title page) this run"}},
+     UiTextServer},
+    {SettingIdPlayerName, "player-name", SettingTypeText, 0, UiTextLongest[UiTextName], 0, nullptr, 0,
+     "the player's name on the scoreboard (3 to 16 characters)",
+     UiOptionName, UiChangeScoreboard, nullptr,
+     {{"name", "NAME", 0, "the player's name on the scoreboard this run"}},
+     UiTextName},
+    {SettingIdScoreboardMode, "scoreboard-mode", SettingTypeWord, 0, 1, 0, modeWords, 2,
+     "ranked: a new game on each ticket; daily: the day's game, the same for every player",
+     UiOptionMode, UiChangeScoreboard, nullptr,
+     {}, UiTextName},
 };
 // clang-format on
 
@@ -230,6 +245,9 @@ bool settingFromText(const SettingRow& row, const std::string& text, int& value)
       value = button;
       return true;
     }
+    case SettingTypeText:
+      value = 0;
+      return uiTextProblem(row.textKind, text).empty();
   }
   return false;
 }
@@ -248,6 +266,8 @@ std::string settingText(const SettingRow& row, int value) {
       return uiKeyNameText(value);
     case SettingTypePadButton:
       return uiPadButtonName(value);
+    case SettingTypeText:
+      break;  // a text is its own (SettingTexts)
   }
   return std::string();
 }
@@ -268,11 +288,14 @@ std::string settingExpected(const SettingRow& row, int min, int max) {
       return "the name of a key";
     case SettingTypePadButton:
       return "the name of a pad button";
+    case SettingTypeText:
+      return row.textKind == UiTextServer ? "an address starting with http:// or https://"
+                                          : "a name of 3 to 16 characters";
   }
   return std::string();
 }
 
-UiChoices settingChoices(const SettingValues& values) {
+UiChoices settingChoices(const SettingValues& values, const SettingTexts& texts) {
   UiChoices choices;
   KitPresentation& p = choices.presentation;
   p.scale = values[SettingIdScale];
@@ -287,7 +310,17 @@ UiChoices settingChoices(const SettingValues& values) {
     choices.keys.key[g] = values[SettingIdKeyUp + g];
     choices.pads.button[g] = values[SettingIdPadUp + g];
   }
+  choices.server = texts[SettingIdScoreboardServer];
+  choices.name = texts[SettingIdPlayerName];
+  choices.mode = values[SettingIdScoreboardMode];
   return choices;
+}
+
+SettingTexts settingTexts(const UiChoices& choices) {
+  SettingTexts texts;
+  texts[SettingIdScoreboardServer] = choices.server;
+  texts[SettingIdPlayerName] = choices.name;
+  return texts;
 }
 
 SettingValues settingValues(const UiChoices& choices) {
@@ -305,13 +338,14 @@ SettingValues settingValues(const UiChoices& choices) {
     values[SettingIdKeyUp + g] = choices.keys.key[g];
     values[SettingIdPadUp + g] = choices.pads.button[g];
   }
+  values[SettingIdScoreboardMode] = choices.mode;
   return values;
 }
 
 UiOptionLimits settingPageLimits() {
   UiOptionLimits limits;
   for (const SettingRow& row : settingTable) {
-    if (row.type == SettingTypeKey || row.type == SettingTypePadButton) continue;
+    if (row.type == SettingTypeKey || row.type == SettingTypePadButton || row.type == SettingTypeText) continue;
     limits.entry[row.pageEntry] = {settingFileMin(row), settingFileMax(row)};
   }
   return limits;
@@ -440,12 +474,17 @@ int Settings::fileValue(const SettingRow& row) {
 
 UiChoices Settings::choose(const SettingChoices& options, std::string& notice) {
   SettingValues chosen{};
+  SettingTexts texts;
   std::string faults;
   GameKeyMaps maps;
   for (const SettingRow& row : settingTable) {
     const int option = options.value[row.id];
     const bool given = settingGiven(row, option);
-    if (isPageChoice(row)) {
+    if (row.type == SettingTypeText) {
+      // The command line's text for this run, else the file's.
+      texts[row.id] = options.textGiven[row.id] ? options.text[row.id] : fileText(row);
+      chosen[row.id] = 0;
+    } else if (isPageChoice(row)) {
       // Read even when the command line chose: its faults are the file's.
       chosen[row.id] = pageChoice(values, row, maps, faults);
       if (given) chosen[row.id] = option;
@@ -459,17 +498,37 @@ UiChoices Settings::choose(const SettingChoices& options, std::string& notice) {
   }
   notice = faults.empty() ? std::string() : "settings: " + faults + " not understood; using the defaults for them";
   run = chosen;
-  UiChoices choices = settingChoices(chosen);
+  runTexts = texts;
+  UiChoices choices = settingChoices(chosen, texts);
   choices.presentation.scaleAsked = settingGiven(settingTable[SettingIdScale], options.value[SettingIdScale]);
   return choices;
 }
 
 void Settings::remember(UiChange change, const UiChoices& now) {
   const SettingValues after = settingValues(now);
+  const SettingTexts afterTexts = settingTexts(now);
   for (const SettingRow& row : settingTable) {
     if (row.change != change) continue;
-    if (isPageChoice(row) && after[row.id] == run[row.id]) continue;
+    // Rows that share a change are written only when it moved them, so a
+    // command line's choice for the run stays out of the file.
+    const bool shared = isPageChoice(row) || row.change == UiChangeScoreboard;
+    if (row.type == SettingTypeText) {
+      if (afterTexts[row.id] != runTexts[row.id]) set(row.name, afterTexts[row.id]);
+      continue;
+    }
+    if (shared && after[row.id] == run[row.id]) continue;
     set(row.name, settingText(row, after[row.id]));
   }
   run = after;
+  runTexts = afterTexts;
+}
+
+std::string Settings::fileText(const SettingRow& row) {
+  const auto found = values.find(row.name);
+  if (found == values.end()) return std::string();
+  const std::string problem = uiTextProblem(row.textKind, found->second);
+  if (problem.empty()) return found->second;
+  warn(path + ": " + row.name + "=" + found->second + " is not " +
+       settingExpected(row, settingFileMin(row), settingFileMax(row)) + " (" + problem + "); using none");
+  return std::string();
 }

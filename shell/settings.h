@@ -25,6 +25,7 @@
 #include "ui/ui_host.h"
 #include "ui/ui_keymap.h"
 #include "ui/ui_options_page.h"
+#include "ui/ui_text_entry.h"
 
 enum SettingId {
   SettingIdScale = 0,
@@ -53,19 +54,25 @@ enum SettingId {
   SettingIdPadSpace,
   SettingIdPadFast,
   SettingIdPadSlow,
+  // The scoreboard: its address, the player's name, ranked or daily.
+  SettingIdScoreboardServer,
+  SettingIdPlayerName,
+  SettingIdScoreboardMode,
   SettingIdCount
 };
 static_assert(SettingIdKeySlow - SettingIdKeyUp + 1 == UiGameKeyCount, "a key row per game key");
 static_assert(SettingIdPadSlow - SettingIdPadUp + 1 == UiGameKeyCount, "a pad row per game key");
 
-// What a row's value is, and how the file writes it. Every value is kept
-// as a whole number.
+// What a row's value is, and how the file writes it. Every value but a
+// text is kept as a whole number.
 enum SettingType {
   SettingTypeFlag = 0,   // 0 or 1
   SettingTypeWhole,      // a whole number from min to max
   SettingTypeWord,       // one of the row's words, kept as its value
   SettingTypeKey,        // a keyboard key by its name in the key table ("W", "Keypad 8"), kept as its code
   SettingTypePadButton,  // a pad button by SDL's name ("a", "dpup"), kept as KitPadButton's number
+  SettingTypeText,       // a line of text the row's textKind accepts (empty: none), kept as it is
+                         // among the texts (SettingTexts); its whole number is unused (0)
 };
 
 // The values of the language row.
@@ -111,8 +118,10 @@ struct SettingRow {
   // "volume", both levels before there were two. Never written.
   const char* olderName;
   // The options choosing it; an option two rows list (--volume) chooses
-  // both.
+  // both. A text's option takes the text.
   SettingOption options[2];
+  // A text: what it may hold (ui/ui_text_entry.h); unused for the others.
+  UiTextKind textKind;
 };
 
 // The range the file accepts: min..max widened to hold the default.
@@ -126,8 +135,10 @@ inline int settingFileMax(const SettingRow& row) {
 // Every setting, in SettingId order.
 extern const SettingRow settingTable[SettingIdCount];
 
-// A value for every row (see SettingType).
+// A value for every row (see SettingType), and the text of every text row
+// (empty for the others).
 using SettingValues = std::array<int, SettingIdCount>;
+using SettingTexts = std::array<std::string, SettingIdCount>;
 
 // The value `text` means in the file for `row` (a whole number in the
 // file's range, one of its words, a key's or a button's name); false when
@@ -139,9 +150,10 @@ std::string settingText(const SettingRow& row, int value);
 // 16", "en or ja".
 std::string settingExpected(const SettingRow& row, int min, int max);
 
-// The pages' choices from a value for every row, and back.
-UiChoices settingChoices(const SettingValues& values);
+// The pages' choices from a value for every row (and the texts), and back.
+UiChoices settingChoices(const SettingValues& values, const SettingTexts& texts = SettingTexts{});
 SettingValues settingValues(const UiChoices& choices);
+SettingTexts settingTexts(const UiChoices& choices);
 // The values each entry of the options page steps through, from the rows
 // it shows.
 UiOptionLimits settingPageLimits();
@@ -150,6 +162,9 @@ UiOptionLimits settingPageLimits();
 // decides).
 struct SettingChoices {
   std::array<int, SettingIdCount> value;
+  // A text row's option: its text, when textGiven.
+  SettingTexts text;
+  std::array<bool, SettingIdCount> textGiven{};
   SettingChoices() { value.fill(-1); }
 };
 
@@ -170,6 +185,7 @@ class Settings {
   // Every row's value in this run: as chosen at its start, then as the
   // player changed it.
   SettingValues run{};
+  SettingTexts runTexts;
 
   // $XDG_CONFIG_HOME/velsora/settings, or $HOME/.config/velsora/settings;
   // empty when neither variable is set to an absolute path.
@@ -217,4 +233,7 @@ class Settings {
   // (or the older key's value) and when the file cannot mean it, with one
   // warning.
   int fileValue(const SettingRow& row);
+  // The file's text of a text row: none when absent, and when the row
+  // cannot hold it, with one warning.
+  std::string fileText(const SettingRow& row);
 };

@@ -22,6 +22,9 @@ constexpr int codeF11 = 0x57;
 constexpr int codeF12 = 0x58;
 // R on the title page: a ranked game, when the host has ranked play on.
 constexpr int codeR = 0x13;
+// Shift, for capitals while a name or an address is typed.
+constexpr int codeLeftShift = 0x2A;
+constexpr int codeRightShift = 0x36;
 
 UiChoices choices;
 UiChangeHook changeHook = nullptr;
@@ -100,6 +103,9 @@ void readValues() {
   v.muted = now.muted;
   v.language = choices.language;
   v.frame = choices.frame;
+  v.server = choices.server;
+  v.name = choices.name;
+  v.mode = choices.mode;
   v.keys = choices.keys;
   v.pads = choices.pads;
 }
@@ -155,6 +161,14 @@ void apply(int changed) {
       KitForgetKeys();
       tell(UiChangePlayerChoices);
       break;
+    case UiOptionServer:
+    case UiOptionName:
+    case UiOptionMode:
+      choices.server = v.server;
+      choices.name = v.name;
+      choices.mode = v.mode;
+      tell(UiChangeScoreboard);
+      break;
     default:
       break;
   }
@@ -192,6 +206,11 @@ bool pageKey(const KitInput& key) {
   if (!key.down || key.repeat) return true;
   if (page.waitingForKey) {
     handle(page.keyPressed(key.code));
+    return true;
+  }
+  if (page.entry.editing) {
+    const unsigned char* held = KitHeldKeys();
+    handle(page.textKeyPressed(key.code, held[codeLeftShift] != 0 || held[codeRightShift] != 0));
     return true;
   }
   switch (key.code) {
@@ -259,7 +278,15 @@ bool pagePad(const KitInput& pad) {
     if (open && pressed && !page.waitingForKey) handle(page.press(move.input));
   }
   if (!open) return false;
-  if (pad.back) handle(page.waitingForKey ? page.keyPressed(KitKeyEscape) : page.press(UiOptionsInputLeave));
+  if (pad.back) {
+    if (page.waitingForKey) {
+      handle(page.keyPressed(KitKeyEscape));
+    } else if (page.entry.editing) {
+      handle(page.textKeyPressed(KitKeyEscape, false));
+    } else {
+      handle(page.press(UiOptionsInputLeave));
+    }
+  }
   return true;
 }
 
@@ -486,6 +513,13 @@ void uiSetOptionsReachable(bool on) { reachable = on; }
 void uiSetRankedHook(UiRankedHook hook) { rankedHook = hook; }
 
 void uiPressEnterOnce() { enterOnce = true; }
+
+bool uiNameRefused(const std::string& reason) {
+  if (!page.open) return false;
+  page.refuseName(reason);
+  showPage();
+  return true;
+}
 
 void uiSetReplayProgress(long long pass, long long total) {
   view.pass = pass;

@@ -22,6 +22,11 @@ struct UiChoices {
   bool frame = true;
   UiKeyMap keys;
   UiPadButtonMap pads;
+  // The scoreboard: its address (empty: ranked play off), the player's
+  // name, and ranked (0) or daily (1) games.
+  std::string server;
+  std::string name;
+  int mode = 0;
 };
 
 // What a change was about.
@@ -32,6 +37,7 @@ enum UiChange {
   UiChangeSmooth,          // the options page
   UiChangeVolume,          // the options page: either level
   UiChangePlayerChoices,   // the options page: the language, the frame, the keys
+  UiChangeScoreboard,      // the options page: the scoreboard's address, the name, the mode
 };
 // Called with the change and all the choices after it; the presentation is
 // the kit's as it runs now.
@@ -55,6 +61,10 @@ void uiSetOptionsReachable(bool reachable);
 // a game key is on R; null (the default): R is as any other key.
 using UiRankedHook = void (*)();
 void uiSetRankedHook(UiRankedHook hook);
+// The scoreboard refused the player's name: while the options page is
+// open, it shows `reason` with the name open for typing again (true);
+// else nothing is shown (false) and the caller tells it otherwise.
+bool uiNameRefused(const std::string& reason);
 // The game reads Enter at its next key read, if the title page is still
 // shown: a game the host starts for the player.
 void uiPressEnterOnce();

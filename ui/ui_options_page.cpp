@@ -3,9 +3,13 @@
 namespace {
 
 const char* const optionNames[UiOptionCount] = {
-    "Window scale", "Fullscreen",         "Scaling",  "Music volume", "Effects volume", "Mute",
-    "Language",     "Frame around field", "Controls", "Back",
+    "Window scale",       "Fullscreen", "Scaling",     "Music volume", "Effects volume", "Mute", "Language",
+    "Frame around field", "Scoreboard", "Player name", "Ranked games", "Controls",       "Back",
 };
+
+constexpr int codeEnter = 0x1C;
+constexpr int codeKeypadEnter = 0x9C;
+constexpr int codeEscape = 0x01;
 
 const char* onOff(bool on) { return on ? "On" : "Off"; }
 
@@ -31,11 +35,12 @@ void UiOptionsPage::show() {
   waitingForKey = false;
   cursor = 0;
   word.clear();
+  entry.editing = false;
 }
 
 UiOptionsChange UiOptionsPage::press(UiOptionsInput input) {
   UiOptionsChange change;
-  if (!open || waitingForKey) return change;
+  if (!open || waitingForKey || entry.editing) return change;
   if (controls) {
     const int count = controlsBack + 1;
     switch (input) {
@@ -112,6 +117,17 @@ UiOptionsChange UiOptionsPage::press(UiOptionsInput input) {
     case UiOptionFrame:
       values.frame = !values.frame;
       break;
+    case UiOptionServer:
+    case UiOptionName:
+      if (choose) {
+        word.clear();
+        entry.begin(cursor == UiOptionServer ? UiTextServer : UiTextName,
+                    cursor == UiOptionServer ? values.server : values.name);
+      }
+      return change;
+    case UiOptionMode:
+      values.mode = 1 - values.mode;
+      break;
     case UiOptionControls:
       if (choose) {
         controls = true;
@@ -158,6 +174,42 @@ UiOptionsChange UiOptionsPage::padButtonPressed(int button) {
   return change;
 }
 
+UiOptionsChange UiOptionsPage::textKeyPressed(int code, bool shift) {
+  UiOptionsChange change;
+  if (!open || !entry.editing) return change;
+  if (code == codeEscape) {
+    entry.editing = false;
+    word.clear();
+    return change;
+  }
+  if (code == codeEnter || code == codeKeypadEnter) {
+    std::string text = entry.text;
+    if (entry.kind == UiTextServer) {
+      while (!text.empty() && text.back() == '/') text.pop_back();
+    }
+    word = uiTextProblem(entry.kind, text);
+    if (!word.empty()) return change;
+    entry.editing = false;
+    std::string& value = entry.kind == UiTextServer ? values.server : values.name;
+    if (value != text) {
+      value = text;
+      change.changed = entry.kind == UiTextServer ? UiOptionServer : UiOptionName;
+    }
+    return change;
+  }
+  if (entry.type(code, shift)) word.clear();
+  return change;
+}
+
+void UiOptionsPage::refuseName(const std::string& reason) {
+  if (!open) return;
+  controls = false;
+  waitingForKey = false;
+  cursor = UiOptionName;
+  entry.begin(UiTextName, values.name);
+  word = "The scoreboard refused the name: " + reason;
+}
+
 std::string UiOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
 
 std::vector<UiOptionsLine> UiOptionsPage::lines() const {
@@ -201,6 +253,16 @@ std::vector<UiOptionsLine> UiOptionsPage::lines() const {
       case UiOptionFrame:
         value = onOff(values.frame);
         break;
+      case UiOptionServer:
+      case UiOptionName: {
+        const bool typing = entry.editing && cursor == i;
+        const std::string& text = i == UiOptionServer ? values.server : values.name;
+        value = typing ? entry.text + "_" : (text.empty() ? "None" : text);
+        break;
+      }
+      case UiOptionMode:
+        value = values.mode == 1 ? "Daily" : "Ranked";
+        break;
       default:
         break;
     }
@@ -211,6 +273,9 @@ std::vector<UiOptionsLine> UiOptionsPage::lines() const {
 
 std::string UiOptionsPage::hint() const {
   if (!word.empty()) return word;
+  if (entry.editing)
+    return std::string("Type the ") + (entry.kind == UiTextServer ? "address (http://...)" : "name") +
+           "   Backspace: erase   Enter: accept   Escape: cancel";
   if (waitingForKey)
     return std::string("Press the key or pad button for ") + uiGameKeyLabel[controlsCursor] +
            " (Escape or Back cancels)";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/ui_keymap.h"
+#include "ui/ui_text_entry.h"
 
 enum UiOption {
   UiOptionScale = 0,   // 0: the largest that fits; 1 to 16
@@ -19,6 +20,9 @@ enum UiOption {
   UiOptionMute,        // on or off
   UiOptionLanguage,    // Japanese (0) or English (1) page texts
   UiOptionFrame,       // a frame around the field where bars surround it
+  UiOptionServer,      // the scoreboard's address, typed (empty: ranked play off)
+  UiOptionName,        // the player's name on the scoreboard, typed
+  UiOptionMode,        // ranked (0) or the daily game (1)
   UiOptionControls,    // opens the controls page
   UiOptionBack,        // leaves
   UiOptionCount
@@ -34,6 +38,9 @@ struct UiOptionValues {
   bool muted = false;
   int language = 0;
   bool frame = true;
+  std::string server;
+  std::string name;
+  int mode = 0;
   UiKeyMap keys;
   UiPadButtonMap pads;
 };
@@ -88,8 +95,11 @@ class UiOptionsPage {
   int cursor = 0;
   int controlsCursor = 0;
   bool waitingForKey = false;
-  // A word on the page: why a key was refused; empty: none.
+  // A word on the page: why a key, an address or a name was refused; empty:
+  // none.
   std::string word;
+  // The address or name being typed (entry.editing).
+  UiTextEntry entry;
   UiOptionValues values;
   UiOptionLimits limits;
 
@@ -101,6 +111,13 @@ class UiOptionsPage {
   // While waitingForKey: a pad button pressed (KitPadButton's numbers);
   // the pad's Back cancels through keyPressed(Escape).
   UiOptionsChange padButtonPressed(int button);
+  // While entry.editing: a key typed (a DirectInput code; Shift held or
+  // not). Enter accepts what the entry's kind may hold (the change names
+  // the entry), Escape cancels; every other key is the entry's.
+  UiOptionsChange textKeyPressed(int code, bool shift);
+  // The scoreboard refused the name: its reason on the page, and the name
+  // open for typing again.
+  void refuseName(const std::string& reason);
 
   std::string title() const;
   std::vector<UiOptionsLine> lines() const;

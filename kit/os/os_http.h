@@ -6,10 +6,10 @@
 // whatever is still under way within a bounded time.
 //
 // One implementation per client: os_http_curl.cpp (libcurl, with the
-// system's certificates), os_http_none.cpp (no network: every request is
-// answered at once with a reason, for the headless kit and the simulator),
-// and beside them in time the Windows (WinHTTP) and browser (fetch) ones,
-// with the same functions. The requests and answers are plain bytes: what
+// system's certificates), os_http_winhttp.cpp (Windows' own client),
+// os_http_none.cpp (no network: every request is answered at once with a
+// reason, for the headless kit and the simulator), and beside them in time
+// the browser's (fetch), with the same functions. The requests and answers are plain bytes: what
 // they mean belongs to the caller.
 #pragma once
 

@@ -36,6 +36,7 @@ const Box ReplayCorner{0, 400, 400, 480};
 constexpr int KitVolumeEntry = 3;
 constexpr int KitEffectsEntry = 4;
 constexpr int KitLanguageEntry = 6;
+constexpr int KitControlsEntry = 11;
 
 bool showsReplay(const Shot& s) { return s.countShade(ReplayCorner, MarkerBlue) >= 500; }
 // The options page: a box edged in light blue in the middle of the picture.
@@ -373,8 +374,7 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   for (int i = KitEffectsEntry; i < KitLanguageEntry; ++i) game.press("Down");
   game.press("Right");
   // Controls: Enter becomes A.
-  game.press("Down");
-  game.press("Down");
+  for (int i = KitLanguageEntry; i < KitControlsEntry; ++i) game.press("Down");
   game.press("Return");
   for (int i = 0; i < 4; ++i) game.press("Down");
   game.press("Return");

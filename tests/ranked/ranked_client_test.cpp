@@ -172,8 +172,10 @@ TEST_F(ClientFixture, AGameIsVerifiedWhetherSentAtOnceOrAtTheNextStartAndNeverTw
   const std::string replay = play(second, "first");
   ASSERT_FALSE(replay.empty()) << readAll(folder.path + "/first.out");
 
-  // The server stops before the game is sent: it waits in the outbox.
+  // The server stops before the game is sent: with no retry left in this
+  // run, it waits in the outbox.
   server.stop();
+  c.config.retriesAtMost = 0;
   std::string reason;
   ASSERT_TRUE(c.upload(second, replay, reason)) << reason;
   std::vector<RankedEvent> got = events(c);
@@ -206,6 +208,58 @@ TEST_F(ClientFixture, AGameIsVerifiedWhetherSentAtOnceOrAtTheNextStartAndNeverTw
   ASSERT_EQ(got.size(), 1u);
   EXPECT_NE(got[0].text.find("refused: the ticket was used already"), std::string::npos) << got[0].text;
   EXPECT_EQ(outboxFiles(), 0u);
+}
+
+// A server that is down when the game is sent, and back a little later:
+// the same run sends the game again after a wait that grows, and stops
+// trying (the outbox keeps it) once its retries are spent.
+TEST_F(ClientFixture, AnUploadThatFoundNoServerIsSentAgainLaterInTheSameRun) {
+  RankedClient c = client("Retrier");
+  c.config.retryFirstMs = 300;
+  c.config.retryLongestMs = 600;
+  c.config.retriesAtMost = 200;
+  const RankedTicket t = ticketFor(c);
+  ASSERT_FALSE(t.id.empty());
+  const std::string replay = play(t, "retried");
+  ASSERT_FALSE(replay.empty()) << readAll(folder.path + "/retried.out");
+  server.stop();
+  std::string reason;
+  ASSERT_TRUE(c.upload(t, replay, reason)) << reason;
+  // The send at the upload fails at once or after polling; either way the
+  // retries that follow say when they try again.
+  std::vector<RankedEvent> got = events(c);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].text.find("trying again in 1 s"), std::string::npos) << got[0].text;
+  EXPECT_TRUE(c.busy());
+  EXPECT_EQ(outboxFiles(), 1u);
+
+  // Retries go on (each told) while the server starts again.
+  std::string why;
+  ASSERT_TRUE(server.start(folder, port, why)) << why;
+  std::string last;
+  const auto verdictBy = Clock::now() + std::chrono::seconds(120);
+  while (last.find("ranked game verified: ") == std::string::npos && Clock::now() < verdictBy) {
+    for (const RankedEvent& e : events(c, 5)) last = e.text;
+  }
+  EXPECT_NE(last.find("ranked game verified: "), std::string::npos) << last;
+  EXPECT_EQ(outboxFiles(), 0u);
+  EXPECT_EQ(c.retries, 0);
+
+  // Down for good: three retries 300, 600 and 600 ms apart, then the outbox.
+  c.config.retriesAtMost = 3;
+  // (Its replay is never read: no server sees it.)
+  const RankedTicket next = ticketFor(c);
+  server.stop();
+  ASSERT_TRUE(c.upload(next, "a game\n", reason)) << reason;
+  std::vector<std::string> told;
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (c.busy() && Clock::now() < until) {
+    for (const RankedEvent& e : events(c, 5)) told.push_back(e.text);
+  }
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_NE(told[0].find("trying again in 1 s"), std::string::npos) << told[0];
+  EXPECT_NE(told[3].find("waits for the next start"), std::string::npos) << told[3];
+  EXPECT_EQ(outboxFiles(), 1u);
 }
 
 TEST_F(ClientFixture, ARefusedGameLeavesTheOutboxWithTheServersReason) {

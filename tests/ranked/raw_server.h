@@ -1,11 +1,17 @@
 // Servers that misbehave for the HTTP client's tests: a real socket on
 // 127.0.0.1 in the test's own process answering one connection as told.
+// The same on Windows (Winsock, for the cross-built tests under Wine).
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -16,38 +22,68 @@ namespace ranked_test {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef _WIN32
+using Socket = SOCKET;
+using Length = int;
+constexpr int ShutBoth = SD_BOTH;
+inline void closeSocket(Socket s) { closesocket(s); }
+inline int readSome(Socket s, char* b, int n) { return recv(s, b, n, 0); }
+inline void writeAll(Socket s, const std::string& d) { send(s, d.data(), static_cast<int>(d.size()), 0); }
+inline bool valid(Socket s) { return s != INVALID_SOCKET; }
+// Winsock starts once per process, before the first socket.
+inline void startSockets() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+}
+#else
+using Socket = int;
+using Length = socklen_t;
+constexpr int ShutBoth = SHUT_RDWR;
+inline void closeSocket(Socket s) { close(s); }
+inline int readSome(Socket s, char* b, int n) { return static_cast<int>(read(s, b, static_cast<std::size_t>(n))); }
+inline void writeAll(Socket s, const std::string& d) { (void)!write(s, d.data(), d.size()); }
+inline bool valid(Socket s) { return s >= 0; }
+inline void startSockets() {}
+#endif
+
 // A listening socket on 127.0.0.1 answering each connection with `answer`
 // after `delayMs` (the request is read first); holdMs: keeps the connection
 // open that long after, silent.
 class RawServer {
  public:
   RawServer(std::string answer, int delayMs, int holdMs = 0) : answer_(std::move(answer)) {
+    startSockets();
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#ifndef _WIN32
     int yes = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
     bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     listen(fd_, 4);
-    socklen_t n = sizeof a;
+    Length n = sizeof a;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
     port_ = ntohs(a.sin_port);
     thread_ = std::thread([this, delayMs, holdMs] {
-      const int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
+      const Socket c = accept(fd_, nullptr, nullptr);
+      if (!valid(c)) return;
       char buffer[4096];
-      (void)!read(c, buffer, sizeof buffer);
+      (void)readSome(c, buffer, sizeof buffer);
       wait(delayMs);
-      if (!answer_.empty()) (void)!write(c, answer_.data(), answer_.size());
+      if (!answer_.empty()) writeAll(c, answer_);
       wait(holdMs);
-      close(c);
+      closeSocket(c);
     });
   }
   ~RawServer() {
     done_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
+    shutdown(fd_, ShutBoth);
+    closeSocket(fd_);
     thread_.join();
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
@@ -58,7 +94,7 @@ class RawServer {
     while (!done_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::string answer_;
-  int fd_ = -1;
+  Socket fd_{};
   int port_ = 0;
   std::atomic<bool> done_{false};
   std::thread thread_;
@@ -66,14 +102,15 @@ class RawServer {
 
 // A port nobody listens on: bound, then closed.
 inline int deadPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  startSockets();
+  const Socket fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
+  Length n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
+  closeSocket(fd);
   return ntohs(a.sin_port);
 }
 

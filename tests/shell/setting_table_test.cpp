@@ -64,6 +64,8 @@ int otherValue(const SettingRow& row) {
       return uiKeyCodeNamed("W");
     case SettingTypePadButton:
       return uiPadButtonNamed("y");
+    case SettingTypeText:
+      break;  // its text is its value (TextRows below)
   }
   ADD_FAILURE() << row.name << " has no value but its default";
   return row.defaultValue;
@@ -81,6 +83,8 @@ std::vector<std::string> badTexts(const SettingRow& row) {
       return {"NoSuchKey", "Escape", ""};
     case SettingTypePadButton:
       return {"zz", "start", ""};
+    case SettingTypeText:
+      break;  // TextRows below
   }
   return {};
 }
@@ -104,6 +108,8 @@ int pageValue(const UiOptionValues& v, int entry) {
       return v.language;
     case UiOptionFrame:
       return v.frame ? 1 : 0;
+    case UiOptionMode:
+      return v.mode;
     default:
       ADD_FAILURE() << "entry " << entry << " shows no single value";
       return -1;
@@ -148,6 +154,7 @@ TEST(SettingRows, AreInIdOrderNamedOnceAndTheirDefaultsReadBack) {
 // else is written but what shares its change.
 TEST_F(SettingTable, EveryRowTravelsFromThePagesToTheFileAndBack) {
   for (const SettingRow& row : settingTable) {
+    if (row.type == SettingTypeText) continue;
     SCOPED_TRACE(row.name);
     const fs::path file = root / row.name / "settings";
     Settings settings;
@@ -201,6 +208,7 @@ TEST_F(SettingTable, EveryOptionChoosesItsRowsForTheRunOnly) {
     EXPECT_EQ(none.settings.value[row.id], -1) << row.name << ": not given, the file decides";
   }
   for (const SettingRow& row : settingTable) {
+    if (row.type == SettingTypeText) continue;
     for (const SettingOption& option : row.options) {
       if (option.name == nullptr) continue;
       SCOPED_TRACE(std::string(row.name) + " --" + option.name);
@@ -262,7 +270,7 @@ TEST(SettingPage, StepsThroughWhatTheFileTakesAndResetsToTheTablesDefaults) {
   SettingValues defaults{};
   for (const SettingRow& row : settingTable) defaults[row.id] = row.defaultValue;
   for (const SettingRow& row : settingTable) {
-    if (isGameKey(row)) continue;
+    if (isGameKey(row) || row.type == SettingTypeText) continue;
     SCOPED_TRACE(row.name);
     UiOptionsPage page;
     page.limits = limits;
@@ -275,6 +283,7 @@ TEST(SettingPage, StepsThroughWhatTheFileTakesAndResetsToTheTablesDefaults) {
     page.values.muted = choices.presentation.muted;
     page.values.language = choices.language;
     page.values.frame = choices.frame;
+    page.values.mode = choices.mode;
     page.show();
     while (page.cursor != row.pageEntry) page.press(UiOptionsInputDown);
     EXPECT_EQ(pageValue(page.values, row.pageEntry), row.defaultValue) << "the page shows the default";
@@ -365,6 +374,89 @@ TEST_F(SettingTable, EveryRowRefusesWhatItCannotMeanWithOneWarning) {
     const std::string told = err + notice;
     EXPECT_NE(told.find(c.line), std::string::npos) << told;
     EXPECT_EQ(read(file), "# mine\n" + c.line + "\n");
+  }
+}
+
+// The text rows (the scoreboard's address, the player's name): from the
+// page to the file and back; their options for the run only, never written
+// when the page changes something else; what they cannot hold refused, from
+// the file with one warning and none for the run, from the command line
+// with the reason.
+TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
+  const fs::path file = root / "texts" / "settings";
+  Settings settings;
+  settings.path = file.string();
+  settings.load();
+  std::string notice;
+  UiChoices now = settings.choose(SettingChoices{}, notice);
+  EXPECT_EQ(now.server, "");
+  EXPECT_EQ(now.name, "");
+  now.server = "http://127.0.0.1:8080";
+  now.name = "Zen Player";
+  settings.remember(UiChangeScoreboard, now);
+  std::vector<std::string> lines = settingLines(read(file));
+  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080"}));
+  Settings next;
+  next.path = file.string();
+  next.load();
+  const UiChoices again = next.choose(SettingChoices{}, notice);
+  EXPECT_EQ(again.server, "http://127.0.0.1:8080");
+  EXPECT_EQ(again.name, "Zen Player");
+
+  // --server and --name win for the run; the page's mode is written, they are not.
+  ProgramOptions options;
+  std::string err;
+  ASSERT_EQ(parse({"--server", "https://scores.example.org/", "--name", "Visitor"}, options, err), OptionsResultRun)
+      << err;
+  Settings byOption;
+  byOption.path = file.string();
+  byOption.load();
+  UiChoices run = byOption.choose(options.settings, notice);
+  EXPECT_EQ(run.server, "https://scores.example.org/");
+  EXPECT_EQ(run.name, "Visitor");
+  run.mode = 1;
+  byOption.remember(UiChangeScoreboard, run);
+  lines = settingLines(read(file));
+  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080",
+                                             "scoreboard-mode=daily"}));
+  run.name = "Renamed";
+  byOption.remember(UiChangeScoreboard, run);
+  lines = settingLines(read(file));
+  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Renamed", "scoreboard-server=http://127.0.0.1:8080",
+                                             "scoreboard-mode=daily"}));
+
+  struct Bad {
+    const char* key;
+    const char* text;
+    const char* reason;
+  };
+  const Bad bads[] = {
+      {"player-name", "ab", "3 to 16 characters"},
+      {"player-name", " Zen", "starts nor ends with a space"},
+      {"player-name", "Zen\xE2\x80\x8BX", "plain spaces only"},
+      {"player-name", "\xFF\xFEname", "not UTF-8"},
+      {"scoreboard-server", "ftp://scores", "http:// or https://"},
+      {"scoreboard-server", "http://a b", "a space"},
+  };
+  int index = 0;
+  for (const Bad& bad : bads) {
+    SCOPED_TRACE(std::string(bad.key) + "=" + bad.text);
+    const fs::path damaged = root / ("bad" + std::to_string(index++)) / "settings";
+    write(damaged, std::string(bad.key) + "=" + bad.text + "\n");
+    Settings s;
+    s.path = damaged.string();
+    s.load();
+    testing::internal::CaptureStderr();
+    const UiChoices c = s.choose(SettingChoices{}, notice);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(c.server, "");
+    EXPECT_EQ(c.name, "");
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find(bad.reason), std::string::npos) << told;
+    ProgramOptions refused;
+    const std::string flag = std::string("--") + (bad.key[0] == 'p' ? "name" : "server");
+    EXPECT_EQ(parse({flag, bad.text}, refused, err), OptionsResultInvalid);
+    EXPECT_NE(err.find(bad.reason), std::string::npos) << err;
   }
 }
 

@@ -246,4 +246,54 @@ TEST(UiOptionsPage, ControlsTakePadButtonsToo) {
   EXPECT_TRUE(page.values.pads.isDefault());
 }
 
+// The scoreboard's name typed on the page: letters (Shift for capitals),
+// Backspace, Enter accepting only what the scoreboard can take (the reason
+// shown otherwise, the entry still open), Escape leaving the name as it
+// was; a name the server refused comes back open with its reason.
+TEST(UiOptionsPage, TheNameIsTypedAcceptedOnlyWhenItCanBeOneAndReopenedWhenRefused) {
+  constexpr int codeZ = 0x2C, codeE = 0x12, codeN = 0x31, codeBackspace = 0x0E, codeEnter = 0x1C, codeSpace = 0x39;
+  UiOptionsPage page;
+  page.values.name = "Old";
+  page.show();
+  while (page.cursor != UiOptionName) page.press(UiOptionsInputDown);
+  page.press(UiOptionsInputChoose);
+  ASSERT_TRUE(page.entry.editing);
+  for (int i = 0; i < 3; ++i) page.textKeyPressed(codeBackspace, false);
+  EXPECT_EQ(page.textKeyPressed(codeZ, true).changed, -1);
+  page.textKeyPressed(codeE, false);
+  EXPECT_EQ(page.textKeyPressed(codeEnter, false).changed, -1) << "two letters are no name";
+  EXPECT_NE(page.hint().find("3 to 16"), std::string::npos) << page.hint();
+  EXPECT_TRUE(page.entry.editing);
+  page.textKeyPressed(codeN, false);
+  page.textKeyPressed(codeSpace, false);
+  EXPECT_EQ(page.lines()[UiOptionName].value, "Zen _");
+  EXPECT_EQ(page.textKeyPressed(codeEnter, false).changed, -1) << "a name ends with no space";
+  page.textKeyPressed(codeBackspace, false);
+  EXPECT_EQ(page.textKeyPressed(codeEnter, false).changed, UiOptionName);
+  EXPECT_FALSE(page.entry.editing);
+  EXPECT_EQ(page.values.name, "Zen");
+  // Escape keeps the name; the arrows and Escape are the page's again.
+  page.press(UiOptionsInputChoose);
+  page.textKeyPressed(codeBackspace, false);
+  EXPECT_EQ(page.textKeyPressed(codeEscape, false).changed, -1);
+  EXPECT_EQ(page.values.name, "Zen");
+  EXPECT_TRUE(page.open);
+
+  page.refuseName("the name is taken");
+  EXPECT_TRUE(page.entry.editing);
+  EXPECT_EQ(page.cursor, UiOptionName);
+  EXPECT_NE(page.hint().find("the name is taken"), std::string::npos) << page.hint();
+
+  // The address: no spaces, http:// or https:// only.
+  UiOptionsPage server;
+  server.show();
+  while (server.cursor != UiOptionServer) server.press(UiOptionsInputDown);
+  server.press(UiOptionsInputChoose);
+  server.entry.text = "ftp://x";
+  EXPECT_EQ(server.textKeyPressed(codeEnter, false).changed, -1);
+  server.entry.text = "http://127.0.0.1:8080/";
+  EXPECT_EQ(server.textKeyPressed(codeEnter, false).changed, UiOptionServer);
+  EXPECT_EQ(server.values.server, "http://127.0.0.1:8080");
+}
+
 }  // namespace
