@@ -45,7 +45,10 @@ void usePageTexts(const UiChoices& now) {
 
 // Ranked play's setup from the run's choices (the settings table's rows,
 // the command line's for this run): the token beside the settings, the
-// outbox beside data.dat.
+// outbox beside data.dat. The token's file is the player's alone: 0600 in a
+// 0700 folder on Linux; on Windows the folder is in the user's profile,
+// whose default ACL already gives no other user (only the user, SYSTEM and
+// Administrators) access, so the file inherits it and needs none of its own.
 RankedPlaySetup rankedSetup(const UiChoices& now) {
   RankedPlaySetup setup;
   setup.server = now.server;

@@ -395,7 +395,8 @@ TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
   now.name = "Zen Player";
   settings.remember(UiChangeScoreboard, now);
   std::vector<std::string> lines = settingLines(read(file));
-  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080"}));
   Settings next;
   next.path = file.string();
   next.load();
@@ -406,7 +407,8 @@ TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
   // --server and --name win for the run; the page's mode is written, they are not.
   ProgramOptions options;
   std::string err;
-  ASSERT_EQ(parse({"--server", "https://scores.example.org/", "--name", "Visitor"}, options, err), OptionsResultRun)
+  ASSERT_EQ(parse({"--server", "https://scores.example.org/", "--name", "Visitor"}, options, err),
+            OptionsResultRun)
       << err;
   Settings byOption;
   byOption.path = file.string();

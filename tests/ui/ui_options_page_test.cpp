@@ -94,18 +94,12 @@ TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
     int times;
     const char* value;
   } steps[] = {
-      {UiOptionScale, UiOptionsInputRight, 1, "2x"},
-      {UiOptionScale, UiOptionsInputLeft, 5, "Fit"},
-      {UiOptionScale, UiOptionsInputRight, 40, "16x"},
-      {UiOptionFullscreen, UiOptionsInputChoose, 1, "On"},
-      {UiOptionFullscreen, UiOptionsInputLeft, 1, "Off"},
-      {UiOptionSmooth, UiOptionsInputRight, 1, "Smooth"},
-      {UiOptionVolume, UiOptionsInputLeft, 3, "70"},
-      {UiOptionVolume, UiOptionsInputLeft, 20, "0"},
-      {UiOptionVolume, UiOptionsInputRight, 20, "100"},
-      {UiOptionEffects, UiOptionsInputLeft, 4, "60"},
-      {UiOptionMute, UiOptionsInputChoose, 1, "On"},
-      {UiOptionLanguage, UiOptionsInputRight, 1, "English"},
+      {UiOptionScale, UiOptionsInputRight, 1, "2x"},      {UiOptionScale, UiOptionsInputLeft, 5, "Fit"},
+      {UiOptionScale, UiOptionsInputRight, 40, "16x"},    {UiOptionFullscreen, UiOptionsInputChoose, 1, "On"},
+      {UiOptionFullscreen, UiOptionsInputLeft, 1, "Off"}, {UiOptionSmooth, UiOptionsInputRight, 1, "Smooth"},
+      {UiOptionVolume, UiOptionsInputLeft, 3, "70"},      {UiOptionVolume, UiOptionsInputLeft, 20, "0"},
+      {UiOptionVolume, UiOptionsInputRight, 20, "100"},   {UiOptionEffects, UiOptionsInputLeft, 4, "60"},
+      {UiOptionMute, UiOptionsInputChoose, 1, "On"},      {UiOptionLanguage, UiOptionsInputRight, 1, "English"},
       {UiOptionFrame, UiOptionsInputChoose, 1, "Off"},
   };
   for (const auto& s : steps) {
