@@ -388,7 +388,8 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   game.press("Return");
   game.press("a");
   const Shot refused = keep(game.capture(), "space-refused");
-  EXPECT_GE(refused.countExact(Box{0, 300, 640, 480}, Rgb{255, 150, 150}), 50) << "no word on the page";
+  // The thin Japanese face leaves fewer pixels in the word's exact colour.
+  EXPECT_GE(refused.countExact(Box{0, 300, 640, 480}, Rgb{255, 150, 150}), 20) << "no word on the page";
   game.press("Escape");
   game.press("Escape");
   const Shot english = waitAndKeep(
