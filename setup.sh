@@ -39,12 +39,13 @@ run_packages=(
 # The tests: the tools' libraries (simulator, asset generator), GoogleTest,
 # a virtual display and key presses for the window tests, the sanitizer
 # compiler, the fonts the asset generator draws with, and the checkers of
-# the install and the package.
+# the install and the package, fontTools to cut the page's face that the
+# overlay's texts are measured in.
 test_packages=(
   libgtest-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   clang libclang-rt-14-dev clang-format
-  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
+  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35 python3-fonttools
   desktop-file-utils appstream groff-base
   dpkg-dev file lintian
 )

@@ -23,6 +23,8 @@ constexpr int codeF12 = 0x58;
 
 UiChoices choices;
 UiChangeHook changeHook = nullptr;
+// What the kit was given as its host; set again when its words change.
+KitHost kitHost;
 std::string screenshotFolder;
 std::vector<std::string> missingFiles;
 
@@ -64,6 +66,13 @@ void useKeys() {
 }
 
 void togglePause() { KitSetPaused(!KitPaused()); }
+
+// The kit's host with the pause marker's words in the player's language.
+void setHost() {
+  kitHost.pauseMarker = uiText(uiPauseMarker, choices.language);
+  kitHost.pauseHint = uiText(uiPauseHint, choices.language);
+  KitSetHost(kitHost);
+}
 
 // Escape quits while paused too: the halt ends as the window's closing.
 void escapeWhilePaused() {
@@ -142,6 +151,7 @@ void apply(int changed) {
     case UiOptionControls:
       KitSetPictureFrame(v.frame);
       choices.language = v.language;
+      setHost();
       choices.frame = v.frame;
       choices.keys = v.keys;
       choices.pads = v.pads;
@@ -311,7 +321,7 @@ void toggleMute() {
   next.muted = !next.muted;
   KitSetPresentation(next);
   tell(UiChangeMuted);
-  KitShowKeyedNotice("mute", uiMuteNotice(next.muted).c_str(), true);
+  KitShowKeyedNotice("mute", uiMuteNotice(next.muted, choices.language).c_str(), true);
   // Halted, nothing presents by itself: show the mute's notice now.
   KitRedraw();
 }
@@ -358,7 +368,7 @@ void watchKeys() {
   }
   if (speedChanged) {
     KitSetFrameShowing(view.showEvery(), view.slotsPerFrame());
-    KitSetLabel(view.label().c_str());
+    KitSetLabel(view.label(choices.language).c_str());
   }
 }
 
@@ -403,24 +413,32 @@ void news(KitNews what, const char* detail) {
       if (std::find(missingFiles.begin(), missingFiles.end(), detail) == missingFiles.end()) {
         missingFiles.emplace_back(detail);
       }
-      KitShowKeyedNotice("missing", uiMissingFilesNotice(missingFiles).c_str(), false);
+      KitShowKeyedNotice("missing", uiMissingFilesNotice(missingFiles, 78, choices.language).c_str(), false);
       break;
     case KitNewsNoSound:
-      KitShowNotice(uiNoSoundNotice);
+      uiShowNotice(uiNoSoundNotice);
       break;
     case KitNewsSoundStarted:
       // A start with the remembered mute must not look like an unmuted one.
-      if (KitPresentationNow().muted) KitShowKeyedNotice("mute", uiMuteNotice(true).c_str(), true);
+      if (KitPresentationNow().muted) {
+        KitShowKeyedNotice("mute", uiMuteNotice(true, choices.language).c_str(), true);
+      }
       break;
   }
+}
+
+// A picture that could not be saved: said on stderr in English, as every
+// message there, and in the window in the player's language.
+void pictureRefused(const std::string& reason) {
+  std::fprintf(stderr, "zenvalo: %s\n", uiScreenshotRefusedNotice(reason, UiLanguageEnglish).c_str());
+  KitShowNotice(uiScreenshotRefusedNotice(reason, choices.language).c_str(), KitNoticeKindProblem);
 }
 
 bool picturePath(std::string& path, std::string& error) {
   path = uiScreenshotPath(screenshotFolder, osLocalTimeNow(), error);
   if (path.empty()) {
-    error = "screenshot not saved: " + error;
-    std::fprintf(stderr, "zenvalo: %s\n", error.c_str());
-    KitShowNotice(error.c_str());
+    pictureRefused(error);
+    error = uiScreenshotRefusedNotice(error, UiLanguageEnglish);
     return false;
   }
   return true;
@@ -428,9 +446,11 @@ bool picturePath(std::string& path, std::string& error) {
 
 void pictureTaken(const std::string& path, const std::string& error) {
   if (path.empty()) return;  // told already
-  const std::string text = error.empty() ? "screenshot saved: " + path : "screenshot not saved: " + error;
-  if (!error.empty()) std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
-  KitShowNotice(text.c_str());
+  if (!error.empty()) {
+    pictureRefused(error);
+    return;
+  }
+  KitShowNotice(uiScreenshotSavedNotice(path, choices.language).c_str(), KitNoticeKindDone);
 }
 
 }  // namespace
@@ -441,17 +461,18 @@ void uiInstall(const UiChoices& chosen, UiChangeHook hook) {
   KitSetPresentation(choices.presentation);
   KitSetPictureFrame(choices.frame);
   useKeys();
-  KitHost host;
-  host.input = input;
-  host.keysRead = padStart;
-  host.news = news;
-  host.picturePath = picturePath;
-  host.pictureTaken = pictureTaken;
-  host.pauseMarker = "PAUSE";
-  host.iconPicture = gameFile::chara;  // the player's craft is its first cell
-  host.packedFace = gameFile::packedFace;
-  KitSetHost(host);
+  kitHost = KitHost();
+  kitHost.input = input;
+  kitHost.keysRead = padStart;
+  kitHost.news = news;
+  kitHost.picturePath = picturePath;
+  kitHost.pictureTaken = pictureTaken;
+  kitHost.iconPicture = gameFile::chara;  // the player's craft is its first cell
+  kitHost.packedFace = gameFile::packedFace;
+  setHost();
 }
+
+void uiShowNotice(const UiText& text) { KitShowNotice(uiText(text, choices.language)); }
 
 const UiChoices& uiChoices() { return choices; }
 
@@ -464,5 +485,5 @@ void uiSetOptionsReachable(bool on) { reachable = on; }
 void uiSetReplayProgress(long long pass, long long total) {
   view.pass = pass;
   view.total = total;
-  KitSetLabel(view.label().c_str());
+  KitSetLabel(view.label(choices.language).c_str());
 }

@@ -17,8 +17,8 @@
 #include "game/keys.h"
 #include "game/ranking.h"
 #include "game/save_folder.h"
-#include "kit/kit_quote.h"
 #include "kit/kit_host.h"
+#include "kit/kit_quote.h"
 #include "kit/os/os.h"
 #include "play/wall_clock.h"
 #include "shell/frame_loop.h"
@@ -291,9 +291,9 @@ void playKeyRead(int code, unsigned char* keys) {
       p.endNoted = true;
       // In the window too: a player who started it from a file manager
       // sees no terminal.
-      std::printf("zenvalo: %s\n", uiReplayEndedNotice);
+      std::printf("zenvalo: %s\n", uiReplayEndedNotice.english);
       std::fflush(stdout);
-      KitShowNotice(uiReplayEndedNotice);
+      uiShowNotice(uiReplayEndedNotice);
     }
     return;
   }

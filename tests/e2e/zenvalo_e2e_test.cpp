@@ -759,8 +759,9 @@ TEST_F(E2e, MissingPicturesAreNamedInANoticeForFiveSeconds) {
   ASSERT_NE(game.window(), 0u);
   const Shot shot = waitAndKeep(
       game, [](const Shot& s) { return isTitle(s) && showsNotice(s); }, "title-notice", 10.0);
-  // White letters on the band: the notice says something.
-  EXPECT_GE(shot.countExact(NoticeBand, White), 100);
+  // White letters on the band: the notice says something (in the thin
+  // Japanese face the overlay draws in, fewer pixels are pure white).
+  EXPECT_GE(shot.countExact(NoticeBand, White), 40);
   waitAndKeep(
       game, [](const Shot& s) { return isTitle(s) && !showsNotice(s); }, "title-notice-gone", 10.0);
   quitWithEscape(game);

@@ -302,6 +302,59 @@ test('O, P and M show the options page, the pause marker and a notice in the pag
   await page.close();
 });
 
+// The characters a format-4 cmap (Unicode BMP) of a TrueType face maps to
+// glyphs other than the missing one.
+function mappedCharacters(font) {
+  const tables = font.readUInt16BE(4);
+  let cmap = -1;
+  for (let i = 0; i < tables; i++) {
+    if (font.toString('latin1', 12 + 16 * i, 16 + 16 * i) === 'cmap') cmap = font.readUInt32BE(20 + 16 * i);
+  }
+  assert.ok(cmap >= 0, 'the face has a cmap');
+  const mapped = new Set();
+  for (let i = 0; i < font.readUInt16BE(cmap + 2); i++) {
+    const at = cmap + font.readUInt32BE(cmap + 8 + 8 * i);
+    if (font.readUInt16BE(at) !== 4) continue;
+    const segments = font.readUInt16BE(at + 6) / 2;
+    const ends = at + 14;
+    const starts = ends + 2 * segments + 2;
+    const deltas = starts + 2 * segments;
+    const offsets = deltas + 2 * segments;
+    for (let s = 0; s < segments; s++) {
+      const end = font.readUInt16BE(ends + 2 * s);
+      const delta = font.readUInt16BE(deltas + 2 * s);
+      const offset = font.readUInt16BE(offsets + 2 * s);
+      for (let c = font.readUInt16BE(starts + 2 * s); c <= end && c !== 0xFFFF; c++) {
+        const glyph = offset === 0 ? (c + delta) & 0xFFFF
+                                   : font.readUInt16BE(offsets + 2 * s + offset + 2 * (c - font.readUInt16BE(starts + 2 * s)));
+        if (glyph !== 0) mapped.add(c);
+      }
+    }
+  }
+  return mapped;
+}
+
+// The overlay's Japanese words (the pages, notices and marker the program
+// hands the kit, all in ui/) are in the face the page packs, so the page
+// draws them, not empty boxes (the test above sees the marker, in Japanese
+// by default, drawn).
+test('the packed face holds every character of the overlay\'s texts', async () => {
+  const {page, log} = await openGame();
+  const font = Buffer.from(await page.evaluate(
+      () => Array.from(Module.FS.readFile('/velsora/resource/font/velsora-gothic.ttf'))));
+  const mapped = mappedCharacters(font);
+  const missing = new Set();
+  for (const name of fs.readdirSync(path.join(root, 'ui')).filter((n) => n.endsWith('.cpp'))) {
+    for (const c of fs.readFileSync(path.join(root, 'ui', name), 'utf8')) {
+      const code = c.codePointAt(0);
+      if (code > 0x7F && code < 0x10000 && !mapped.has(code)) missing.add(c);
+    }
+  }
+  assert.deepEqual([...missing], [], 'characters of ui/ missing from the packed face');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
 test('keys start a game on EXTREME; standing still ends it and the score is saved, kept over a reload', async () => {
   const {page, log} = await openGame();
   for (let i = 0; i < 3; i++) await pressKey(page, 'ArrowRight');
