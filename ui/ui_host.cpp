@@ -412,6 +412,14 @@ void news(KitNews what, const char* detail) {
       // A start with the remembered mute must not look like an unmuted one.
       if (KitPresentationNow().muted) KitShowKeyedNotice("mute", uiMuteNotice(true).c_str(), true);
       break;
+    case KitNewsStorageRefused:
+    case KitNewsStorageShared:
+    case KitNewsStorageFailed: {
+      const std::string text = uiStorageNotice(what, detail, choices.language);
+      std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
+      KitShowKeyedNotice("storage", text.c_str(), true);
+      break;
+    }
   }
 }
 
