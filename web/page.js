@@ -260,6 +260,7 @@
       onExit: function(status) {
         loading.hidden = true;
         if (replay && status !== 0) {
+          say('');
           var reason = refusal(said, replay.name);
           ended('The replay was refused: ' + (reason || 'the program stopped (status ' + status + ').'),
                 'Play instead');
