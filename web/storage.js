@@ -32,6 +32,9 @@ Module['preRun'].push(function() {
   // A tab that reloads finds the lock still held by the page it replaces
   // until the browser has let that page go: it waits this long for it.
   var lockWaitMs = 1500;
+  // A browser whose storage never answers (some private modes) must not
+  // keep the game from starting.
+  var answerWaitMs = 10000;
   var storage = Module['velsoraStorage'] =
       {persistent: false, shared: false, writes: 0, failures: 0, lastError: ''};
   var database = null;
@@ -126,10 +129,14 @@ Module['preRun'].push(function() {
   ENV['XDG_CONFIG_HOME'] = saveFolder + '/config';
   ENV['TMPDIR'] = '/tmp';
   addRunDependency('velsora-save-folder');
+  // Once the program may start, what the storage says late is not heard.
+  var settled = false;
   function ready() {
+    settled = true;
     removeRunDependency('velsora-save-folder');
   }
   function refused(why) {
+    if (settled) return;
     storage.persistent = false;
     storage.lastError = why;
     news('refused', why);
@@ -142,7 +149,7 @@ Module['preRun'].push(function() {
     var cursorRequest = transaction.objectStore(storeName).openCursor();
     cursorRequest.onsuccess = function() {
       var cursor = cursorRequest.result;
-      if (!cursor) return;
+      if (!cursor || settled) return;
       var path = String(cursor.key);
       var entry = cursor.value;
       if (inSaveFolder(path) && entry) {
@@ -167,6 +174,7 @@ Module['preRun'].push(function() {
   }
 
   function open(keeper) {
+    var answered = setTimeout(function() { refused('the browser\'s storage did not answer'); }, answerWaitMs);
     var request;
     try {
       request = indexedDB.open(saveFolder, databaseVersion);
@@ -184,9 +192,15 @@ Module['preRun'].push(function() {
       refused(String(request.error || 'the database could not be opened'));
     };
     request.onsuccess = function() {
+      if (settled) {
+        request.result.close();
+        return;
+      }
       database = request.result;
       try {
         load(function(error) {
+          clearTimeout(answered);
+          if (settled) return;
           if (error) {
             refused(error);
             return;

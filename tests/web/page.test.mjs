@@ -500,6 +500,10 @@ test('a page without storage plays on and tells the player that scores will not 
                 setTimeout(() => request.onerror && request.onerror({preventDefault() {}}), 0);
                 return request;
               };`},
+    {name: 'a database that never answers', notice: refusedNotice, reason: 'did not answer',
+     script: `IDBFactory.prototype.open = function() {
+                return {};
+              };`},
     {name: 'a full quota (the first save is refused)', notice: failedNotice, reason: 'QuotaExceededError', save: true,
      script: `IDBObjectStore.prototype.put = function() {
                 throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
