@@ -111,6 +111,11 @@ enum KitNews {
   KitNewsMissingFile = 0,  // a file the game asked for could not be read (detail: its name)
   KitNewsNoSound,          // there is no sound device: sounds are silent
   KitNewsSoundStarted,     // the sound started, with the presentation's levels and mute
+  // The platform's keeping of the files the program saves (a page's browser
+  // storage); until the program ends they stay in memory either way:
+  KitNewsStorageRefused,  // no storage at all (detail: the platform's reason)
+  KitNewsStorageShared,   // another running copy keeps them: this one's are not kept
+  KitNewsStorageFailed,   // a saved file was not kept (detail: the platform's reason)
 };
 
 struct KitHost {
@@ -136,7 +141,9 @@ struct KitHost {
   // where the system has no fonts of its own (a page).
   std::string packedFace;
 };
-// May be set at any time; the default does nothing with any input.
+// May be set at any time; the default does nothing with any input. News
+// told before a host hears them (a page's, found before the program began)
+// are handed to the first that does.
 void KitSetHost(const KitHost& host);
 
 // For each DirectInput code, the code the game reads while that key is

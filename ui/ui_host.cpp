@@ -424,6 +424,14 @@ void news(KitNews what, const char* detail) {
         KitShowKeyedNotice("mute", uiMuteNotice(true, choices.language).c_str(), true);
       }
       break;
+    case KitNewsStorageRefused:
+    case KitNewsStorageShared:
+    case KitNewsStorageFailed: {
+      const std::string text = uiStorageNotice(what, detail, choices.language);
+      std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
+      KitShowKeyedNotice("storage", text.c_str(), true);
+      break;
+    }
   }
 }
 

@@ -61,3 +61,40 @@ const UiText uiNoSoundNotice = {"音を出す装置がありません：音な�
 const UiText uiPauseMarker = {"ポーズ", "PAUSE"};
 const UiText uiPauseHint = {"P・Back：再開　O：オプション　Escape：終了",
                             "P/Back: resume   O: options   Escape: quit"};
+
+namespace {
+
+// One notice in both languages; %s stands for the browser's reason.
+struct StorageText {
+  KitNews news;
+  const char* japanese;
+  const char* english;
+};
+const StorageText storageTexts[] = {
+    {KitNewsStorageRefused, "スコアは保存されません：ブラウザが保存を拒んでいます",
+     "scores will not be kept: the browser refuses storage"},
+    {KitNewsStorageShared, "このタブではスコアは保存されません：ゲームがほかのタブでも開いています",
+     "scores will not be kept in this tab: the game is open in another tab"},
+    {KitNewsStorageFailed, "スコアを保存できませんでした：ブラウザが保存を拒みました",
+     "score not kept: the browser refused to store it"},
+};
+constexpr std::size_t MaxReasonBytes = 80;
+
+}  // namespace
+
+std::string uiStorageNotice(KitNews news, const std::string& why, int language) {
+  for (const StorageText& t : storageTexts) {
+    if (t.news != news) continue;
+    std::string text = language == 1 ? t.english : t.japanese;
+    if (why.empty()) return text;
+    std::string reason = why;
+    if (reason.size() > MaxReasonBytes) {
+      // Cut between characters: never inside a UTF-8 sequence.
+      std::size_t end = MaxReasonBytes;
+      while (end > 0 && (static_cast<unsigned char>(reason[end]) & 0xC0) == 0x80) --end;
+      reason = reason.substr(0, end) + "...";
+    }
+    return text + (language == 1 ? " (" + reason + ")" : "（" + reason + "）");
+  }
+  return std::string();
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit_host.h"
 #include "ui/ui_language.h"
 
 // "2 files missing: resource/chara.png, resource/tama.png"; names that do
@@ -31,3 +32,9 @@ std::string uiScreenshotRefusedNotice(const std::string& reason, int language);
 // resume, open the options page and quit.
 extern const UiText uiPauseMarker;
 extern const UiText uiPauseHint;
+
+// What came of the browser's storage of the player's files (the page's
+// KitNewsStorage* news; empty for any other news), in the pages' language
+// (0 Japanese, 1 English): the scores will not be kept, and why. `why`, the
+// browser's reason, is cut to keep the notice to a few lines.
+std::string uiStorageNotice(KitNews news, const std::string& why, int language);

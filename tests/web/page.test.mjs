@@ -7,6 +7,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import net from 'node:net';
@@ -74,8 +75,10 @@ after(async () => {
   fs.rmSync(profile, {recursive: true, force: true});
 });
 
-// A page of the game with everything it says to the console kept.
-async function openGame(hash = '') {
+// A page of the game with everything it says to the console kept;
+// `script` runs in the page before any of its own (to take something away
+// from the browser), `frames` is how many passes to wait for (0: none).
+async function openGame(hash = '', {script = null, frames = 30} = {}) {
   const page = await browser.newPage();
   const log = {errors: [], lines: []};
   page.on('console', (message) => {
@@ -84,8 +87,9 @@ async function openGame(hash = '') {
   });
   page.on('pageerror', (error) => log.errors.push(String(error)));
   page.on('requestfailed', (request) => log.errors.push(`request failed: ${request.url()}`));
+  if (script) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
   await page.goto(baseUrl + hash, {waitUntil: 'load'});
-  await waitForFrames(page, 30);
+  if (frames > 0) await waitForFrames(page, frames);
   return {page, log};
 }
 
@@ -386,6 +390,8 @@ test('keys start a game on EXTREME; standing still ends it and the score is save
   await page.reload({waitUntil: 'load'});
   await waitForFrames(page, 30);
   assert.deepEqual(await savedRanking(page), ranking, 'the ranking is still there after a reload');
+  assert.equal(await page.evaluate(() => Module.velsoraStorage.persistent), true,
+               'the reloaded page keeps the saves, not the page it replaced');
   // The ranking page shows it: Space opens it from the title.
   await pressKey(page, 'Space');
   await waitForFrames(page, 10);
@@ -433,4 +439,251 @@ test('a replay URL plays to its recorded score and leaves the ranking alone', as
   assert.deepEqual(await savedRanking(page), own, 'the player\'s own ranking is untouched');
   assert.deepEqual(log.errors, []);
   await page.close();
+});
+
+// The bytes of a file in the page's file system, or null.
+async function fileIn(page, name) {
+  const bytes = await page.evaluate((file) => {
+    try {
+      return Array.from(Module.FS.readFile(file));
+    } catch {
+      return null;
+    }
+  }, name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+// Waits until a line the page's console said contains `text`.
+async function waitForLine(log, text, what) {
+  const deadline = Date.now() + 20000;
+  while (!log.lines.some((line) => line.includes(text))) {
+    assert.ok(Date.now() < deadline, `${what}: no line with "${text}" in\n${log.lines.join('\n')}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// The notices of the storage in the default language (Japanese).
+const sharedNotice = 'このタブではスコアは保存されません';
+const refusedNotice = 'スコアは保存されません：ブラウザが保存を拒んでいます';
+const failedNotice = 'スコアを保存できませんでした';
+const noticeBox = [150, 20, 20];
+
+// Two tabs of the page in one browser: each holds its own copy of the
+// ranking, so only the first keeps the saves; the second, opened before the
+// first one's game ended, saving its settings (M) must not take the first
+// one's ranking and replay away, and says that its scores are not kept.
+test('with two tabs open, the first keeps the saves: a third tab finds its ranking and replay', async () => {
+  const tabs = [];
+  try {
+    const first = await openGame();
+    tabs.push(first);
+    const second = await openGame();
+    tabs.push(second);
+    assert.equal(await first.page.evaluate(() => Module.velsoraStorage.persistent), true,
+                 'the first tab keeps the saves');
+    assert.equal(await second.page.evaluate(() => Module.velsoraStorage.shared), true,
+                 'the second tab finds them kept');
+    await waitForLine(second.log, sharedNotice, 'the second tab says its scores are not kept');
+    await waitForColour(second.page, noticeBox, 0, true, 'the second tab shows the notice in the game\'s window');
+
+    // A tab in the background stands still: the player comes back to the
+    // first one and plays a game to its end.
+    await first.page.send('Page.bringToFront');
+    const writes = await first.page.evaluate(() => Module.velsoraStorage.writes);
+    for (let i = 0; i < 3; i++) await pressKey(first.page, 'ArrowRight');
+    await pressKey(first.page, 'Enter');
+    await first.page.waitForFunction(() => {
+      try {
+        Module.FS.stat('/save/last-game.replay');
+        return true;
+      } catch {
+        return false;
+      }
+    }, {timeout: 120000, polling: 100});
+    // The ranking and the replay stored.
+    await first.page.waitForFunction((before) => Module.velsoraStorage.writes >= before + 2 &&
+                                     Module.velsoraStorage.failures === 0, {timeout: 10000}, writes);
+    const ranking = await fileIn(first.page, '/save/data.dat');
+    const replay = await fileIn(first.page, '/save/last-game.replay');
+    assert.ok(ranking && replay);
+
+    // Then to the second, opened before that game ended, which saves its
+    // settings (the mute), as a player's M does.
+    await second.page.send('Page.bringToFront');
+    const settings = '/save/config/velsora/settings';
+    const unmuted = String(await fileIn(second.page, settings));
+    await tapKey(second.page, 'm');
+    await second.page.waitForFunction((file, before) => {
+      try {
+        return new TextDecoder().decode(Module.FS.readFile(file)) !== before;
+      } catch {
+        return false;
+      }
+    }, {timeout: 10000}, settings, unmuted);
+    await tapKey(second.page, 'm');
+
+    const third = await openGame();
+    tabs.push(third);
+    assert.deepEqual(await fileIn(third.page, '/save/data.dat'), ranking,
+                     'the third tab finds the first one\'s ranking');
+    assert.deepEqual(await fileIn(third.page, '/save/last-game.replay'), replay, 'and its replay');
+    for (const tab of tabs) assert.deepEqual(tab.log.errors, []);
+    for (const tab of tabs.splice(0)) await tab.page.close();
+
+    // With the keeping tab gone, the next tab keeps the saves.
+    const next = await openGame();
+    tabs.push(next);
+    assert.equal(await next.page.evaluate(() => Module.velsoraStorage.persistent), true);
+    assert.deepEqual(await fileIn(next.page, '/save/data.dat'), ranking);
+  } finally {
+    for (const tab of tabs) await tab.page.close();
+  }
+});
+
+// A browser that keeps nothing: the game plays on and says so in its window,
+// in the words of the program's language.
+test('a page without storage plays on and tells the player that scores will not be kept', async () => {
+  const cases = [
+    {name: 'no IndexedDB', notice: refusedNotice, reason: 'no IndexedDB',
+     script: `Object.defineProperty(window, 'indexedDB', {get: () => undefined, configurable: true});`},
+    {name: 'a database the browser refuses (private mode)', notice: refusedNotice, reason: 'InvalidStateError',
+     script: `IDBFactory.prototype.open = function() {
+                const request = {error: new DOMException('A mutation operation was attempted on a database that ' +
+                                                         'did not allow mutations.', 'InvalidStateError')};
+                setTimeout(() => request.onerror && request.onerror({preventDefault() {}}), 0);
+                return request;
+              };`},
+    {name: 'a database that never answers', notice: refusedNotice, reason: 'did not answer',
+     script: `IDBFactory.prototype.open = function() {
+                return {};
+              };`},
+    {name: 'a full quota (the first save is refused)', notice: failedNotice, reason: 'QuotaExceededError', save: true,
+     script: `IDBObjectStore.prototype.put = function() {
+                throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+              };`},
+  ];
+  for (const c of cases) {
+    const {page, log} = await openGame('', {script: c.script});
+    const baseline = c.save ? await countColour(page, noticeBox) : 0;
+    if (c.save) await tapKey(page, 'm');
+    await waitForLine(log, c.notice, c.name);
+    assert.ok(log.lines.some((line) => line.includes(c.notice) && line.includes(c.reason)),
+              `${c.name}: the notice gives the browser's reason\n${log.lines.join('\n')}`);
+    await waitForColour(page, noticeBox, baseline, true, `${c.name}: the notice is in the game's window`);
+    if (c.save) {
+      assert.equal(await page.evaluate(() => Module.velsoraStorage.failures), 1, c.name);
+      await tapKey(page, 'm');
+    } else {
+      assert.equal(await page.evaluate(() => Module.velsoraStorage.persistent), false, c.name);
+    }
+    // Still playing.
+    await waitForFrames(page, 10);
+    assert.deepEqual(log.errors, [], c.name);
+    await page.close();
+  }
+});
+
+// The most the replay reader takes, read from the program's source.
+function replayLimitBytes() {
+  const header = fs.readFileSync(path.join(root, 'shell/replay/replay_file.h'), 'utf8');
+  const found = /MaxScriptFileBytes = (\d+)u \* 1024u \* 1024u;/.exec(header);
+  assert.ok(found, 'shell/replay/replay_file.h names the limit');
+  return Number(found[1]) * 1024 * 1024;
+}
+
+// A server of replays that are too large, on another port of 127.0.0.1:
+// /endless.replay streams replay lines without end and without a length;
+// /declared.replay says it is 200 MB long and sends a little of it. What
+// each request was sent, and whether the browser hung up, is kept.
+function startLargeReplayServer() {
+  const requests = {};
+  const piece = Buffer.from('1 Right\n'.repeat(8192));
+  const server = http.createServer((request, response) => {
+    const seen = requests[request.url] = {sent: 0, closed: false};
+    response.on('close', () => {
+      seen.closed = true;
+    });
+    const headers = {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'};
+    if (request.url === '/declared.replay') {
+      response.writeHead(200, {...headers, 'Content-Length': String(200 * 1000 * 1000)});
+      response.write(piece);
+      seen.sent += piece.length;
+      return;
+    }
+    if (request.url !== '/endless.replay') {
+      response.writeHead(404, headers);
+      response.end();
+      return;
+    }
+    response.writeHead(200, headers);
+    const more = () => {
+      while (!seen.closed && seen.sent < 4 * 1024 * 1024 * 1024) {
+        seen.sent += piece.length;
+        if (!response.write(piece)) {
+          response.once('drain', more);
+          return;
+        }
+      }
+      response.end();
+    };
+    more();
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, requests})));
+}
+
+test('a refused replay shows the program\'s reason; one past the reader\'s limit is not downloaded', async () => {
+  // The program's reader refuses these before a picture is drawn; the page
+  // says why, as the native build does, naming the file as given.
+  fs.writeFileSync(path.join(served, 'garbage.replay'), Buffer.from([0x00, 0xff, 0x47, 0x0a, 0x7a, 0x7a]));
+  fs.writeFileSync(path.join(served, 'other-version.replay'), [
+    'velsora-replay 2', '@version 0.0.1', '@build release', '@table 0 0 0 0 0 0 0 0 0 0', '1', '@end 1', ''].join('\n'));
+  const refused = [
+    {file: 'garbage.replay', reason: /^The replay was refused: garbage\.replay: line 1: /},
+    {file: 'other-version.replay', reason: /^The replay was refused: other-version\.replay: line 2: .*0\.0\.1/},
+  ];
+  for (const c of refused) {
+    const {page, log} = await openGame('#replay=' + c.file, {frames: 0});
+    await page.waitForFunction(() => !document.getElementById('ended').hidden, {timeout: 60000});
+    const text = await page.$eval('#ended-text', (e) => e.textContent);
+    assert.match(text, c.reason);
+    assert.doesNotMatch(text, /has ended/);
+    assert.ok(log.lines.some((line) => line.includes(text.replace('The replay was refused: ', ''))
+                                       || line.includes('/tmp/watched.replay')),
+              'the program said it on its error stream');
+    assert.deepEqual(log.errors, [], c.file);
+    await page.close();
+  }
+
+  const limit = replayLimitBytes();
+  const {server, requests} = await startLargeReplayServer();
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const large = [
+      {file: 'declared.replay', most: 4 * 1024 * 1024},
+      {file: 'endless.replay', least: limit, most: limit + 64 * 1024 * 1024},
+    ];
+    for (const c of large) {
+      const url = `${origin}/${c.file}`;
+      const {page} = await openGame('#replay=' + encodeURIComponent(url), {frames: 0});
+      await page.waitForFunction(() => !document.getElementById('ended').hidden, {timeout: 60000});
+      const text = await page.$eval('#ended-text', (e) => e.textContent);
+      assert.equal(text, `Cannot open the replay: cannot read the replay '${url}': is larger than 128 MiB; ` +
+                         'its download was stopped');
+      const seen = requests['/' + c.file];
+      for (let waited = 0; !seen.closed && waited < 10000; waited += 100) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.ok(seen.closed, `${c.file}: the browser stopped the download`);
+      assert.ok(seen.sent <= c.most, `${c.file}: ${seen.sent} bytes sent, at most ${c.most}`);
+      if (c.least) assert.ok(seen.sent >= c.least, `${c.file}: read up to the limit (${seen.sent} bytes)`);
+      // The player plays instead.
+      await page.evaluate(() => document.getElementById('again').click());
+      await page.waitForFunction(() => location.hash === '' && window.Module && Module.velsoraFrames > 10,
+                                 {timeout: 60000});
+      await page.close();
+    }
+  } finally {
+    server.close();
+    server.closeAllConnections();
+  }
 });
