@@ -16,6 +16,7 @@
 
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/e2e_pages.h"
+#include "tests/e2e/player_keys.h"
 
 using namespace e2e;
 
@@ -269,6 +270,29 @@ TEST_F(ExtrasE2e, ScreenshotKeySavesThePictureOrSaysWhyNot) {
   EXPECT_NE(err.find("screenshot not saved: " + homeDir + "/not-a-folder"), std::string::npos) << err;
   EXPECT_TRUE(picturesIn(elsewhere).empty());
   removeTree(elsewhere);
+}
+
+// The table of what a player presses, shared with the Windows and web
+// builds' tests, on the Linux program (a portable copy: pictures beside
+// data.dat).
+TEST_F(ExtrasE2e, WhatAPlayerPressesShowsOnTheLinuxBuild) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title");
+  PlayerKeysBuild build;
+  build.savedPictures = [&] {
+    std::vector<std::string> pictures;
+    for (const std::string& name : picturesIn(workDir)) {
+      std::string bytes;
+      readFile(workDir + "/" + name, bytes);
+      pictures.push_back(bytes);
+    }
+    return pictures;
+  };
+  build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
+  playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
+  quitWithEscape(game);
 }
 
 // A replay watched in the window: REPLAY with its progress in the corner

@@ -261,45 +261,71 @@ async function waitForColour(page, rgb, baseline, present, what) {
   }
 }
 
-// What the program draws over the game: the options page (O), the pause
-// marker (P) and a notice (M), each drawn in the page as in the window,
-// with the face the page packs; Escape and P take them away again. The
-// screenshot key hands the picture to the browser.
-test('O, P and M show the options page, the pause marker and a notice in the page; F12 downloads the picture', async () => {
-  const {page, log} = await openGame();
-  const rows = [
-    {press: 'o', colour: [120, 140, 220], what: 'the options page\'s edge', away: 'Escape'},
-    {press: 'p', colour: [255, 255, 255], what: 'the pause marker\'s letters', away: 'p'},
-    {press: 'm', colour: [150, 20, 20], what: 'the notice\'s box', away: null},
-  ];
-  for (const row of rows) {
-    const baseline = await countColour(page, row.colour);
-    await tapKey(page, row.press);
-    await waitForColour(page, row.colour, baseline, true, `${row.what} appears after ${row.press}`);
-    if (row.away) {
-      await tapKey(page, row.away);
-      await waitForColour(page, row.colour, baseline, false, `${row.what} goes after ${row.away}`);
-    }
+// The table of what a player presses (tests/player-keys.txt), the same rows
+// the Linux and Windows builds' tests play: what the program draws over the
+// game is drawn in the page as in the window, with the face the page packs,
+// and F12 downloads the picture, since a player cannot reach the page's
+// folders.
+function readPlayerKeys() {
+  const rows = [];
+  for (const line of fs.readFileSync(path.join(root, 'tests', 'player-keys.txt'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const words = line.trim().split(/\s+/);
+    assert.equal(words.length, 4, `a row of four words: ${line}`);
+    const [press, shows, then, thenShows] = words;
+    rows.push({press, shows, then, thenShows});
   }
-  await tapKey(page, 'm');  // the sound back on, as the player had it
-  // F12: a player cannot reach the page's folders, so the picture comes as a
-  // download, a whole PNG of the 640x480 picture.
+  assert.ok(rows.length > 0, 'the table of what a player presses has rows');
+  return rows;
+}
+
+// What each of the table's pages shows in the canvas: a colour only it
+// draws.
+const pageColours = {
+  'options-page': [120, 140, 220],  // the options page's edge
+  'pause-marker': [255, 255, 255],  // the pause marker's letters
+  'notice': [150, 20, 20],          // the notice's box
+};
+
+// A picture downloaded by F12: a whole PNG of the 640x480 picture.
+async function downloadedPicture(page, press) {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-downloads-'));
   try {
     await page.connection.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    await tapKey(page, 'F12');
-    let picture = null;
-    for (let waited = 0; !picture && waited < 20000; waited += 100) {
+    await tapKey(page, press);
+    for (let waited = 0; waited < 20000; waited += 100) {
       const names = fs.readdirSync(downloads).filter((name) => name.endsWith('.png'));
-      if (names.length === 1) picture = fs.readFileSync(path.join(downloads, names[0]));
-      else await new Promise((resolve) => setTimeout(resolve, 100));
+      if (names.length === 1) return fs.readFileSync(path.join(downloads, names[0]));
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    assert.ok(picture, 'F12 downloads a picture');
-    assert.equal(picture.subarray(1, 4).toString('latin1'), 'PNG');
-    assert.equal(picture.readUInt32BE(16), 640);
-    assert.equal(picture.readUInt32BE(20), 480);
+    return null;
   } finally {
     fs.rmSync(downloads, {recursive: true, force: true});
+  }
+}
+
+test('what a player presses shows in the page as in the window; F12 downloads the picture', async () => {
+  const {page, log} = await openGame();
+  for (const row of readPlayerKeys()) {
+    if (row.shows === 'picture') {
+      const picture = await downloadedPicture(page, row.press);
+      assert.ok(picture, `${row.press} downloads a picture`);
+      assert.equal(picture.subarray(1, 4).toString('latin1'), 'PNG');
+      assert.equal(picture.readUInt32BE(16), 640);
+      assert.equal(picture.readUInt32BE(20), 480);
+      continue;
+    }
+    const colour = pageColours[row.shows];
+    assert.ok(colour, `the page's test knows what ${row.shows} looks like`);
+    const baseline = await countColour(page, colour);
+    await tapKey(page, row.press);
+    await waitForColour(page, colour, baseline, true, `${row.shows} appears after ${row.press}`);
+    if (row.then === '-') continue;
+    await tapKey(page, row.then);
+    // Back to the page as it was: what the first key showed is gone.
+    if (row.thenShows !== '-') {
+      await waitForColour(page, colour, baseline, false, `${row.shows} goes after ${row.then}`);
+    }
   }
   assert.ok(!log.lines.some((line) => line.includes('no font')), log.lines.join('\n'));
   assert.deepEqual(log.errors, []);

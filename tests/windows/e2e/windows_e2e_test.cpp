@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/e2e_pages.h"
+#include "tests/e2e/player_keys.h"
 
 using namespace e2e;
 
@@ -103,9 +105,9 @@ class WindowsE2e : public ::testing::Test {
     // The desktop comes up on this display before the game asks for a
     // window: a program that meets it still starting gets no window at all.
     std::string waited;
-    ASSERT_EQ(runCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", std::string(VELSORA_SOURCE_DIR) +
-                          "/tests/windows/wait_for_desktop.sh", WindowsBuild + "/tests/windows/desktop_ready.exe",
-                          "120"},
+    ASSERT_EQ(runCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                          std::string(VELSORA_SOURCE_DIR) + "/tests/windows/wait_for_desktop.sh",
+                          WindowsBuild + "/tests/windows/desktop_ready.exe", "120"},
                          &waited),
               0)
         << waited;
@@ -255,6 +257,39 @@ TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScore
   quit(windowsGame);
 }
 
+// The table of what a player presses, shared with the Linux and web
+// builds' tests, on the portable Windows program (pictures beside
+// data.dat).
+TEST_F(WindowsE2e, WhatAPlayerPressesShowsOnTheWindowsBuild) {
+  const std::string folder = workDir + "/portable";
+  std::error_code ec;
+  std::filesystem::copy(std::filesystem::path(stagedExe()).parent_path(), folder,
+                        std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  Game& game = start(windowsLaunch(folder + "/zenvalo.exe", runtimeDir));
+  keep(settled(game, isTitle), "title");
+  PlayerKeysBuild build;
+  build.seconds = 60.0;
+  build.savedPictures = [folder] {
+    std::vector<std::string> names, saved;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("Velsora-", 0) == 0 && entry.path().extension() == ".png") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      std::string bytes;
+      readFile(folder + "/" + name, bytes);
+      saved.push_back(bytes);
+    }
+    return saved;
+  };
+  build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
+  playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
+  EXPECT_EQ(game.quitWithEscape(60.0), 0) << game.description;
+}
+
 TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroughAnUninstall) {
   const std::string setup = WindowsBuild + "/velsora-" + Version + "-setup.exe";
   const std::string installed = userFolder() + "/AppData/Local/Programs/Velsora";
@@ -339,8 +374,8 @@ TEST_F(WindowsE2e, AGameWithoutADisplaySaysWhyItHasNoWindow) {
   runCommand({"wineserver", "-k"});
   runCommand({"wineserver", "-w"});
   std::string out;
-  EXPECT_NE(runCommand({"env", "-u", "DISPLAY", "sh", "-c", "cd \"$1\" && exec \"$0\" zenvalo.exe 2>&1", wineProgram(),
-                        std::filesystem::path(stagedExe()).parent_path().string()},
+  EXPECT_NE(runCommand({"env", "-u", "DISPLAY", "sh", "-c", "cd \"$1\" && exec \"$0\" zenvalo.exe 2>&1",
+                        wineProgram(), std::filesystem::path(stagedExe()).parent_path().string()},
                        &out),
             0);
   EXPECT_NE(out.find("kit: cannot open a window"), std::string::npos) << out;
