@@ -33,7 +33,7 @@ action=${1:-run}
 # Building and playing.
 run_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev libfontconfig-dev libcurl4-openssl-dev
   fonts-ipafont-gothic
 )
 # The tests: the tools' libraries (simulator, asset generator), GoogleTest,

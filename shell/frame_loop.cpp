@@ -12,6 +12,8 @@ namespace {
 
 PassObserver passObserver = nullptr;
 void* passObserverContext = nullptr;
+PassObserver secondObserver = nullptr;
+void* secondObserverContext = nullptr;
 
 enum StartPhase { StartPhaseLoadAssets = 0, StartPhaseNewGame = 1, StartPhaseRunning = 2 };
 
@@ -20,6 +22,11 @@ enum StartPhase { StartPhaseLoadAssets = 0, StartPhaseNewGame = 1, StartPhaseRun
 void setPassObserver(PassObserver observer, void* context) {
   passObserver = observer;
   passObserverContext = context;
+}
+
+void setSecondPassObserver(PassObserver observer, void* context) {
+  secondObserver = observer;
+  secondObserverContext = context;
 }
 
 int runGame() {
@@ -57,6 +64,7 @@ int runGame() {
         // O opens the options page on the title; never a call the game makes.
         uiSetOptionsReachable(game->scene == SceneTitle);
         if (passObserver) passObserver(*game, frameNumber, passObserverContext);
+        if (secondObserver) secondObserver(*game, frameNumber, secondObserverContext);
         break;
     }
   }

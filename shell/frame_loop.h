@@ -11,3 +11,7 @@ int runGame();
 // real program sets none.
 using PassObserver = void (*)(const Game& game, int frameNumber, void* context);
 void setPassObserver(PassObserver observer, void* context);
+
+// A second observer, called after the first at the same passes: the ranked
+// play of the program (the replay recorder holds the first).
+void setSecondPassObserver(PassObserver observer, void* context);

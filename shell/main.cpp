@@ -15,6 +15,7 @@
 #include "shell/folders.h"
 #include "shell/frame_loop.h"
 #include "shell/options.h"
+#include "shell/ranked_play.h"
 #include "shell/replay/replay_session.h"
 #include "shell/screenshot_folder.h"
 #include "shell/settings.h"
@@ -39,6 +40,24 @@ void usePageTexts(const UiChoices& now) {
 void playerChanged(UiChange change, const UiChoices& now) {
   usePageTexts(now);
   settings.remember(change, now);
+}
+
+// Ranked play's setup: the command line's server and name for this run,
+// else the settings file's; the token beside the settings, the outbox
+// beside data.dat.
+RankedPlaySetup rankedSetup(const ProgramOptions& options) {
+  RankedPlaySetup setup;
+  const auto value = [](const char* key) {
+    const auto found = settings.values.find(key);
+    return found == settings.values.end() ? std::string() : found->second;
+  };
+  setup.server = options.serverGiven ? options.server : value("scoreboard-server");
+  setup.name = options.nameGiven ? options.name : value("player-name");
+  setup.mode = value("scoreboard-mode");
+  const std::string::size_type slash = settings.path.find_last_of('/');
+  if (slash != std::string::npos) setup.tokenPath = settings.path.substr(0, slash + 1) + "scoreboard-token";
+  setup.outboxFolder = savePath("outbox");
+  return setup;
 }
 
 }  // namespace
@@ -83,7 +102,10 @@ int main(int argc, char** argv) {
   uiSetOptionLimits(settingPageLimits());
   uiInstall(choices, playerChanged);
   usePageTexts(choices);
+  // Never while a replay is watched: its games are not the player's.
+  if (options.replayFile.empty()) beginRankedPlay(rankedSetup(options));
   const int status = runGame();
   endReplaySession(stderr);
+  endRankedPlay();
   return status;
 }

@@ -23,6 +23,8 @@ enum OptionId {
   OptionIdSaveDir,
   OptionIdRecord,
   OptionIdReplay,
+  OptionIdServer,
+  OptionIdName,
   // A setting's option: its rows in the settings table say what it chooses.
   OptionIdSetting,
 };
@@ -42,13 +44,15 @@ const OptionRow programOptions[] = {
     {"save-dir", "DIR", "keep data.dat and last-game.replay in DIR", OptionIdSaveDir},
     {"record", "FILE", "record the whole session to FILE", OptionIdRecord},
     {"replay", "FILE", "watch a recorded session", OptionIdReplay},
+    {"server", "URL", "the scoreboard's server for ranked games (R on the title page) this run", OptionIdServer},
+    {"name", "NAME", "the player's name on the scoreboard this run", OptionIdName},
 };
 
 // The order of the options in the help: the program's own, and where each
 // stands, the settings' (from their rows).
 const char* const helpOrder[] = {"help",           "version",    "data-dir", "save-dir", "scale",  "smooth",
                                  "sharp",          "fullscreen", "window",   "mute",     "volume", "music-volume",
-                                 "effects-volume", "record",     "replay",   "lang"};
+                                 "effects-volume", "record",     "replay",   "lang",     "server", "name"};
 
 // Every option, in the order of the help.
 std::vector<OptionRow> optionRows() {
@@ -83,6 +87,7 @@ const char* const keysHelp =
     "  P, Pause        pause\n"
     "  M               mute\n"
     "  O               options page (title page, or while paused)\n"
+    "  R               ranked game on the chosen difficulty (title page; a server and a name set)\n"
     "  F11, Alt+Enter  fullscreen on/off\n"
     "  F12             screenshot in ~/Pictures/Velsora (portable: beside data.dat)\n"
     "  Escape          quit\n"
@@ -226,6 +231,14 @@ OptionsResult parseProgramOptions(int argc, char** argv, ProgramOptions& options
                                   ": no such folder: " + kitQuoted(value, 200));
         }
         (id == OptionIdDataDir ? options.dataDir : options.saveDir) = value;
+        break;
+      case OptionIdServer:
+        options.server = value;
+        options.serverGiven = true;
+        break;
+      case OptionIdName:
+        options.name = value;
+        options.nameGiven = true;
         break;
       case OptionIdSetting:
         if (!chooseSetting(row->name, value, options.settings, fault)) return invalid(err, fault);

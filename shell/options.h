@@ -21,6 +21,13 @@ struct ProgramOptions {
   // Replay file to write the session to, or to play back; empty: none.
   std::string recordFile;
   std::string replayFile;
+  // The scoreboard's server and the player's name for this run (--server,
+  // --name; an empty server switches ranked play off); not given: as the
+  // settings file says.
+  std::string server;
+  bool serverGiven = false;
+  std::string name;
+  bool nameGiven = false;
 };
 
 enum OptionsResult {

@@ -20,6 +20,8 @@ namespace {
 constexpr int codeO = 0x18;
 constexpr int codeF11 = 0x57;
 constexpr int codeF12 = 0x58;
+// R on the title page: a ranked game, when the host has ranked play on.
+constexpr int codeR = 0x13;
 
 UiChoices choices;
 UiChangeHook changeHook = nullptr;
@@ -40,6 +42,9 @@ constexpr std::uint64_t startHoldMillis = 500;
 std::uint64_t startDownAt = 0;
 // Start was let go before the page opened: one key read sees its Enter.
 bool startTap = false;
+// Enter for the game at the next key read, and the hook of R on the title.
+bool enterOnce = false;
+UiRankedHook rankedHook = nullptr;
 bool startOpened = false;
 // The pad's keys at the last look, to act on new presses only.
 unsigned char padWas[256] = {};
@@ -291,6 +296,22 @@ void padStart(unsigned char* keys) {
     startTap = false;
     if (reachable && !page.open) keys[KitKeyEnter] = 1;
   }
+  // A game the host starts for the player (a ranked game's ticket came).
+  if (enterOnce) {
+    enterOnce = false;
+    if (reachable && !page.open) keys[KitKeyEnter] = 1;
+  }
+}
+
+// R on the title page asks the host for a ranked game, unless a game key
+// is on R. True when it was taken.
+bool rankedKey(const KitInput& key) {
+  if (rankedHook == nullptr || key.code != codeR || !reachable || page.open || KitPaused()) return false;
+  for (int g = 0; g < UiGameKeyCount; ++g) {
+    if (choices.keys.key[g] == codeR) return false;
+  }
+  if (key.down && !key.repeat) rankedHook();
+  return true;
 }
 
 // --- the program's own keys
@@ -384,6 +405,7 @@ bool input(const KitInput& in) {
         return true;
       }
       if (pageKey(in)) return true;
+      if (rankedKey(in)) return true;
       return ownKey(in);
     case KitInputGameKey:
       escapeWhilePaused();
@@ -489,6 +511,10 @@ void uiSetOptionLimits(const UiOptionLimits& limits) { page.limits = limits; }
 void uiSetScreenshotFolder(const std::string& folder) { screenshotFolder = folder; }
 
 void uiSetOptionsReachable(bool on) { reachable = on; }
+
+void uiSetRankedHook(UiRankedHook hook) { rankedHook = hook; }
+
+void uiPressEnterOnce() { enterOnce = true; }
 
 void uiSetReplayProgress(long long pass, long long total) {
   view.pass = pass;

@@ -54,6 +54,13 @@ void uiSetScreenshotFolder(const std::string& folder);
 // Whether the game shows its title page now, where O opens the options page
 // (it opens from the pause too). The frame loop says so at every pass.
 void uiSetOptionsReachable(bool reachable);
+// R on the title page (where O opens the options page) calls `hook`, unless
+// a game key is on R; null (the default): R is as any other key.
+using UiRankedHook = void (*)();
+void uiSetRankedHook(UiRankedHook hook);
+// The game reads Enter at its next key read, if the title page is still
+// shown: a game the host starts for the player.
+void uiPressEnterOnce();
 // While a replay is watched, the pass it plays and its number of passes
 // (called at each pass; total 0: none is watched). The label shows the
 // progress over the picture, and the watching keys set the speed: Right

@@ -92,6 +92,15 @@ struct Recorder {
   std::uint64_t lastObservedHash = 0;
   bool lastObservedChecked = false;
 
+  // A ranked game's clock: armed for the pass `ticketFrom`, whose game's
+  // first pass is `ticketFirst` of its replay; in use from its start to its
+  // game over.
+  bool ticketArmed = false;
+  bool ticketInUse = false;
+  std::int64_t ticketBase = 0;
+  std::int64_t ticketFrom = 0;
+  std::int64_t ticketFirst = 0;
+
   // The game being played, for last-game.replay.
   bool gameActive = false;
   ReplayWriter game;
@@ -109,6 +118,9 @@ struct Player {
 std::unique_ptr<Recorder> recorder;
 std::unique_ptr<Player> player;
 std::int64_t (*systemClock)() = nullptr;
+LastGameHandler lastGameHandler = nullptr;
+// The verifier's passes a second on a ticket's clock.
+constexpr std::int64_t TicketPassesPerSecond = 60;
 
 std::int64_t readSystemClock() {
   if (systemClock != nullptr) return systemClock();
@@ -187,6 +199,8 @@ void writeLastGame(const PassRecord& pass) {
   } else if (!writeFileAtomically(path, r.game.text, error)) {
     std::fprintf(stderr, "zenvalo: cannot write the last game's replay '%s': %s\n", path.c_str(), error.c_str());
   }
+  if (lastGameHandler != nullptr) lastGameHandler(r.game.text, r.ticketInUse);
+  r.ticketInUse = false;
   r.gameActive = false;
   r.game = ReplayWriter();
 }
@@ -237,7 +251,11 @@ std::int64_t recordClock() {
   Recorder& r = *recorder;
   if (r.clockPass != r.pass) {
     r.clockPass = r.pass;
-    r.clockValue = readSystemClock();
+    if (r.ticketInUse || (r.ticketArmed && r.pass == r.ticketFrom)) {
+      r.clockValue = r.ticketBase + (r.ticketFirst + (r.pass - r.ticketFrom)) / TicketPassesPerSecond;
+    } else {
+      r.clockValue = readSystemClock();
+    }
   }
   r.current.clockRead = true;
   r.current.clock = r.clockValue;
@@ -250,6 +268,13 @@ void observePass(const Game& game, int, void*) {
   Recorder& r = *recorder;
   PassRecord& p = r.current;
   p.observed = true;
+  if (r.ticketArmed && r.pass >= r.ticketFrom) {
+    // The pass the ticket was armed for started the game on its difficulty,
+    // or the ticket's clock is given up.
+    r.ticketArmed = false;
+    r.ticketInUse = r.pass == r.ticketFrom && r.lastScene == SceneTitle && game.scene == ScenePlay &&
+                    leadInPasses(game.difficulty) + 1 == r.ticketFirst;
+  }
   if (r.lastScene == SceneTitle && game.scene == ScenePlay) {
     p.gameStart = true;
     p.difficulty = game.difficulty;
@@ -415,6 +440,19 @@ bool beginRecording(const std::string& recordFile, const std::vector<std::string
 }  // namespace
 
 void setReplaySystemClock(std::int64_t (*clock)()) { systemClock = clock; }
+
+void useTicketClock(std::int64_t base, int difficulty) {
+  if (!recorder) return;
+  Recorder& r = *recorder;
+  r.ticketArmed = true;
+  r.ticketBase = base;
+  r.ticketFrom = r.pass + 1;
+  r.ticketFirst = leadInPasses(difficulty) + 1;
+}
+
+bool ticketClockInUse() { return recorder && recorder->ticketInUse; }
+
+void setLastGameHandler(LastGameHandler handler) { lastGameHandler = handler; }
 
 bool beginReplaySession(const std::string& recordFile, const std::string& replayFile, std::FILE* err,
                         const std::vector<std::string>& ownFiles) {

@@ -36,5 +36,19 @@ void endReplaySession(std::FILE* err);
 // system's, unless a test sets another; null puts the system's back.
 void setReplaySystemClock(std::int64_t (*clock)());
 
+// A ranked game: from the next pass on, the game that pass starts (on
+// `difficulty`, which the title's cursor must stand on) reads the ticket's
+// clock, `base` + n / 60 during pass n of its last-game replay (1 for the
+// lead-in's first), as the scoreboard's verifier replays it, until its game
+// over. If that pass starts no game, the clock is the system's again.
+void useTicketClock(std::int64_t base, int difficulty);
+// Whether the game running now was started on a ticket's clock.
+bool ticketClockInUse();
+
+// Called with the last game's replay text at each game over, whether or not
+// it could be written to its file; null: none.
+using LastGameHandler = void (*)(const std::string& replay, bool onTicketClock);
+void setLastGameHandler(LastGameHandler handler);
+
 // File name of the last game's replay, in the save folder.
 constexpr const char* LastGameReplayName = "last-game.replay";

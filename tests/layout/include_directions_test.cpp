@@ -1,5 +1,5 @@
 // The include lines of every source file checked against the direction the
-// code is layered in: shell -> ui -> game -> play -> sprites -> kit. A file may
+// code is layered in: shell -> ranked -> ui -> game -> play -> sprites -> kit. A file may
 // include headers of its own folder and of the folders after it, never of the
 // ones before it; SDL is included only where the platform is implemented or
 // tested, and the operating system's own headers only in the OS seam's
@@ -30,7 +30,10 @@ struct Layer {
 };
 // The program's pages (ui/) sit under the entry and over everything the
 // game is made of: they are the kit's host and may show the game's words.
-const Layer layers[] = {{"shell", 5}, {"ui", 4}, {"game", 3}, {"play", 2}, {"sprites", 1}, {"kit", 0}};
+// The scoreboard's client (ranked/) sits between the entry and the pages:
+// the entry drives it, and it speaks to the server through the kit alone.
+const Layer layers[] = {{"shell", 6}, {"ranked", 5},  {"ui", 4}, {"game", 3},
+                        {"play", 2},  {"sprites", 1}, {"kit", 0}};
 
 // Files that may include SDL headers: the SDL kit, and programs that work on
 // the platform directly rather than through the kit.
@@ -135,7 +138,7 @@ std::string checkInclude(const std::string& file, const std::string& line) {
   const int to = rankOf(header);
   if (to >= 0 && to <= from) return "";
   if (to < 0) return "includes " + header + "; game and kit code include nothing from tools/, tests/ or bench/";
-  return "includes " + header + " against the direction shell -> ui -> game -> play -> sprites -> kit";
+  return "includes " + header + " against the direction shell -> ranked -> ui -> game -> play -> sprites -> kit";
 }
 
 struct Case {
@@ -203,6 +206,10 @@ const Case cases[] = {
     {"kit/sdl/kit_sdl_events.cpp", "#include \"ui/ui_keymap.h\"", false},
     {"game/game.cpp", "#include \"ui/ui_host.h\"", false},
     {"ui/ui_host.cpp", "#include <SDL.h>", false},
+    {"shell/ranked_play.cpp", "#include \"ranked/ranked_client.h\"", true},
+    {"ranked/ranked_client.cpp", "#include \"kit/os/os_http.h\"", true},
+    {"ranked/ranked_client.cpp", "#include \"shell/settings.h\"", false},
+    {"ui/ui_host.cpp", "#include \"ranked/ranked_client.h\"", false},
 };
 
 TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
@@ -214,7 +221,7 @@ TEST(IncludeDirections, PlantedLinesAreJudgedByTheTable) {
 TEST(IncludeDirections, EverySourceFileFollowsTheTable) {
   const fs::path root = VELSORA_SOURCE_DIR;
   std::size_t files = 0;
-  for (const char* top : {"shell", "ui", "game", "play", "sprites", "kit", "tools", "tests", "bench"}) {
+  for (const char* top : {"shell", "ranked", "ui", "game", "play", "sprites", "kit", "tools", "tests", "bench"}) {
     ASSERT_TRUE(fs::is_directory(root / top)) << (root / top);
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = e.path().extension().string();
@@ -285,7 +292,7 @@ TEST(IncludeCircles, NoProductModulesUseEachOtherInACircle) {
   static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   const fs::path root = VELSORA_SOURCE_DIR;
   ModuleGraph graph;
-  for (const char* top : {"shell", "ui", "game", "play", "sprites", "kit"}) {
+  for (const char* top : {"shell", "ranked", "ui", "game", "play", "sprites", "kit"}) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = e.path().extension().string();
       if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
@@ -308,8 +315,8 @@ TEST(IncludeCircles, NoProductModulesUseEachOtherInACircle) {
 // The kit is the platform, not the product: the program's name, its files
 // and folders, its settings and its words are the host's and reach the kit
 // through kit_host.h. Matched without regard to case, in code and comments.
-const char* const productWords[] = {"velsora", "zenvalo", "resource/", "bgm/", "data.dat", ".replay", "settings file",
-                                    "key-"};
+const char* const productWords[] = {"velsora",  "zenvalo", "resource/",     "bgm/",
+                                    "data.dat", ".replay", "settings file", "key-"};
 
 std::string productWordIn(const std::string& line) {
   std::string lower = line;
@@ -324,7 +331,8 @@ std::string productWordIn(const std::string& line) {
 // hides a platform's behaviour where the other platforms' readers look;
 // each platform's difference is a file of its own (the CMake lists choose).
 bool platformBranch(const std::string& line) {
-  static const std::regex branch(R"(^\s*#\s*(if|ifdef|ifndef|elif)\b.*(_WIN32|__EMSCRIPTEN__|__linux__|__APPLE__|SDL_VIDEO_DRIVER_))");
+  static const std::regex branch(
+      R"(^\s*#\s*(if|ifdef|ifndef|elif)\b.*(_WIN32|__EMSCRIPTEN__|__linux__|__APPLE__|SDL_VIDEO_DRIVER_))");
   return std::regex_search(line, branch);
 }
 
@@ -342,7 +350,7 @@ TEST(NeutralKit, PlantedLinesAreCaught) {
 TEST(NeutralKit, NoProductWordsAndNoPlatformBranchesInSharedFiles) {
   const fs::path root = VELSORA_SOURCE_DIR;
   // The files for one system: their names say which.
-  const char* const onePlatform[] = {"*_windows.cpp", "*_win32*", "*_web.cpp", "*_web.h",
+  const char* const onePlatform[] = {"*_windows.cpp", "*_win32*", "*_web.cpp",       "*_web.h",
                                      "*_x11.cpp",     "*_posix*", "*_fontconfig.cpp"};
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "kit")) {
     const std::string ext = e.path().extension().string();

@@ -1,0 +1,108 @@
+// A ranked game in the real program against the project's own server on
+// 127.0.0.1: R on the title page with EXTREME under the cursor registers
+// the name, fetches a ticket and starts the game on its clock; standing
+// still ends it; the game is uploaded, verified by the server's simulator
+// and the verdict with the board's rank is shown (the notice's text is
+// also the program's line on stderr). The token stays in its 0600 file.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "../server/child_process.h"
+#include "gtest/gtest.h"
+#include "tests/e2e/e2e_harness.h"
+
+namespace {
+
+using namespace e2e;
+
+// A free port on 127.0.0.1 for the server: bound, read, let go.
+int freePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+std::string textOf(const std::string& path) {
+  std::string bytes;
+  readFile(path, bytes);
+  return bytes;
+}
+
+TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
+  Display display;
+  ASSERT_TRUE(display.ok()) << "could not start Xvfb";
+  const std::string work = makeTempDir("velsora-e2e-ranked"), runtime = makeTempDir("velsora-rt"),
+                    home = makeTempDir("velsora-home"), serverDir = makeTempDir("velsora-server");
+  ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
+  const int port = freePort();
+  const server_test::StartedProgram server = server_test::startProgram(
+      {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:" + std::to_string(port), "--db",
+       "sqlite:" + serverDir + "/scores.sqlite", "--workers", "1"},
+      {{"XDG_DATA_HOME", serverDir}}, serverDir + "/server.log", std::chrono::seconds(30));
+  ASSERT_NE(server.firstLine.find("127.0.0.1:"), std::string::npos) << server.why << server.firstLine;
+
+  Launch l;
+  l.program = ZENVALO_BIN;
+  l.workDir = work;
+  l.runtimeDir = runtime;
+  l.home = home;
+  l.stderrFile = work + "/stderr.txt";
+  l.arguments = {"--server", "http://127.0.0.1:" + std::to_string(port), "--name", "E2E Player"};
+  {
+    Game game(l);
+    ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
+    // EXTREME is one to the left of a fresh title's EASY.
+    game.press("Left");
+    game.press("r");
+    std::string err;
+    const double until = now() + 150.0;
+    while (now() < until && (err = textOf(l.stderrFile)).find("ranked game verified: ") == std::string::npos &&
+           err.find("refused") == std::string::npos && err.find("no ranked game") == std::string::npos)
+      sleepFor(0.5);
+    EXPECT_NE(err.find("asking http://127.0.0.1:" + std::to_string(port) + " for a ticket"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("zenvalo: ranked game on EXTREME\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("ranked game over: sending it to the scoreboard"), std::string::npos) << err;
+    EXPECT_NE(err.find("ranked game verified: "), std::string::npos) << err << textOf(serverDir + "/server.log");
+    EXPECT_NE(err.find(" on EXTREME, rank 1 on the board"), std::string::npos) << err;
+    // The notice stands over the picture while the game shows its game-over page.
+    const Shot shot = game.capture();
+    EXPECT_TRUE(shot.valid());
+    EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
+  }
+
+  const std::string token = home + "/.config/velsora/scoreboard-token";
+  struct stat st {};
+  ASSERT_EQ(stat(token.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string secret = textOf(token).substr(0, 32);
+  ASSERT_EQ(secret.size(), 32u);
+  EXPECT_EQ(textOf(l.stderrFile).find(secret), std::string::npos);
+  const std::string replay = textOf(work + "/last-game.replay");
+  EXPECT_NE(replay.find("@gameover"), std::string::npos);
+  EXPECT_EQ(replay.find(secret), std::string::npos);
+  // Sent and taken: nothing waits in the outbox.
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(work + "/outbox", ec)) << ec.message();
+
+  server_test::stopProgram(server.pid, std::chrono::seconds(10));
+  removeTree(work);
+  removeTree(runtime);
+  removeTree(home);
+  removeTree(serverDir);
+}
+
+}  // namespace
