@@ -39,7 +39,9 @@ run_packages=(
 # The tests: the tools' libraries (simulator, asset generator), GoogleTest,
 # a virtual display and key presses for the window tests, the sanitizer
 # compiler, the fonts the asset generator draws with, and the checkers of
-# the install and the package.
+# the install and the package, and the release step's Windows packaging and
+# signing (over a stand-in program: the installer maker, MinGW's strip,
+# osslsigncode, OpenSSL for a throwaway certificate).
 test_packages=(
   libgtest-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
@@ -47,6 +49,7 @@ test_packages=(
   libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
   desktop-file-utils appstream groff-base
   dpkg-dev file lintian
+  nsis binutils-mingw-w64-x86-64 osslsigncode openssl zip unzip
 )
 # The benchmarks: Google Benchmark, the simulator's and generator's
 # library, a virtual display, a session bus to start the game in, hyperfine
