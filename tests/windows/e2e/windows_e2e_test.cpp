@@ -301,6 +301,19 @@ TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroug
   EXPECT_TRUE(std::filesystem::is_directory(installed + "/data/resource"));
   EXPECT_TRUE(std::filesystem::is_regular_file(
       userFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velsora.lnk"));
+  // "Apps & features" shows the size of what was installed (in KiB: the
+  // DLLs and the data alone are megabytes) and links to the project.
+  std::string entry;
+  EXPECT_EQ(runCommand({wineProgram(), "reg", "query",
+                        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velsora"},
+                       &entry),
+            0);
+  EXPECT_NE(entry.find("URLInfoAbout    REG_SZ    http"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("HelpLink    REG_SZ    http"), std::string::npos) << entry;
+  const std::string sizeKey = "EstimatedSize    REG_DWORD    0x";
+  const std::string::size_type size = entry.find(sizeKey);
+  ASSERT_NE(size, std::string::npos) << entry;
+  EXPECT_GT(std::stoul(entry.substr(size + sizeKey.size()), nullptr, 16), 1024u) << entry;
   std::filesystem::remove_all(saves, ec);
 
   Game& game = start(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
