@@ -3,6 +3,8 @@
 // under Wine read the same rows as the web page's test.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -53,6 +55,24 @@ inline bool showsWhat(const std::string& what, const Shot& s) {
   // The options page and the pause marker both cover the title's hint.
   if (what == "title") return isTitle(s);
   return false;
+}
+
+// The bytes of the pictures F12 saved in `folder` ("Velsora-*.png"), in the
+// order of their names.
+inline std::vector<std::string> picturesSavedIn(const std::string& folder) {
+  std::vector<std::string> names, saved;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Velsora-", 0) == 0 && entry.path().extension() == ".png") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string bytes;
+    readFile(folder + "/" + name, bytes);
+    saved.push_back(bytes);
+  }
+  return saved;
 }
 
 // What one build gives the table's check: the pictures saved so far (their

@@ -281,15 +281,8 @@ TEST_F(ExtrasE2e, WhatAPlayerPressesShowsOnTheLinuxBuild) {
   ASSERT_NE(game.window(), 0u);
   waitAndKeep(game, isTitle, "title");
   PlayerKeysBuild build;
-  build.savedPictures = [&] {
-    std::vector<std::string> pictures;
-    for (const std::string& name : picturesIn(workDir)) {
-      std::string bytes;
-      readFile(workDir + "/" + name, bytes);
-      pictures.push_back(bytes);
-    }
-    return pictures;
-  };
+  build.savedPictures = [&] { return picturesSavedIn(workDir); };
+
   build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
   playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
   quitWithEscape(game);

@@ -107,17 +107,22 @@ async function pressKey(page, key) {
   await waitForFrames(page, 3);
 }
 
-// The ranking the game keeps in the browser's save folder, or null.
-async function savedRanking(page, file = '/save/data.dat') {
-  const bytes = await page.evaluate((name) => {
+// The bytes of a file in the page's file system, or null.
+async function fileIn(page, name) {
+  const bytes = await page.evaluate((file) => {
     try {
-      return Array.from(Module.FS.readFile(name));
+      return Array.from(Module.FS.readFile(file));
     } catch {
       return null;
     }
-  }, file);
-  if (bytes === null) return null;
-  const view = Buffer.from(bytes);
+  }, name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+// The ranking the game keeps in the browser's save folder, or null.
+async function savedRanking(page, file = '/save/data.dat') {
+  const view = await fileIn(page, file);
+  if (view === null) return null;
   const table = [];
   for (let i = 0; i + 4 <= view.length; i += 4) table.push(view.readInt32LE(i));
   return table;
@@ -467,17 +472,6 @@ test('a replay URL plays to its recorded score and leaves the ranking alone', as
   await page.close();
 });
 
-// The bytes of a file in the page's file system, or null.
-async function fileIn(page, name) {
-  const bytes = await page.evaluate((file) => {
-    try {
-      return Array.from(Module.FS.readFile(file));
-    } catch {
-      return null;
-    }
-  }, name);
-  return bytes === null ? null : Buffer.from(bytes);
-}
 
 // Waits until a line the page's console said contains `text`.
 async function waitForLine(log, text, what) {

@@ -270,21 +270,8 @@ TEST_F(WindowsE2e, WhatAPlayerPressesShowsOnTheWindowsBuild) {
   keep(settled(game, isTitle), "title");
   PlayerKeysBuild build;
   build.seconds = 60.0;
-  build.savedPictures = [folder] {
-    std::vector<std::string> names, saved;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.rfind("Velsora-", 0) == 0 && entry.path().extension() == ".png") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      std::string bytes;
-      readFile(folder + "/" + name, bytes);
-      saved.push_back(bytes);
-    }
-    return saved;
-  };
+  build.savedPictures = [folder] { return picturesSavedIn(folder); };
+
   build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
   playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
   EXPECT_EQ(game.quitWithEscape(60.0), 0) << game.description;
