@@ -20,8 +20,6 @@ namespace {
 constexpr int codeO = 0x18;
 constexpr int codeF11 = 0x57;
 constexpr int codeF12 = 0x58;
-// R on the title page: a ranked game, when the host has ranked play on.
-constexpr int codeR = 0x13;
 
 UiChoices choices;
 UiChangeHook changeHook = nullptr;
@@ -306,9 +304,9 @@ void padStart(unsigned char* keys) {
 // R on the title page asks the host for a ranked game, unless a game key
 // is on R. True when it was taken.
 bool rankedKey(const KitInput& key) {
-  if (rankedHook == nullptr || key.code != codeR || !reachable || page.open || KitPaused()) return false;
+  if (rankedHook == nullptr || key.code != uiRankedKey || !reachable || page.open || KitPaused()) return false;
   for (int g = 0; g < UiGameKeyCount; ++g) {
-    if (choices.keys.key[g] == codeR) return false;
+    if (choices.keys.key[g] == uiRankedKey) return false;
   }
   if (key.down && !key.repeat) rankedHook();
   return true;

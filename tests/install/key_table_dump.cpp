@@ -34,6 +34,7 @@ int main() {
   for (const SettingRow& row : settingTable) {
     if (row.type == SettingTypeKey) named = add(row.defaultValue, row.name) && named;
   }
+  named = add(uiRankedKey, "ranked") && named;
   for (const auto& [name, by] : holders) {
     std::printf("%s", name.c_str());
     for (const std::string& holder : by) std::printf(" %s", holder.c_str());
