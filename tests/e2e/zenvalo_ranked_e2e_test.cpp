@@ -17,6 +17,7 @@
 #include "../server/child_process.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_pages.h"
 
 namespace {
 
@@ -64,8 +65,28 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   {
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
-    // EXTREME is one to the left of a fresh title's EASY.
-    game.press("Left");
+    // EXTREME is one to the left of a fresh title's EASY: R once the title
+    // shows another difficulty than the one it opened with (a slow build
+    // may not yet take keys when its window appears).
+    const Shot easy = game.waitForShot(isTitle, 30.0);
+    ASSERT_TRUE(isTitle(easy)) << "no title page";
+    const Box difficulty{200, 128, 640, 148};
+    const auto moved = [&](const Shot& s) {
+      if (!s.valid() || s.width != easy.width || s.height != easy.height) return false;
+      for (int y = difficulty.top; y < difficulty.bottom; ++y) {
+        for (int x = difficulty.left; x < difficulty.right; ++x) {
+          const Rgb p = s.at(x, y), q = easy.at(x, y);
+          if (p.red != q.red || p.green != q.green || p.blue != q.blue) return isTitle(s);
+        }
+      }
+      return false;
+    };
+    Shot extreme;
+    for (int tries = 0; tries < 10 && !moved(extreme); ++tries) {
+      game.press("Left");
+      extreme = game.waitForShot(moved, 3.0);
+    }
+    ASSERT_TRUE(moved(extreme)) << "Left did not change the difficulty";
     game.press("r");
     std::string err;
     const double until = now() + 150.0;
