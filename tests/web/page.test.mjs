@@ -119,6 +119,19 @@ async function fileIn(page, name) {
   return bytes === null ? null : Buffer.from(bytes);
 }
 
+// Until the game over has written the last game's replay (standing still on
+// EXTREME, the first hit ends a game within seconds).
+async function waitForLastGame(page) {
+  await page.waitForFunction(() => {
+    try {
+      Module.FS.stat('/save/last-game.replay');
+      return true;
+    } catch {
+      return false;
+    }
+  }, {timeout: 120000, polling: 100});
+}
+
 // The ranking the game keeps in the browser's save folder, or null.
 async function savedRanking(page, file = '/save/data.dat') {
   const view = await fileIn(page, file);
@@ -396,14 +409,7 @@ test('keys start a game on EXTREME; standing still ends it and the score is save
   const before = await savedRanking(page);
   await pressKey(page, 'Enter');
   // Standing still on EXTREME: the first hit ends the game within seconds.
-  await page.waitForFunction(() => {
-    try {
-      Module.FS.stat('/save/last-game.replay');
-      return true;
-    } catch {
-      return false;
-    }
-  }, {timeout: 120000, polling: 100});
+  await waitForLastGame(page);
   const ranking = await savedRanking(page);
   assert.ok(ranking !== null && ranking.length === 10, 'data.dat holds a ten-entry table');
   const replay = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/save/last-game.replay'))));
@@ -512,14 +518,7 @@ test('with two tabs open, the first keeps the saves: a third tab finds its ranki
     const writes = await first.page.evaluate(() => Module.velsoraStorage.writes);
     for (let i = 0; i < 3; i++) await pressKey(first.page, 'ArrowRight');
     await pressKey(first.page, 'Enter');
-    await first.page.waitForFunction(() => {
-      try {
-        Module.FS.stat('/save/last-game.replay');
-        return true;
-      } catch {
-        return false;
-      }
-    }, {timeout: 120000, polling: 100});
+    await waitForLastGame(first.page);
     // The ranking and the replay stored.
     await first.page.waitForFunction((before) => Module.velsoraStorage.writes >= before + 2 &&
                                      Module.velsoraStorage.failures === 0, {timeout: 10000}, writes);
