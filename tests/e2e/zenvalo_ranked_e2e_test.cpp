@@ -10,31 +10,15 @@
 #include <memory>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "../server/child_process.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/e2e_pages.h"
+#include "tests/ranked/raw_server.h"
 
 namespace {
 
 using namespace e2e;
-
-// A free port on 127.0.0.1 for the server: bound, read, let go.
-int freePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::string textOf(const std::string& path) {
   std::string bytes;
@@ -48,7 +32,8 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   const std::string work = makeTempDir("velsora-e2e-ranked"), runtime = makeTempDir("velsora-rt"),
                     home = makeTempDir("velsora-home"), serverDir = makeTempDir("velsora-server");
   ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
-  const int port = freePort();
+  // A port nobody listens on yet: the server takes it.
+  const int port = ranked_test::deadPort();
   const server_test::StartedProgram server = server_test::startProgram(
       {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:" + std::to_string(port), "--db",
        "sqlite:" + serverDir + "/scores.sqlite", "--workers", "1"},
