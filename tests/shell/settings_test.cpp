@@ -41,6 +41,10 @@ class SettingsFolder : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   fs::path root;
 };
 
@@ -136,16 +140,15 @@ TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
   struct Case {
     const char* name;
     const char* file;
-    bool warns;
     const char* written;  // after fullscreen=1 and volume=40
   };
   const Case cases[] = {
-      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n", false,
+      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n",
        "# my scale\nscale=3\nvolume=40\n\nfuture-key=x\nfullscreen=1\n"},
-      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1", false,
+      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1",
        "# my scale\nscale=3\n\x01 not a setting\nvolume=40\nmute=1\nfullscreen=1\n"},
-      {"no equals", "scale 2\r\nsmooth=1\r\n", false, "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
-      {"line ends kept", "volume=80\r\nscale=2\r\n", false, "volume=40\r\nscale=2\r\nfullscreen=1\n"},
+      {"no equals", "scale 2\r\nsmooth=1\r\n", "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
+      {"line ends kept", "volume=80\r\nscale=2\r\n", "volume=40\r\nscale=2\r\nfullscreen=1\n"},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -157,9 +160,8 @@ TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
     EXPECT_TRUE(settings.setInt("fullscreen", 1)) << c.name;
     EXPECT_TRUE(settings.setInt("volume", 40)) << c.name;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, "") << c.name;
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written) << c.name;
   }
 }
@@ -188,8 +190,7 @@ TEST_F(SettingsFolder, ByteOrderMarkKeepsTheFirstLine) {
     EXPECT_EQ(settings.intValue("scale", 1, 16, 0), c.scale) << c.name;
     EXPECT_TRUE(settings.setInt("mute", 1)) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written) << c.name;
   }
 }
@@ -208,8 +209,7 @@ TEST_F(SettingsFolder, TwoRunningCopiesKeepEachOthersChanges) {
   ASSERT_TRUE(first.setInt("mute", 1));
   ASSERT_TRUE(second.setInt("volume", 40));
   ASSERT_TRUE(first.setInt("scale", 3));
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read(file);
   EXPECT_EQ(text, "# mine\nscale=3\nmute=1\nvolume=40\n");
 }
 
@@ -376,8 +376,7 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     EXPECT_EQ(chosen.muted, c.expected.muted) << c.name;
     EXPECT_EQ(settings.warned, c.warns) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written != nullptr ? std::string(c.written) : std::string(c.file)) << c.name;
   }
 }
