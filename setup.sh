@@ -14,6 +14,11 @@
 #   ./setup.sh windows  install what is missing, cross-build the Windows game:
 #                       velsora-<version>-windows-x64.zip and -setup.exe here
 #   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/)
+#   ./setup.sh release  build every artefact (the .deb, the Windows zip and
+#                       installer, the web page as a zip) into release/<version>/
+#                       with SHA256SUMS; the Windows files are signed when
+#                       VELSORA_SIGN_PKCS12 and VELSORA_SIGN_PASSWORD_FILE name
+#                       a certificate and its password's file
 #   ./setup.sh web      install what is missing, build the web page in build-web/
 #                       (serve it with: python3 -m http.server -d build-web)
 #   ./setup.sh test-web build the page and test it in headless Chromium, and the
@@ -39,14 +44,18 @@ run_packages=(
 # The tests: the tools' libraries (simulator, asset generator), GoogleTest,
 # a virtual display and key presses for the window tests, the sanitizer
 # compiler, the fonts the asset generator draws with, and the checkers of
-# the install and the package.
+# the install and the package, fontTools to cut the page's face that the
+# overlay's texts are measured in, and the release step's Windows packaging
+# and signing (over a stand-in program: the installer maker, MinGW's strip,
+# osslsigncode, OpenSSL for a throwaway certificate).
 test_packages=(
   libgtest-dev
   xvfb xauth xdotool x11-apps x11-utils imagemagick openbox
   clang libclang-rt-14-dev clang-format
-  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
+  libpng-dev libmp3lame-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35 python3-fonttools
   desktop-file-utils appstream groff-base
   dpkg-dev file lintian
+  nsis binutils-mingw-w64-x86-64 osslsigncode openssl zip unzip
 )
 # The benchmarks: Google Benchmark, the simulator's and generator's
 # library, a virtual display, a session bus to start the game in, hyperfine
@@ -103,6 +112,7 @@ case "$action" in
   bench) packages+=("${bench_packages[@]}" "${server_packages[@]}" postgresql-15) ;;
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
+  release) packages+=("${package_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" osslsigncode) ;;
   test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
   web) packages+=("${web_packages[@]}") ;;
   test-web)
@@ -133,6 +143,16 @@ build() { # build-dir, extra cmake options...
   local dir=$1; shift
   cmake -S . -B "$dir" -DVELSORA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The Windows game and its zip and installer in build-windows/, tests on or
+# off; signed when a certificate is named (dist/windows/sign.sh).
+buildWindows() { # ON|OFF
+  local deps
+  deps=$(tools/deps/build-windows-deps.sh)
+  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVELSORA_WINDOWS_DEPS="$deps" \
+    -DCMAKE_PREFIX_PATH="$deps" -DVELSORA_WERROR=ON -DVELSORA_TESTS="$1" >/dev/null
+  cmake --build build-windows -j "$jobs" --target windows_packages
 }
 
 case "$action" in
@@ -182,16 +202,34 @@ case "$action" in
   windows | test-windows)
     tests=OFF
     [ "$action" = test-windows ] && tests=ON
-    deps=$(tools/deps/build-windows-deps.sh)
-    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVELSORA_WINDOWS_DEPS="$deps" \
-      -DCMAKE_PREFIX_PATH="$deps" -DVELSORA_WERROR=ON -DVELSORA_TESTS=$tests >/dev/null
-    cmake --build build-windows -j "$jobs" --target windows_packages
+    buildWindows $tests
     [ "$action" = windows ] && {
       cp build-windows/velsora-*-windows-x64.zip build-windows/velsora-*-setup.exe .
       echo "setup: built $(ls velsora-*-windows-x64.zip velsora-*-setup.exe | tr '\n' ' ')"
       exit 0
     }
     tests/windows/run-tests.sh build-windows build "$jobs"
+    ;;
+  release)
+    # Every artefact from its own build folder (the Debian package's with
+    # Debian's flags), then gathered with their sums (tools/release.sh).
+    version=$(sed -n 's/^project(Velsora VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+    if [ -n "${VELSORA_SIGN_PKCS12:-}" ]; then
+      echo "setup: the Windows files will be signed with $VELSORA_SIGN_PKCS12"
+    else
+      echo "setup: no certificate (VELSORA_SIGN_PKCS12 unset): the Windows files will be left unsigned"
+    fi
+    deb=$(tools/package.sh build-package | tail -n 1)
+    buildWindows OFF
+    tools/web/build.sh build-web
+    out=$(tools/release.sh "$version" "release/$version" "$deb" "build-windows/velsora-$version-windows-x64.zip" \
+      "build-windows/velsora-$version-setup.exe" build-web | tail -n 1)
+    grep -q '^VELSORA_HOMEPAGE_URL:.*example' build-windows/CMakeCache.txt build-package/CMakeCache.txt &&
+      echo "setup: the packages name placeholder publisher values (example.org): set VELSORA_APP_ID," \
+        "VELSORA_HOMEPAGE_URL and VELSORA_MAINTAINER (docs/HACKING.md, Packaging)"
+    signed="unsigned (no certificate named)"
+    [ -n "${VELSORA_SIGN_PKCS12:-}" ] && signed="signed"
+    echo "setup: release $version in $out/ (the Windows files $signed); check it with: (cd $out && sha256sum -c SHA256SUMS)"
     ;;
   web | test-web)
     tools/web/build.sh build-web
@@ -245,7 +283,7 @@ case "$action" in
     echo "setup: test-server passed in $((SECONDS - started)) s"
     ;;
   *)
-    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|web|test-web|server|test-server" >&2
+    echo "usage: $0 run|test|test-linux|bench|package|windows|test-windows|release|web|test-web|server|test-server" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit_notices.h"
 #include "kit/kit_pad.h"
 
 // The folder that paths starting with one of `below` (e.g. "pictures/") are
@@ -60,12 +61,14 @@ bool KitToggleFullscreen();
 void KitSetPictureFrame(bool shown);
 
 // Shows `text` across the top of the window for five seconds, over the
-// presented picture only (never in the game's picture). May be called before
-// KitInit (shown from the first frame on) and at any time after.
-void KitShowNotice(const char* text);
+// presented picture only (never in the game's picture), on a band whose
+// colour tells its kind. May be called before KitInit (shown from the first
+// frame on) and at any time after.
+void KitShowNotice(const char* text, KitNoticeKind kind = KitNoticeKindProblem);
 // The same under its own key: a later notice of that key still on screen
-// takes the new text; with `restart` its five seconds start again.
-void KitShowKeyedNotice(const char* key, const char* text, bool restart);
+// takes the new text and kind; with `restart` its five seconds start again.
+void KitShowKeyedNotice(const char* key, const char* text, bool restart,
+                        KitNoticeKind kind = KitNoticeKindProblem);
 
 // Called at every key read with the bytes the game is about to get, which the
 // hook may record or replace: from KitGetKeyStates with code -1 and all 256
@@ -108,6 +111,11 @@ enum KitNews {
   KitNewsMissingFile = 0,  // a file the game asked for could not be read (detail: its name)
   KitNewsNoSound,          // there is no sound device: sounds are silent
   KitNewsSoundStarted,     // the sound started, with the presentation's levels and mute
+  // The platform's keeping of the files the program saves (a page's browser
+  // storage); until the program ends they stay in memory either way:
+  KitNewsStorageRefused,  // no storage at all (detail: the platform's reason)
+  KitNewsStorageShared,   // another running copy keeps them: this one's are not kept
+  KitNewsStorageFailed,   // a saved file was not kept (detail: the platform's reason)
 };
 
 struct KitHost {
@@ -122,8 +130,10 @@ struct KitHost {
   // or false with the reason; then what came of it (error empty: saved).
   bool (*picturePath)(std::string& path, std::string& error) = nullptr;
   void (*pictureTaken)(const std::string& path, const std::string& error) = nullptr;
-  // Drawn over the picture while paused or while the window is inactive.
+  // Drawn over the picture while paused or while the window is inactive,
+  // and a smaller line under it (empty: none). Set again to change them.
   std::string pauseMarker;
+  std::string pauseHint;
   // The window's icon: the top-left 32x32 square of this picture (a path
   // in the data folder); empty or unreadable: the system's default.
   std::string iconPicture;
@@ -131,7 +141,9 @@ struct KitHost {
   // where the system has no fonts of its own (a page).
   std::string packedFace;
 };
-// May be set at any time; the default does nothing with any input.
+// May be set at any time; the default does nothing with any input. News
+// told before a host hears them (a page's, found before the program began)
+// are handed to the first that does.
 void KitSetHost(const KitHost& host);
 
 // For each DirectInput code, the code the game reads while that key is

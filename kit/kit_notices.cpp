@@ -1,6 +1,7 @@
 #include "kit/kit_notices.h"
 
-void KitNoticeBoard::post(const std::string& key, const std::string& text, std::int64_t now, bool restart) {
+void KitNoticeBoard::post(const std::string& key, const std::string& text, std::int64_t now, bool restart,
+                          KitNoticeKind kind) {
   for (Notice& notice : notices) {
     if (notice.key == key) {
       if (restart || now - notice.shownAt >= shownFor) {
@@ -9,11 +10,12 @@ void KitNoticeBoard::post(const std::string& key, const std::string& text, std::
       if (notice.text != text) {
         notice.text = text;
       }
+      notice.kind = kind;
       ++generation;
       return;
     }
   }
-  notices.push_back(Notice{key, text, now});
+  notices.push_back(Notice{key, text, now, kind});
   ++generation;
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// What a notice tells, which its colour shows: something that went wrong
+// or was refused (the default), or something done as asked.
+enum KitNoticeKind { KitNoticeKindProblem = 0, KitNoticeKindDone };
+
 class KitNoticeBoard {
  public:
   static constexpr std::int64_t shownFor = 5'000'000'000;  // ns
@@ -15,6 +19,7 @@ class KitNoticeBoard {
     std::string key;
     std::string text;
     std::int64_t shownAt = 0;
+    KitNoticeKind kind = KitNoticeKindProblem;
   };
   std::vector<Notice> notices;
   // Grows whenever a text changes, so a drawing of the texts can be kept
@@ -25,7 +30,9 @@ class KitNoticeBoard {
   // screen takes the new text and keeps its time, so files found missing one
   // after another share one notice and its five seconds; with `restart` its
   // time starts again (a state the player just changed, such as the mute).
-  void post(const std::string& key, const std::string& text, std::int64_t now, bool restart = false);
+  // The notice takes the post's kind.
+  void post(const std::string& key, const std::string& text, std::int64_t now, bool restart = false,
+            KitNoticeKind kind = KitNoticeKindProblem);
   // The notices on screen at `now`, oldest first.
   std::vector<const Notice*> visible(std::int64_t now) const;
   // Removes notices whose time is over (generation grows when one goes).

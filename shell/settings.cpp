@@ -141,10 +141,20 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+std::string withoutCarriageReturn(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool isCommentOrBlank(const std::string& line) {
+  const std::string bare = withoutCarriageReturn(line);
+  return bare.empty() || bare[0] == '#';
+}
+
 // The key of a "key=value" line; empty for a comment, a blank line or a
 // line that is not one.
 std::string keyOfLine(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  line = withoutCarriageReturn(line);
   if (line.empty() || line[0] == '#') return std::string();
   const std::string::size_type eq = line.find('=');
   for (unsigned char c : line) {
@@ -369,32 +379,37 @@ void Settings::warn(const std::string& message) {
 void Settings::load() {
   values.clear();
   lines.clear();
+  skippedLines.clear();
   if (path.empty()) return;
-  std::vector<unsigned char> bytes;
   std::string reason;
-  if (!osReadRegularFile(path, maxSettingsSize, OsReadWhole, bytes, reason)) {
+  if (!readLines(lines, reason)) {
     if (!osReasonIsMissingFile(reason)) warn(path + ": " + reason + "; using the defaults");
     return;
   }
+  int lineNumber = 0;
+  for (const std::string& line : lines) {
+    ++lineNumber;
+    if (isCommentOrBlank(line)) continue;
+    const std::string key = keyOfLine(line);
+    // A line the game cannot read costs only itself: the others are used,
+    // and it stays in the file as it is.
+    if (key.empty()) {
+      skippedLines.push_back(lineNumber);
+      continue;
+    }
+    values[key] = withoutCarriageReturn(line).substr(key.size() + 1);
+  }
+}
+
+bool Settings::readLines(std::vector<std::string>& into, std::string& reason) const {
+  std::vector<unsigned char> bytes;
+  if (!osReadRegularFile(path, maxSettingsSize, OsReadWhole, bytes, reason)) return false;
   std::string text(bytes.begin(), bytes.end());
   // A UTF-8 byte-order mark that an editor put before the first line is no
   // part of its key.
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  lines = splitLines(text);
-  std::map<std::string, std::string> read;
-  int lineNumber = 0;
-  for (std::string line : lines) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::string key = keyOfLine(line);
-    if (key.empty()) {
-      warn(path + ": line " + std::to_string(lineNumber) + " is not key=value; using the defaults");
-      return;
-    }
-    read[key] = line.substr(key.size() + 1);
-  }
-  values = read;
+  into = splitLines(text);
+  return true;
 }
 
 int Settings::intValue(const std::string& key, int min, int max, int fallback) {
@@ -415,7 +430,7 @@ bool Settings::set(const std::string& key, const std::string& value) {
   if (found != values.end() && found->second == value) return true;
   values[key] = value;
   std::string error;
-  if (save(error)) return true;
+  if (save(key, value, error)) return true;
   if (saveFailuresTold.insert(error).second) {
     warned = true;
     std::fprintf(stderr, "zenvalo: settings: cannot save the settings: %s\n", error.c_str());
@@ -425,7 +440,7 @@ bool Settings::set(const std::string& key, const std::string& value) {
 
 bool Settings::setInt(const std::string& key, int value) { return set(key, std::to_string(value)); }
 
-bool Settings::save(std::string& error) const {
+bool Settings::save(const std::string& key, const std::string& value, std::string& error) {
   if (path.empty()) {
     error = "no home folder";
     return false;
@@ -434,26 +449,36 @@ bool Settings::save(std::string& error) const {
   if (slash != std::string::npos && slash > 0) {
     if (!osMakeFolders(path.substr(0, slash), error)) return false;
   }
-  std::string text;
-  std::set<std::string> written;
-  if (lines.empty()) text = "# Velsora settings, rewritten by the game when they change\n";
-  for (const std::string& line : lines) {
-    const std::string key = keyOfLine(line);
-    const auto found = key.empty() ? values.end() : values.find(key);
-    if (found == values.end()) {
-      text += line + "\n";
-    } else {
-      text += key + "=" + found->second + "\n";
-      written.insert(key);
-    }
+  // The change goes onto the file as it is now, not as this run read it:
+  // another copy of the game may have written its own changes since. When
+  // it cannot be read now, the lines read at the start stand in for it.
+  std::vector<std::string> now;
+  std::string reason;
+  if (readLines(now, reason)) {
+    lines = now;
+  } else if (osReasonIsMissingFile(reason)) {
+    lines.clear();
   }
-  for (const auto& entry : values) {
-    if (written.count(entry.first) == 0) text += entry.first + "=" + entry.second + "\n";
+  std::string text;
+  bool written = false;
+  if (lines.empty()) text = "# Velsora settings, rewritten by the game when they change\n";
+  for (std::string& line : lines) {
+    if (keyOfLine(line) == key) {
+      // The line keeps its own line end.
+      line = key + "=" + value + (!line.empty() && line.back() == '\r' ? "\r" : "");
+      written = true;
+    }
+    text += line + "\n";
+  }
+  if (!written) {
+    if (lines.empty()) lines.push_back("# Velsora settings, rewritten by the game when they change");
+    lines.push_back(key + "=" + value);
+    text += lines.back() + "\n";
   }
   OsSaveRules rules;
   rules.privateFile = true;
   rules.sweepTemporariesUpTo = maxSettingsSize;
-  std::string target, reason;
+  std::string target;
   if (osSaveFileAtomically(path, text, rules, target, reason)) return true;
   error = target + ": " + reason;
   return false;
@@ -496,7 +521,17 @@ UiChoices Settings::choose(const SettingChoices& options, std::string& notice) {
         isGameKey(row) && (row.id + 1 == SettingIdCount || settingTable[row.id + 1].type != row.type);
     if (lastOfItsKind) maps.finish(row.type, chosen, faults);
   }
-  notice = faults.empty() ? std::string() : "settings: " + faults + " not understood; using the defaults for them";
+  std::string said;
+  if (!skippedLines.empty()) {
+    said = skippedLines.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < skippedLines.size(); ++i) {
+      said += (i == 0 ? "" : ", ") + std::to_string(skippedLines[i]);
+    }
+    said += " not key=value, skipped";
+  }
+  if (!faults.empty())
+    said += (said.empty() ? "" : "; ") + faults + " not understood; using the defaults for them";
+  notice = said.empty() ? std::string() : "settings: " + said;
   run = chosen;
   runTexts = texts;
   UiChoices choices = settingChoices(chosen, texts);

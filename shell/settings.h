@@ -177,6 +177,9 @@ class Settings {
   // of settings not used this run), kept as they are when the file is
   // rewritten: only the lines of the values that changed are replaced.
   std::vector<std::string> lines;
+  // The numbers (from 1) of the lines that are not key=value: skipped when
+  // read, told in the notice of `choose`, kept in the file as they are.
+  std::vector<int> skippedLines;
   // Set once a warning has been printed, so a damaged file warns only once.
   bool warned = false;
   // The save failures already told: each different one is told once, and
@@ -191,15 +194,15 @@ class Settings {
   // empty when neither variable is set to an absolute path.
   static std::string defaultPath();
 
-  // Reads `path`. A missing file is no warning; anything else that is wrong
-  // (not a regular file, unreadable, a line that is not key=value) gives one
-  // warning on stderr and leaves the defaults (no values) for this run; the
-  // file's lines are kept for the next rewrite all the same.
+  // Reads `path`. A missing file is no warning; a file that cannot be read
+  // (not a regular file, unreadable) gives one warning on stderr and leaves
+  // the defaults (no values) for this run. A line that is not key=value is
+  // skipped (see `skippedLines`); every other line is used.
   void load();
   // The value of `key` as a whole number in min..max; `fallback` when it is
   // absent, and when it is not such a number (with one warning).
   int intValue(const std::string& key, int min, int max, int fallback);
-  // Sets `key` and writes the whole file when the value changed. False (with
+  // Sets `key` and writes it to the file when the value changed. False (with
   // one warning) when the file could not be written.
   bool set(const std::string& key, const std::string& value);
   bool setInt(const std::string& key, int value);
@@ -225,10 +228,15 @@ class Settings {
 
   // One line on stderr, the first time only.
   void warn(const std::string& message);
-  // Writes the file's lines with every value in them, and the values not in
-  // them at the end, to `path`: a temporary file beside it, flushed, then
-  // renamed over; the folder is made (mode 0700) when missing.
-  bool save(std::string& error) const;
+  // Writes `key`=`value` onto the file as it is now (re-read, so what
+  // another running copy wrote stays), replacing that key's lines or adding
+  // one at the end, every other line as it stands: a temporary file beside
+  // it, flushed, then renamed over; the folder is made (mode 0700) when
+  // missing.
+  bool save(const std::string& key, const std::string& value, std::string& error);
+  // The file's lines, without a leading byte-order mark; false with the
+  // reason when it cannot be read.
+  bool readLines(std::vector<std::string>& into, std::string& reason) const;
   // The file's value of a row of the presentation: the default when absent
   // (or the older key's value) and when the file cannot mean it, with one
   // warning.

@@ -20,14 +20,14 @@ namespace {
 constexpr int codeO = 0x18;
 constexpr int codeF11 = 0x57;
 constexpr int codeF12 = 0x58;
-// R on the title page: a ranked game, when the host has ranked play on.
-constexpr int codeR = 0x13;
 // Shift, for capitals while a name or an address is typed.
 constexpr int codeLeftShift = 0x2A;
 constexpr int codeRightShift = 0x36;
 
 UiChoices choices;
 UiChangeHook changeHook = nullptr;
+// What the kit was given as its host; set again when its words change.
+KitHost kitHost;
 std::string screenshotFolder;
 std::vector<std::string> missingFiles;
 
@@ -72,6 +72,13 @@ void useKeys() {
 }
 
 void togglePause() { KitSetPaused(!KitPaused()); }
+
+// The kit's host with the pause marker's words in the player's language.
+void setHost() {
+  kitHost.pauseMarker = uiText(uiPauseMarker, choices.language);
+  kitHost.pauseHint = uiText(uiPauseHint, choices.language);
+  KitSetHost(kitHost);
+}
 
 // Escape quits while paused too: the halt ends as the window's closing.
 void escapeWhilePaused() {
@@ -153,6 +160,7 @@ void apply(int changed) {
     case UiOptionControls:
       KitSetPictureFrame(v.frame);
       choices.language = v.language;
+      setHost();
       choices.frame = v.frame;
       choices.keys = v.keys;
       choices.pads = v.pads;
@@ -323,9 +331,9 @@ void padStart(unsigned char* keys) {
 // R on the title page asks the host for a ranked game, unless a game key
 // is on R. True when it was taken.
 bool rankedKey(const KitInput& key) {
-  if (rankedHook == nullptr || key.code != codeR || !reachable || page.open || KitPaused()) return false;
+  if (rankedHook == nullptr || key.code != uiRankedKey || !reachable || page.open || KitPaused()) return false;
   for (int g = 0; g < UiGameKeyCount; ++g) {
-    if (choices.keys.key[g] == codeR) return false;
+    if (choices.keys.key[g] == uiRankedKey) return false;
   }
   if (key.down && !key.repeat) rankedHook();
   return true;
@@ -359,7 +367,7 @@ void toggleMute() {
   next.muted = !next.muted;
   KitSetPresentation(next);
   tell(UiChangeMuted);
-  KitShowKeyedNotice("mute", uiMuteNotice(next.muted).c_str(), true);
+  KitShowKeyedNotice("mute", uiMuteNotice(next.muted, choices.language).c_str(), true);
   // Halted, nothing presents by itself: show the mute's notice now.
   KitRedraw();
 }
@@ -406,7 +414,7 @@ void watchKeys() {
   }
   if (speedChanged) {
     KitSetFrameShowing(view.showEvery(), view.slotsPerFrame());
-    KitSetLabel(view.label().c_str());
+    KitSetLabel(view.label(choices.language).c_str());
   }
 }
 
@@ -452,24 +460,40 @@ void news(KitNews what, const char* detail) {
       if (std::find(missingFiles.begin(), missingFiles.end(), detail) == missingFiles.end()) {
         missingFiles.emplace_back(detail);
       }
-      KitShowKeyedNotice("missing", uiMissingFilesNotice(missingFiles).c_str(), false);
+      KitShowKeyedNotice("missing", uiMissingFilesNotice(missingFiles, 78, choices.language).c_str(), false);
       break;
     case KitNewsNoSound:
-      KitShowNotice(uiNoSoundNotice);
+      uiShowNotice(uiNoSoundNotice);
       break;
     case KitNewsSoundStarted:
       // A start with the remembered mute must not look like an unmuted one.
-      if (KitPresentationNow().muted) KitShowKeyedNotice("mute", uiMuteNotice(true).c_str(), true);
+      if (KitPresentationNow().muted) {
+        KitShowKeyedNotice("mute", uiMuteNotice(true, choices.language).c_str(), true);
+      }
       break;
+    case KitNewsStorageRefused:
+    case KitNewsStorageShared:
+    case KitNewsStorageFailed: {
+      const std::string text = uiStorageNotice(what, detail, choices.language);
+      std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
+      KitShowKeyedNotice("storage", text.c_str(), true);
+      break;
+    }
   }
+}
+
+// A picture that could not be saved: said on stderr in English, as every
+// message there, and in the window in the player's language.
+void pictureRefused(const std::string& reason) {
+  std::fprintf(stderr, "zenvalo: %s\n", uiScreenshotRefusedNotice(reason, UiLanguageEnglish).c_str());
+  KitShowNotice(uiScreenshotRefusedNotice(reason, choices.language).c_str(), KitNoticeKindProblem);
 }
 
 bool picturePath(std::string& path, std::string& error) {
   path = uiScreenshotPath(screenshotFolder, osLocalTimeNow(), error);
   if (path.empty()) {
-    error = "screenshot not saved: " + error;
-    std::fprintf(stderr, "zenvalo: %s\n", error.c_str());
-    KitShowNotice(error.c_str());
+    pictureRefused(error);
+    error = uiScreenshotRefusedNotice(error, UiLanguageEnglish);
     return false;
   }
   return true;
@@ -477,9 +501,11 @@ bool picturePath(std::string& path, std::string& error) {
 
 void pictureTaken(const std::string& path, const std::string& error) {
   if (path.empty()) return;  // told already
-  const std::string text = error.empty() ? "screenshot saved: " + path : "screenshot not saved: " + error;
-  if (!error.empty()) std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
-  KitShowNotice(text.c_str());
+  if (!error.empty()) {
+    pictureRefused(error);
+    return;
+  }
+  KitShowNotice(uiScreenshotSavedNotice(path, choices.language).c_str(), KitNoticeKindDone);
 }
 
 }  // namespace
@@ -490,17 +516,18 @@ void uiInstall(const UiChoices& chosen, UiChangeHook hook) {
   KitSetPresentation(choices.presentation);
   KitSetPictureFrame(choices.frame);
   useKeys();
-  KitHost host;
-  host.input = input;
-  host.keysRead = padStart;
-  host.news = news;
-  host.picturePath = picturePath;
-  host.pictureTaken = pictureTaken;
-  host.pauseMarker = "PAUSE";
-  host.iconPicture = gameFile::chara;  // the player's craft is its first cell
-  host.packedFace = gameFile::packedFace;
-  KitSetHost(host);
+  kitHost = KitHost();
+  kitHost.input = input;
+  kitHost.keysRead = padStart;
+  kitHost.news = news;
+  kitHost.picturePath = picturePath;
+  kitHost.pictureTaken = pictureTaken;
+  kitHost.iconPicture = gameFile::chara;  // the player's craft is its first cell
+  kitHost.packedFace = gameFile::packedFace;
+  setHost();
 }
+
+void uiShowNotice(const UiText& text) { KitShowNotice(uiText(text, choices.language)); }
 
 const UiChoices& uiChoices() { return choices; }
 
@@ -524,5 +551,5 @@ bool uiNameRefused(const std::string& reason) {
 void uiSetReplayProgress(long long pass, long long total) {
   view.pass = pass;
   view.total = total;
-  KitSetLabel(view.label().c_str());
+  KitSetLabel(view.label(choices.language).c_str());
 }

@@ -11,6 +11,7 @@
 
 #include "kit/kit_host.h"
 #include "ui/ui_keymap.h"
+#include "ui/ui_language.h"
 #include "ui/ui_options_page.h"
 
 // What the player can change while the game runs.
@@ -48,6 +49,8 @@ using UiChangeHook = void (*)(UiChange change, const UiChoices& now);
 void uiInstall(const UiChoices& choices, UiChangeHook hook);
 // The choices as they are now.
 const UiChoices& uiChoices();
+// Shows a notice of a problem in the player's language (as chosen now).
+void uiShowNotice(const UiText& text);
 // The values the options page's entries step through (the host's settings
 // table has them); until given, the entries that step keep their values.
 void uiSetOptionLimits(const UiOptionLimits& limits);

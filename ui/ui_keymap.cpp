@@ -9,6 +9,36 @@ const int uiGameKeyCode[UiGameKeyCount] = {0xC8, 0xD0, 0xCB, 0xCD, 0x1C, 0x39, 0
 const char* const uiGameKeyLabel[UiGameKeyCount] = {"Up",    "Down",  "Left", "Right",
                                                     "Enter", "Space", "Fast", "Slow"};
 
+namespace {
+
+// Enter and Space keep their names in Japanese: the game's pages call the
+// keys so ("GAME ENTERキー").
+const char* const gameKeyJapanese[UiGameKeyCount] = {"上", "下", "左", "右", "Enter", "Space", "高速", "低速"};
+
+// The refusals' words; the key's or button's name and the game key are put
+// around them.
+const UiText keyUnusable = {"そのキーは使えません", "that key cannot be used"};
+const UiText programKey = {" はプログラムのキーです", " is the program's own key"};
+const UiText buttonUnusable = {"そのボタンは使えません", "that button cannot be used"};
+const UiText programButton = {" はプログラムのボタンです", " is the program's own button"};
+const UiText alreadyKey = {" はもう「%」のキーです", " is already %"};
+const UiText alreadyButton = {" はもう「%」のボタンです", " is already %"};
+
+// `text` in `language` with its % replaced by the game key's name.
+std::string withGameKey(const UiText& text, int gameKey, int language) {
+  std::string words = uiText(text, language);
+  const std::size_t at = words.find('%');
+  if (at != std::string::npos) words.replace(at, 1, uiGameKeyText(gameKey, language));
+  return words;
+}
+
+}  // namespace
+
+const char* uiGameKeyText(int gameKey, int language) {
+  if (gameKey < 0 || gameKey >= UiGameKeyCount) return "";
+  return language == UiLanguageEnglish ? uiGameKeyLabel[gameKey] : gameKeyJapanese[gameKey];
+}
+
 std::string uiKeyNameText(int code) {
   const char* name = kitKeyName(code);
   return name != nullptr ? std::string(name) : std::string();
@@ -68,19 +98,19 @@ void UiKeyMap::translation(unsigned char* table) const {
   for (int code = 0; code < 256; ++code) table[code] = static_cast<unsigned char>(gameCode(code));
 }
 
-bool UiKeyMap::assign(int gameKey, int code, std::string& refusal) {
+bool UiKeyMap::assign(int gameKey, int code, std::string& refusal, int language) {
   if (gameKey < 0 || gameKey >= UiGameKeyCount) return false;
   if (uiKeyNameText(code).empty()) {
-    refusal = "that key cannot be used";
+    refusal = uiText(keyUnusable, language);
     return false;
   }
   if (uiKeyIsProgramKey(code)) {
-    refusal = uiKeyNameText(code) + " is the program's own key";
+    refusal = uiKeyNameText(code) + uiText(programKey, language);
     return false;
   }
   for (int g = 0; g < UiGameKeyCount; ++g) {
     if (g != gameKey && key[g] == code) {
-      refusal = uiKeyNameText(code) + " is already " + uiGameKeyLabel[g];
+      refusal = uiKeyNameText(code) + withGameKey(alreadyKey, g, language);
       return false;
     }
   }
@@ -109,6 +139,17 @@ const char* const padButtonNames[] = {"a",
                                       "dpleft",
                                       "dpright"};
 constexpr int padButtonCount = static_cast<int>(sizeof padButtonNames / sizeof padButtonNames[0]);
+static_assert(padButtonCount == KitPadButtonCount, "one name for each of the kit's buttons");
+
+// The same buttons as players know them: the letters and names printed on
+// common pads, the shoulders as LB and RB, the sticks pressed as L3 and R3.
+const UiText padButtonLabels[padButtonCount] = {
+    {"パッド A", "pad A"},         {"パッド B", "pad B"},        {"パッド X", "pad X"},
+    {"パッド Y", "pad Y"},         {"パッド Back", "pad Back"},  {"パッド Guide", "pad Guide"},
+    {"パッド Start", "pad Start"}, {"パッド L3", "pad L3"},      {"パッド R3", "pad R3"},
+    {"パッド LB", "pad LB"},       {"パッド RB", "pad RB"},      {"十字キー上", "D-pad Up"},
+    {"十字キー下", "D-pad Down"},  {"十字キー左", "D-pad Left"}, {"十字キー右", "D-pad Right"},
+};
 constexpr int padBack = KitPadButtonBack;
 constexpr int padGuide = KitPadButtonGuide;
 constexpr int padStart = KitPadButtonStart;
@@ -117,6 +158,11 @@ constexpr int padStart = KitPadButtonStart;
 
 std::string uiPadButtonName(int button) {
   return button >= 0 && button < padButtonCount ? std::string(padButtonNames[button]) : std::string();
+}
+
+std::string uiPadButtonLabel(int button, int language) {
+  return button >= 0 && button < padButtonCount ? std::string(uiText(padButtonLabels[button], language))
+                                                : std::string();
 }
 
 int uiPadButtonNamed(const std::string& name) {
@@ -149,19 +195,19 @@ KitPadButtons UiPadButtonMap::kitButtons() const {
   return buttons;
 }
 
-bool UiPadButtonMap::assign(int gameKey, int which, std::string& refusal) {
+bool UiPadButtonMap::assign(int gameKey, int which, std::string& refusal, int language) {
   if (gameKey < 0 || gameKey >= UiGameKeyCount) return false;
   if (which < 0 || which >= padButtonCount) {
-    refusal = "that button cannot be used";
+    refusal = uiText(buttonUnusable, language);
     return false;
   }
   if (which == padBack || which == padGuide || which == padStart) {
-    refusal = "pad " + uiPadButtonName(which) + " is the program's own button";
+    refusal = uiPadButtonLabel(which, language) + uiText(programButton, language);
     return false;
   }
   for (int g = 0; g < UiGameKeyCount; ++g) {
     if (g != gameKey && button[g] == which) {
-      refusal = "pad " + uiPadButtonName(which) + " is already " + uiGameKeyLabel[g];
+      refusal = uiPadButtonLabel(which, language) + withGameKey(alreadyButton, g, language);
       return false;
     }
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/kit_pad.h"
+#include "ui/ui_language.h"
 
 // The game keys, in the order of the pad's eight keys (kit/kit_pad.h).
 enum UiGameKey {
@@ -25,8 +26,10 @@ static_assert(UiGameKeyCount == kitPadKeyCount, "each game key is one of the pad
 
 // The code the game reads for each game key (its default key too).
 extern const int uiGameKeyCode[UiGameKeyCount];
-// Each one's label on the page.
+// Each one's label on the page: uiGameKeyLabel in English (also the
+// settings file's messages), uiGameKeyText in the page's language.
 extern const char* const uiGameKeyLabel[UiGameKeyCount];
+const char* uiGameKeyText(int gameKey, int language);
 
 // The name of a key code in the one key table (kit/kit_keys.h: "Up",
 // "Enter", "A", "Keypad 8"); empty for a code without one. uiKeyCodeNamed:
@@ -51,9 +54,9 @@ class UiKeyMap {
   // other key as it is.
   int gameCode(int physical) const;
   // Gives `gameKey` the key `code`. Refused (false, with the reason as a
-  // word for the page) when the key has no name, is the program's, or
-  // presses another game key.
-  bool assign(int gameKey, int code, std::string& refusal);
+  // word for the page, in `language`) when the key has no name, is the
+  // program's, or presses another game key.
+  bool assign(int gameKey, int code, std::string& refusal, int language = UiLanguageEnglish);
   // The kit's key translation: for each of the 256 codes, gameCode().
   void translation(unsigned char* table) const;
 };
@@ -64,10 +67,13 @@ class UiKeyMap {
 // order). The stick, the triggers and Start keep pressing what they press;
 // Back, Guide and Start are the program's.
 // A button's name as SDL's game controller names it ("a", "dpup",
-// "leftshoulder"); empty out of range. uiPadButtonNamed: the button for a
-// name (any case), -1 for an unknown one.
+// "leftshoulder"), the word the settings file keeps; empty out of range.
+// uiPadButtonNamed: the button for a name (any case), -1 for an unknown one.
 std::string uiPadButtonName(int button);
 int uiPadButtonNamed(const std::string& name);
+// What the player reads for a button, in `language`: the names printed on
+// common pads ("pad A", "pad LB", "pad L3", "D-pad Up"); empty out of range.
+std::string uiPadButtonLabel(int button, int language);
 
 class UiPadButtonMap {
  public:
@@ -76,9 +82,10 @@ class UiPadButtonMap {
   UiPadButtonMap() { reset(); }
   void reset();
   bool isDefault() const;
-  // Gives `gameKey` the button; refused (false, with a word for the page)
-  // for the program's buttons and one that presses another game key.
-  bool assign(int gameKey, int which, std::string& refusal);
+  // Gives `gameKey` the button; refused (false, with a word for the page
+  // in `language`) for the program's buttons and one that presses another
+  // game key.
+  bool assign(int gameKey, int which, std::string& refusal, int language = UiLanguageEnglish);
   // The same as the kit's pad takes it.
   KitPadButtons kitButtons() const;
 };

@@ -1,17 +1,66 @@
 #include "ui/ui_options_page.h"
 
+#include "ui/ui_language.h"
+
 namespace {
 
-const char* const optionNames[UiOptionCount] = {
-    "Window scale",       "Fullscreen", "Scaling",     "Music volume", "Effects volume", "Mute", "Language",
-    "Frame around field", "Scoreboard", "Player name", "Ranked games", "Controls",       "Back",
+// The entries' names. The Japanese page names the language entry in both
+// languages, so a player who cannot read it still finds the way back.
+const UiText optionNames[UiOptionCount] = {
+    {"画面の倍率", "Window scale"},
+    {"フルスクリーン", "Fullscreen"},
+    {"拡大のしかた", "Scaling"},
+    {"音楽の音量", "Music volume"},
+    {"効果音の音量", "Effects volume"},
+    {"消音", "Mute"},
+    {"言語 Language", "Language"},
+    {"フィールドの枠", "Frame around field"},
+    {"スコアボード", "Scoreboard"},
+    {"プレイヤー名", "Player name"},
+    {"ランク戦", "Ranked games"},
+    {"操作設定", "Controls"},
+    {"戻る", "Back"},
 };
 
 constexpr int codeEnter = 0x1C;
 constexpr int codeKeypadEnter = 0x9C;
 constexpr int codeEscape = 0x01;
 
-const char* onOff(bool on) { return on ? "On" : "Off"; }
+// The other words of both pages.
+const UiText optionsTitle = {"オプション", "OPTIONS"};
+const UiText controlsTitle = {"操作設定", "CONTROLS"};
+const UiText on = {"オン", "On"};
+const UiText off = {"オフ", "Off"};
+const UiText fit = {"画面に合わせる", "Fit"};
+const UiText factor = {"%倍", "%x"};
+const UiText smooth = {"なめらか", "Smooth"};
+const UiText sharp = {"くっきり", "Sharp"};
+const UiText languageName = {"日本語", "Japanese"};
+const UiText english = {"English", "English"};
+const UiText resetKeys = {"初期設定に戻す", "Reset to defaults"};
+const UiText back = {"戻る", "Back"};
+const UiText none = {"なし", "None"};
+const UiText ranked = {"ランク", "Ranked"};
+const UiText daily = {"デイリー", "Daily"};
+const UiText typeAddress = {"アドレスを入力（http://...）　Backspace：消す　Enter：決定　Escape：取り消し",
+                            "Type the address (http://...)   Backspace: erase   Enter: accept   Escape: cancel"};
+const UiText typeName = {"名前を入力　Backspace：消す　Enter：決定　Escape：取り消し",
+                         "Type the name   Backspace: erase   Enter: accept   Escape: cancel"};
+const UiText refusedName = {"スコアボードがこの名前を断りました：%", "The scoreboard refused the name: %"};
+const UiText pageHint = {"矢印：選ぶ・変える　Enter：決定　Escape：戻る",
+                         "Arrows: move, change   Enter: choose   Escape: back"};
+const UiText waitingHint = {"「%」のキーかパッドのボタンを押す（Escape か Back で取り消し）",
+                            "Press the key or pad button for % (Escape or Back cancels)"};
+
+const char* onOff(bool shown, int language) { return uiText(shown ? on : off, language); }
+
+// `text` in `language` with its % replaced by `value`.
+std::string filled(const UiText& text, int language, const std::string& value) {
+  std::string words = uiText(text, language);
+  const std::size_t at = words.find('%');
+  if (at != std::string::npos) words.replace(at, 1, value);
+  return words;
+}
 
 int step(int value, int by, const UiOptionRange& range) {
   if (range.high < range.low) return value;
@@ -158,7 +207,7 @@ UiOptionsChange UiOptionsPage::keyPressed(int code) {
     word.clear();
     return change;
   }
-  if (values.keys.assign(controlsCursor, code, word)) change.changed = UiOptionControls;
+  if (values.keys.assign(controlsCursor, code, word, values.language)) change.changed = UiOptionControls;
   return change;
 }
 
@@ -170,7 +219,7 @@ UiOptionsChange UiOptionsPage::padButtonPressed(int button) {
     word.clear();
     return change;
   }
-  if (values.pads.assign(controlsCursor, button, word)) change.changed = UiOptionControls;
+  if (values.pads.assign(controlsCursor, button, word, values.language)) change.changed = UiOptionControls;
   return change;
 }
 
@@ -187,7 +236,7 @@ UiOptionsChange UiOptionsPage::textKeyPressed(int code, bool shift) {
     if (entry.kind == UiTextServer) {
       while (!text.empty() && text.back() == '/') text.pop_back();
     }
-    word = uiTextProblem(entry.kind, text);
+    word = uiTextProblem(entry.kind, text, values.language);
     if (!word.empty()) return change;
     entry.editing = false;
     std::string& value = entry.kind == UiTextServer ? values.server : values.name;
@@ -207,36 +256,40 @@ void UiOptionsPage::refuseName(const std::string& reason) {
   waitingForKey = false;
   cursor = UiOptionName;
   entry.begin(UiTextName, values.name);
-  word = "The scoreboard refused the name: " + reason;
+  word = filled(refusedName, values.language, reason);
 }
 
-std::string UiOptionsPage::title() const { return controls ? "CONTROLS" : "OPTIONS"; }
+std::string UiOptionsPage::title() const {
+  return uiText(controls ? controlsTitle : optionsTitle, values.language);
+}
 
 std::vector<UiOptionsLine> UiOptionsPage::lines() const {
+  const int language = values.language;
   std::vector<UiOptionsLine> out;
   if (controls) {
     for (int g = 0; g < UiGameKeyCount; ++g) {
       const bool waiting = waitingForKey && controlsCursor == g;
       out.push_back(
-          {uiGameKeyLabel[g],
-           waiting ? "..." : uiKeyNameText(values.keys.key[g]) + "  pad " + uiPadButtonName(values.pads.button[g]),
+          {uiGameKeyText(g, language),
+           waiting ? "..."
+                   : uiKeyNameText(values.keys.key[g]) + "  " + uiPadButtonLabel(values.pads.button[g], language),
            controlsCursor == g});
     }
-    out.push_back({"Reset to defaults", "", controlsCursor == controlsReset});
-    out.push_back({"Back", "", controlsCursor == controlsBack});
+    out.push_back({uiText(resetKeys, language), "", controlsCursor == controlsReset});
+    out.push_back({uiText(back, language), "", controlsCursor == controlsBack});
     return out;
   }
   for (int i = 0; i < UiOptionCount; ++i) {
     std::string value;
     switch (i) {
       case UiOptionScale:
-        value = values.scale == 0 ? "Fit" : std::to_string(values.scale) + "x";
+        value = values.scale == 0 ? uiText(fit, language) : filled(factor, language, std::to_string(values.scale));
         break;
       case UiOptionFullscreen:
-        value = onOff(values.fullscreen);
+        value = onOff(values.fullscreen, language);
         break;
       case UiOptionSmooth:
-        value = values.smooth ? "Smooth" : "Sharp";
+        value = uiText(values.smooth ? smooth : sharp, language);
         break;
       case UiOptionVolume:
         value = std::to_string(values.volume);
@@ -245,39 +298,35 @@ std::vector<UiOptionsLine> UiOptionsPage::lines() const {
         value = std::to_string(values.effects);
         break;
       case UiOptionMute:
-        value = onOff(values.muted);
+        value = onOff(values.muted, language);
         break;
       case UiOptionLanguage:
-        value = values.language == 1 ? "English" : "Japanese";
+        value = uiText(values.language == UiLanguageEnglish ? english : languageName, language);
         break;
       case UiOptionFrame:
-        value = onOff(values.frame);
+        value = onOff(values.frame, language);
         break;
       case UiOptionServer:
       case UiOptionName: {
         const bool typing = entry.editing && cursor == i;
         const std::string& text = i == UiOptionServer ? values.server : values.name;
-        value = typing ? entry.text + "_" : (text.empty() ? "None" : text);
+        value = typing ? entry.text + "_" : (text.empty() ? std::string(uiText(none, language)) : text);
         break;
       }
       case UiOptionMode:
-        value = values.mode == 1 ? "Daily" : "Ranked";
+        value = uiText(values.mode == 1 ? daily : ranked, language);
         break;
       default:
         break;
     }
-    out.push_back({optionNames[i], value, cursor == i});
+    out.push_back({uiText(optionNames[i], language), value, cursor == i});
   }
   return out;
 }
 
 std::string UiOptionsPage::hint() const {
   if (!word.empty()) return word;
-  if (entry.editing)
-    return std::string("Type the ") + (entry.kind == UiTextServer ? "address (http://...)" : "name") +
-           "   Backspace: erase   Enter: accept   Escape: cancel";
-  if (waitingForKey)
-    return std::string("Press the key or pad button for ") + uiGameKeyLabel[controlsCursor] +
-           " (Escape or Back cancels)";
-  return "Arrows: move, change   Enter: choose   Escape: back";
+  if (entry.editing) return uiText(entry.kind == UiTextServer ? typeAddress : typeName, values.language);
+  if (waitingForKey) return filled(waitingHint, values.language, uiGameKeyText(controlsCursor, values.language));
+  return uiText(pageHint, values.language);
 }

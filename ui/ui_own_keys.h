@@ -8,3 +8,7 @@ enum UiOwnKey { UiOwnKeyNone = 0, UiOwnKeyPause, UiOwnKeyMute };
 
 // What a key (DirectInput code) does for the program; None: it is the game's.
 UiOwnKey uiOwnKey(int directInputCode);
+
+// R on the title page starts a ranked game when the scoreboard is set up;
+// a game key the player put on R keeps it.
+constexpr int uiRankedKey = 0x13;

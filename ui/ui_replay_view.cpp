@@ -5,6 +5,7 @@
 namespace {
 
 constexpr std::int64_t passesPerSecond = 60;
+const UiText replayWord = {"リプレイ ", "REPLAY "};
 
 std::string playTime(std::int64_t passes) {
   const std::int64_t seconds = passes < 0 ? 0 : passes / passesPerSecond;
@@ -16,10 +17,10 @@ std::string playTime(std::int64_t passes) {
 
 }  // namespace
 
-std::string UiReplayView::label() const {
+std::string UiReplayView::label(int language) const {
   if (!watching()) return std::string();
   const std::int64_t shown = pass > total ? total : pass;
-  std::string text = "REPLAY " + playTime(shown) + " / " + playTime(total);
+  std::string text = uiText(replayWord, language) + playTime(shown) + " / " + playTime(total);
   if (speed > 0) text += " x" + std::to_string(1 << speed);
   if (speed < 0) text += " x1/" + std::to_string(1 << -speed);
   return text;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/ui_language.h"
+
 class UiReplayView {
  public:
   static constexpr int slowest = -2;  // x1/4
@@ -27,8 +29,8 @@ class UiReplayView {
   void slower() { speed = speed > slowest ? speed - 1 : speed; }
   // "REPLAY 0:42 / 3:05" with " x2", " x1/2" ... when not at x1; the times
   // are minutes and seconds of play at 60 passes a second. Empty when no
-  // replay is watched.
-  std::string label() const;
+  // replay is watched. In Japanese the word is "リプレイ".
+  std::string label(int language = UiLanguageEnglish) const;
   // Whether this flip's frame is shown (advances the count): faster than x1
   // only every 2^speed-th is.
   bool showThisFlip();

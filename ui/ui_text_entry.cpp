@@ -1,5 +1,7 @@
 #include "ui/ui_text_entry.h"
 
+#include "ui/ui_language.h"
+
 #include <cstddef>
 
 namespace {
@@ -68,25 +70,37 @@ char uiTypedCharacter(int code, bool shift) {
   return 0;
 }
 
-std::string uiTextProblem(UiTextKind kind, const std::string& text) {
+std::string uiTextProblem(UiTextKind kind, const std::string& text, int language) {
+  const bool english = language == UiLanguageEnglish;
   if (text.empty()) return std::string();
-  if (text.size() > static_cast<std::size_t>(UiTextLongest[kind]))
-    return "at most " + std::to_string(UiTextLongest[kind]) + " bytes";
+  if (text.size() > static_cast<std::size_t>(UiTextLongest[kind])) {
+    const std::string most = std::to_string(UiTextLongest[kind]);
+    return english ? "at most " + most + " bytes" : most + " バイトまで";
+  }
   std::u32string cps;
-  if (!codePoints(text, cps)) return "not UTF-8 text";
+  if (!codePoints(text, cps)) return english ? "not UTF-8 text" : "UTF-8 の文字ではありません";
   if (kind == UiTextServer) {
     const bool http = text.compare(0, 7, "http://") == 0, https = text.compare(0, 8, "https://") == 0;
-    if (!http && !https) return "the address must start with http:// or https://";
-    if (text.size() == (http ? 7u : 8u)) return "the address names no host";
+    if (!http && !https)
+      return english ? "the address must start with http:// or https://"
+                     : "アドレスは http:// か https:// で始まります";
+    if (text.size() == (http ? 7u : 8u))
+      return english ? "the address names no host" : "アドレスにホストがありません";
     for (char32_t c : cps) {
-      if (c <= 0x20 || c >= 0x7F) return "the address holds a space or a character it cannot";
+      if (c <= 0x20 || c >= 0x7F)
+        return english ? "the address holds a space or a character it cannot"
+                       : "アドレスに空白か使えない文字があります";
     }
     return std::string();
   }
-  if (cps.size() < 3 || cps.size() > 16) return "a name is 3 to 16 characters";
-  if (cps.front() == ' ' || cps.back() == ' ') return "a name neither starts nor ends with a space";
+  if (cps.size() < 3 || cps.size() > 16)
+    return english ? "a name is 3 to 16 characters" : "名前は 3 から 16 文字です";
+  if (cps.front() == ' ' || cps.back() == ' ')
+    return english ? "a name neither starts nor ends with a space" : "名前は空白で始まらず、空白で終わりません";
   for (char32_t c : cps) {
-    if (refusedInName(c)) return "a name holds letters, marks and plain spaces only";
+    if (refusedInName(c))
+      return english ? "a name holds letters, marks and plain spaces only"
+                     : "名前に使えるのは文字、記号、ふつうの空白だけです";
   }
   return std::string();
 }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "ui/ui_language.h"
+
 enum UiTextKind {
   UiTextServer = 0,  // http:// or https:// and a host, no spaces
   UiTextName,        // a player's name as the scoreboard takes it
@@ -16,9 +18,10 @@ enum UiTextKind {
 // The character a key types with or without Shift; 0: none.
 char uiTypedCharacter(int code, bool shift);
 
-// Why `text` cannot be a line of `kind`; empty when it can. An empty line
-// is accepted for both: no server (ranked play off), no name.
-std::string uiTextProblem(UiTextKind kind, const std::string& text);
+// Why `text` cannot be a line of `kind`, in `language` (the settings file's
+// warnings are English); empty when it can. An empty line is accepted for
+// both: no server (ranked play off), no name.
+std::string uiTextProblem(UiTextKind kind, const std::string& text, int language = UiLanguageEnglish);
 
 // The longest line of each kind, in bytes: what the settings file keeps.
 constexpr int UiTextLongest[2] = {200, 64};

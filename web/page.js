@@ -141,25 +141,66 @@
     if (bytes) watch(bytes);
   });
 
-  // The replay the address asks for, as bytes; null when it asks for none.
+  // The largest replay the program reads (MaxScriptFileBytes in
+  // shell/replay/replay_file.h): one that says it is larger is not
+  // downloaded, and one that turns out larger is stopped there, never held
+  // whole.
+  var maxReplayBytes = 128 * 1024 * 1024;
+
+  function fetchReplay(url) {
+    var stop = new AbortController();
+    function tooLarge() {
+      stop.abort();
+      return new Error('cannot read the replay \'' + url + '\': is larger than 128 MiB; its download was stopped');
+    }
+    return fetch(url, {signal: stop.signal}).then(function(response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
+      if (Number(response.headers.get('Content-Length')) > maxReplayBytes) throw tooLarge();
+      var reader = response.body.getReader();
+      var parts = [];
+      var size = 0;
+      function more() {
+        return reader.read().then(function(part) {
+          if (part.done) return;
+          size += part.value.length;
+          if (size > maxReplayBytes) throw tooLarge();
+          parts.push(part.value);
+          return more();
+        });
+      }
+      return more().then(function() {
+        var bytes = new Uint8Array(size);
+        var at = 0;
+        parts.forEach(function(part) {
+          bytes.set(part, at);
+          at += part.length;
+        });
+        return bytes;
+      });
+    });
+  }
+
+  // The replay the address asks for, as bytes, and the name the player knows
+  // it by; null when it asks for none.
   function requestedReplay() {
     var hash = location.hash;
     if (hash.indexOf('#replay=') === 0) {
       var url = decodeURIComponent(hash.slice('#replay='.length));
-      return fetch(url).then(function(response) {
-        if (!response.ok) throw new Error(url + ': ' + response.status + ' ' + response.statusText);
-        return response.arrayBuffer();
-      }).then(function(buffer) {
-        return new Uint8Array(buffer);
+      return fetchReplay(url).then(function(bytes) {
+        return {bytes: bytes, name: url};
       });
     }
     if (hash.indexOf('#replay-data=') === 0) {
-      return squeeze(fromBase64Url(hash.slice('#replay-data='.length)), new DecompressionStream('deflate'));
+      return squeeze(fromBase64Url(hash.slice('#replay-data='.length)), new DecompressionStream('deflate'))
+          .then(function(bytes) {
+            return {bytes: bytes, name: 'the replay'};
+          });
     }
     return Promise.resolve(null);
   }
 
   function ended(text, button) {
+    loading.hidden = true;
     var box = document.getElementById('ended');
     document.getElementById('ended-text').textContent = text;
     var again = document.getElementById('again');
@@ -172,22 +213,36 @@
     again.focus();
   }
 
+  // What the program said when it refused the replay (on stderr, before any
+  // picture, as the native build says it), with the replay named as the
+  // player knows it.
+  function refusal(said, name) {
+    var about = said.filter(function(line) { return line.indexOf(watchedReplay) >= 0; });
+    if (about.length === 0) about = said.filter(function(line) { return line.indexOf('zenvalo: ') === 0; }).slice(-1);
+    return about.map(function(line) {
+      return line.replace(/^zenvalo: /, '').split(watchedReplay).join(name);
+    }).join(' ');
+  }
+
   function start(replay) {
     var args = ['--data-dir', '/velsora', '--save-dir', '/save'];
     if (replay) args.push('--replay', watchedReplay);
+    var said = [];
     window.Module = {
       canvas: canvas,
       arguments: args,
       preRun: [function() {
-        if (replay) Module.FS.writeFile(watchedReplay, replay);
+        if (replay) Module.FS.writeFile(watchedReplay, replay.bytes);
       }],
       print: function(text) {
         console.log(text);
       },
       // The program's own diagnostics; a failure the player must know about
-      // also comes as a notice in the picture.
+      // also comes as a notice in the picture, or as the reason a replay
+      // was refused.
       printErr: function(text) {
         console.warn(text);
+        if (said.length < 50) said.push(text);
       },
       setStatus: function(text) {
         var parts = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
@@ -204,7 +259,12 @@
       toggleFullscreen: toggleFullscreen,
       onExit: function(status) {
         loading.hidden = true;
-        if (replay) {
+        if (replay && status !== 0) {
+          say('');
+          var reason = refusal(said, replay.name);
+          ended('The replay was refused: ' + (reason || 'the program stopped (status ' + status + ').'),
+                'Play instead');
+        } else if (replay) {
           ended('The replay has ended.', 'Back to the game');
         } else {
           ended(status === 0 ? 'The game has ended.' : 'The game stopped (status ' + status + ').', 'Play again');
@@ -225,8 +285,6 @@
   }
 
   requestedReplay().then(start, function(error) {
-    say('Cannot open the replay (' + error.message + '); playing instead.');
-    history.replaceState(null, '', location.pathname + location.search);
-    start(null);
+    ended('Cannot open the replay: ' + error.message, 'Play instead');
   });
 })();

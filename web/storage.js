@@ -1,56 +1,98 @@
 // The player's files in the browser: "data.dat", last-game.replay and the
-// settings live in /save, a folder kept in the browser's IndexedDB (IDBFS).
-// It is read in full before main runs, and every file the game saves there
-// (the game tells of each, through the OS seam's save) is written through
-// to IndexedDB while the game waits for its next frame.
-// Where the browser refuses storage (private browsing, a blocked site) the
-// game plays on with its files in memory and says so in a notice.
-var velsoraEarlyNotices = [];
+// settings live in /save, kept in the browser's IndexedDB (the database and
+// record layout Emscripten's IDBFS uses, so the files pages before kept are
+// read as they were). They are read in full before main runs; afterwards
+// each file the game saves there (the game tells of each, through the OS
+// seam's save) is stored on its own, while the game waits for its next
+// frame, and nothing else is ever written or removed.
+// The game keeps its ranking in memory from its start, so two open tabs of
+// the page would each save their own table and the later save would drop
+// the other's scores. One tab keeps the saves at a time: the first holds a
+// Web Lock on them for as long as it is open; a tab that finds them held
+// reads them, plays with its files in memory only and says so in the game's
+// window. Where the browser refuses storage (no IndexedDB, a blocked site, a
+// refused database) the game plays on with its files in memory and says so
+// too. The words of those notices are the program's (ui/ui_notices.cpp):
+// the page hands it what happened.
+var velsoraEarly = [];
 var velsoraPageInitialized = Module['onRuntimeInitialized'];
 Module['onRuntimeInitialized'] = function() {
-  velsoraEarlyNotices.forEach(function(text) {
-    Module['ccall']('kitWebShowNotice', null, ['string'], [text]);
-  });
-  velsoraEarlyNotices = null;
+  var early = velsoraEarly;
+  velsoraEarly = null;
+  early.forEach(function(call) { call(); });
   if (velsoraPageInitialized) velsoraPageInitialized();
 };
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function() {
   var saveFolder = '/save';
-  var storage = Module['velsoraStorage'] = {persistent: false, writes: 0, failures: 0, lastError: ''};
+  // IDBFS's names: a database named after the folder, one store of records
+  // keyed by path, {timestamp, mode} for a folder and contents for a file.
+  var databaseVersion = 21;
+  var storeName = 'FILE_DATA';
+  // A tab that reloads finds the lock still held by the page it replaces
+  // until the browser has let that page go: it waits this long for it.
+  var lockWaitMs = 1500;
+  // A browser whose storage never answers (some private modes) must not
+  // keep the game from starting.
+  var answerWaitMs = 10000;
+  var storage = Module['velsoraStorage'] =
+      {persistent: false, shared: false, writes: 0, failures: 0, lastError: ''};
+  var database = null;
 
-  function notice(text) {
-    // Notices found before the program starts are posted when it does.
-    if (velsoraEarlyNotices) {
-      velsoraEarlyNotices.push(text);
+  // Calls into the program are made once it runs; those found before wait.
+  function whenRunning(call) {
+    if (velsoraEarly) {
+      velsoraEarly.push(call);
     } else {
-      Module['ccall']('kitWebShowNotice', null, ['string'], [text]);
+      call();
     }
   }
+  function notice(text) {
+    whenRunning(function() { Module['ccall']('kitWebShowNotice', null, ['string'], [text]); });
+  }
+  function news(what, detail) {
+    whenRunning(function() {
+      Module['ccall']('kitWebStorageNews', null, ['string', 'string'], [what, detail || '']);
+    });
+  }
 
-  var writing = false;
-  var writeAgain = false;
-  function writeThrough() {
-    if (!storage.persistent) return;
-    if (writing) {
-      writeAgain = true;
+  // The file at `path` and the folders above it inside /save, stored in one
+  // transaction.
+  function store(path) {
+    if (!storage.persistent) {
+      // The player loses this game's score: said again when it happens.
+      if (path === saveFolder + '/data.dat') news(storage.shared ? 'shared' : 'refused', storage.lastError);
       return;
     }
-    writing = true;
-    FS.syncfs(false, function(error) {
-      writing = false;
-      if (error) {
-        storage.failures++;
-        storage.lastError = String(error);
-        notice('score not saved: the browser refused to store it (' + storage.lastError + ')');
-      } else {
-        storage.writes++;
+    var records = [];
+    try {
+      var stat = FS.stat(path);
+      records.push([path, {timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path)}]);
+      for (var at = path.lastIndexOf('/'); at > saveFolder.length; at = path.lastIndexOf('/', at - 1)) {
+        var folder = path.substring(0, at);
+        var folderStat = FS.stat(folder);
+        records.push([folder, {timestamp: folderStat.mtime, mode: folderStat.mode}]);
       }
-      if (writeAgain) {
-        writeAgain = false;
-        writeThrough();
-      }
-    });
+    } catch (e) {
+      failed(e);
+      return;
+    }
+    var transaction;
+    try {
+      transaction = database.transaction([storeName], 'readwrite');
+      var files = transaction.objectStore(storeName);
+      records.forEach(function(record) { files.put(record[1], record[0]); });
+    } catch (e) {
+      failed(e);
+      return;
+    }
+    transaction.oncomplete = function() { storage.writes++; };
+    transaction.onabort = function() { failed(transaction.error || 'the write was cut off'); };
+  }
+  function failed(error) {
+    storage.failures++;
+    storage.lastError = String(error);
+    news('failed', storage.lastError);
   }
   function inSaveFolder(path) {
     return typeof path === 'string' && path.indexOf(saveFolder + '/') === 0;
@@ -58,7 +100,7 @@ Module['preRun'].push(function() {
   // The game's saves (the OS seam's atomic save, kit/os/os_web.cpp) name
   // each file they finished.
   Module['kitFileSaved'] = function(path) {
-    if (inSaveFolder(path)) writeThrough();
+    if (inSaveFolder(path)) store(path);
     else if (/\.png$/i.test(path)) offerDownload(path);
   };
   // A picture the player took (F12): a player cannot reach the page's
@@ -81,34 +123,121 @@ Module['preRun'].push(function() {
     link.remove();
     setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
   }
-  Module['velsoraWriteThrough'] = writeThrough;
 
   FS.mkdir(saveFolder);
   // The settings file follows XDG_CONFIG_HOME, so it lives in the same folder.
   ENV['XDG_CONFIG_HOME'] = saveFolder + '/config';
   ENV['TMPDIR'] = '/tmp';
-  var refused = function(why) {
+  addRunDependency('velsora-save-folder');
+  // Once the program may start, what the storage says late is not heard.
+  var settled = false;
+  function ready() {
+    settled = true;
+    removeRunDependency('velsora-save-folder');
+  }
+  function refused(why) {
+    if (settled) return;
     storage.persistent = false;
     storage.lastError = why;
-    notice('scores are kept only while this page is open: the browser refuses storage (' + why + ')');
-  };
+    news('refused', why);
+    ready();
+  }
+
+  // Every record into the folder, as IDBFS would have it.
+  function load(done) {
+    var transaction = database.transaction([storeName], 'readonly');
+    var cursorRequest = transaction.objectStore(storeName).openCursor();
+    cursorRequest.onsuccess = function() {
+      var cursor = cursorRequest.result;
+      if (!cursor || settled) return;
+      var path = String(cursor.key);
+      var entry = cursor.value;
+      if (inSaveFolder(path) && entry) {
+        try {
+          if (FS.isDir(entry.mode)) {
+            FS.mkdirTree(path);
+          } else if (FS.isFile(entry.mode)) {
+            FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+            FS.writeFile(path, entry.contents);
+          }
+          FS.chmod(path, entry.mode);
+          var time = entry.timestamp instanceof Date ? entry.timestamp.getTime() : Date.now();
+          FS.utime(path, time, time);
+        } catch (e) {
+          console.warn('velsora: ' + path + ' could not be read back: ' + e);
+        }
+      }
+      cursor.continue();
+    };
+    transaction.oncomplete = function() { done(null); };
+    transaction.onabort = function() { done(String(transaction.error || 'the read was cut off')); };
+  }
+
+  function open(keeper) {
+    var answered = setTimeout(function() { refused('the browser\'s storage did not answer'); }, answerWaitMs);
+    var request;
+    try {
+      request = indexedDB.open(saveFolder, databaseVersion);
+    } catch (e) {
+      refused(String(e));
+      return;
+    }
+    request.onupgradeneeded = function() {
+      var files = request.result.objectStoreNames.contains(storeName) ?
+          request.transaction.objectStore(storeName) : request.result.createObjectStore(storeName);
+      if (!files.indexNames.contains('timestamp')) files.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    request.onerror = function(event) {
+      event.preventDefault();
+      refused(String(request.error || 'the database could not be opened'));
+    };
+    request.onsuccess = function() {
+      if (settled) {
+        request.result.close();
+        return;
+      }
+      database = request.result;
+      try {
+        load(function(error) {
+          clearTimeout(answered);
+          if (settled) return;
+          if (error) {
+            refused(error);
+            return;
+          }
+          storage.persistent = keeper;
+          storage.shared = !keeper;
+          if (!keeper) news('shared', '');
+          ready();
+        });
+      } catch (e) {
+        refused(String(e));
+      }
+    };
+  }
+
   if (typeof indexedDB === 'undefined' || indexedDB === null) {
     refused('no IndexedDB');
     return;
   }
-  try {
-    FS.mount(IDBFS, {}, saveFolder);
-  } catch (e) {
-    refused(String(e));
+  // Without Web Locks (an insecure address, an older browser) nothing can
+  // tell the tabs apart: each stores the files it saves, one by one.
+  if (!navigator.locks) {
+    open(true);
     return;
   }
-  addRunDependency('velsora-save-folder');
-  FS.syncfs(true, function(error) {
-    if (error) {
-      refused(String(error));
+  var giveUp = new AbortController();
+  var waiting = setTimeout(function() { giveUp.abort(); }, lockWaitMs);
+  navigator.locks.request('velsora-saves ' + saveFolder, {signal: giveUp.signal}, function() {
+    clearTimeout(waiting);
+    open(true);
+    // Held until the page goes.
+    return new Promise(function() {});
+  }).catch(function(error) {
+    if (error && error.name === 'AbortError') {
+      open(false);
     } else {
-      storage.persistent = true;
+      refused(String(error));
     }
-    removeRunDependency('velsora-save-folder');
   });
 });

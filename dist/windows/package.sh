@@ -2,10 +2,13 @@
 # Stages the Windows game and makes its two packages in OUT-DIR:
 #   velsora-VERSION-windows-x64.zip  (one folder velsora-VERSION inside)
 #   velsora-VERSION-setup.exe        (NSIS, per-user, no admin rights)
-#   package.sh ZENVALO-EXE DEPS-PREFIX REPO-ROOT VERSION OUT-DIR ICON
+#   package.sh ZENVALO-EXE DEPS-PREFIX REPO-ROOT VERSION OUT-DIR ICON HOMEPAGE
+# zenvalo.exe, the uninstaller and the installer are signed when a
+# certificate is named (VELSORA_SIGN_PKCS12 and VELSORA_SIGN_PASSWORD_FILE,
+# see sign.sh); without one they are left unsigned, and it says so.
 # Prints the two files' paths.
 set -euo pipefail
-exe=$1 deps=$2 root=$3 version=$4 out=$5 icon=$6
+exe=$1 deps=$2 root=$3 version=$4 out=$5 icon=$6 homepage=$7
 here=$(cd "$(dirname "$0")" && pwd)
 name=velsora-$version
 stage=$out/windows-stage/$name
@@ -16,6 +19,9 @@ rm -rf "$out/windows-stage"
 mkdir -p "$stage/licenses" "$stage/fonts"
 cp "$exe" "$stage/zenvalo.exe"
 x86_64-w64-mingw32-strip "$stage/zenvalo.exe"
+# The signature names the project's address.
+export VELSORA_SIGN_URL=${VELSORA_SIGN_URL:-$homepage}
+"$here/sign.sh" "$stage/zenvalo.exe"
 for dll in SDL2 SDL2_image SDL2_mixer SDL2_ttf; do
   cp "$deps/bin/$dll.dll" "$stage/"
 done
@@ -39,7 +45,10 @@ rm -f "$zip"
 (cd "$out/windows-stage" && find "$name" | LC_ALL=C sort | zip -q -X -9 -@ "$zip")
 
 setup="$out/$name-setup.exe"
+sign=()
+[ -n "${VELSORA_SIGN_PKCS12:-}" ] && sign=(-DSIGN="$here/sign.sh")
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" \
-  -DVERSION_QUAD="$version.0" -DICON="$icon" "$here/installer.nsi" >&2
+  -DVERSION_QUAD="$version.0" -DICON="$icon" -DHOMEPAGE="$homepage" "${sign[@]}" "$here/installer.nsi" >&2
+"$here/sign.sh" "$setup"
 echo "$zip"
 echo "$setup"

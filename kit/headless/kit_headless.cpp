@@ -9,8 +9,8 @@
 
 #include "kit/kit.h"
 #include "kit/kit_file.h"
-#include "kit/kit_paths.h"
 #include "kit/kit_host.h"
+#include "kit/kit_paths.h"
 
 namespace {
 
@@ -392,8 +392,8 @@ int KitEnd() {
 // What the host tells the kit about sound, notices, keys and pages changes
 // nothing the game plays: without audio or a window there is nothing to set
 // or show, and none of it enters the call log.
-void KitShowNotice(const char*) {}
-void KitShowKeyedNotice(const char*, const char*, bool) {}
+void KitShowNotice(const char*, KitNoticeKind) {}
+void KitShowKeyedNotice(const char*, const char*, bool, KitNoticeKind) {}
 KitPresentation KitPresentationNow() { return KitPresentation(); }
 int KitWindowFactor() { return 0; }
 int KitFitFactor() { return 0; }

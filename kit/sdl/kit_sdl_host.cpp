@@ -7,10 +7,16 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 KitHost host;
+// News told while no host listened, for the first that does; a few at most.
+std::vector<std::pair<KitNews, std::string>> untoldNews;
+constexpr std::size_t MaxUntoldNews = 16;
 // Each code as itself until the host says otherwise.
 std::array<unsigned char, 256> translation = [] {
   std::array<unsigned char, 256> table{};
@@ -29,14 +35,24 @@ std::int64_t flips = 0;
 
 }  // namespace
 
-void KitSetHost(const KitHost& chosen) { host = chosen; }
+void KitSetHost(const KitHost& chosen) {
+  host = chosen;
+  if (host.news == nullptr) return;
+  std::vector<std::pair<KitNews, std::string>> told;
+  told.swap(untoldNews);
+  for (const auto& news : told) host.news(news.first, news.second.c_str());
+}
 
 const KitHost& kitSdlHost() { return host; }
 
 bool kitSdlTellHost(const KitInput& input) { return host.input != nullptr && host.input(input); }
 
 void kitSdlTellNews(KitNews news, const char* detail) {
-  if (host.news != nullptr) host.news(news, detail);
+  if (host.news != nullptr) {
+    host.news(news, detail);
+  } else if (untoldNews.size() < MaxUntoldNews) {
+    untoldNews.emplace_back(news, detail != nullptr ? detail : "");
+  }
 }
 
 void KitSetKeyTranslation(const unsigned char* table) {

@@ -35,6 +35,19 @@ bool KitSdlLineFace::openFor(int pixels, int newScale, int style) {
   if (scale == newScale) {
     return font != nullptr;
   }
+  const FoundFace& face = foundFace();
+  if (!face.found) {
+    if (font != nullptr) {
+      TTF_CloseFont(font);
+      font = nullptr;
+    }
+    scale = newScale;
+    return false;
+  }
+  return openFileFor(face.file, face.index, pixels, newScale, style);
+}
+
+bool KitSdlLineFace::openFileFor(const std::string& file, int index, int pixels, int newScale, int style) {
   if (font != nullptr) {
     TTF_CloseFont(font);
     font = nullptr;
@@ -46,13 +59,8 @@ bool KitSdlLineFace::openFor(int pixels, int newScale, int style) {
     }
     ttfStarted = true;
   }
-  const FoundFace& face = foundFace();
-  if (!face.found) {
-    scale = newScale;
-    return false;
-  }
   scale = newScale;
-  font = TTF_OpenFontIndex(face.file.c_str(), pixels * newScale, face.index);
+  font = TTF_OpenFontIndex(file.c_str(), pixels * newScale, index);
   if (font == nullptr) {
     return false;
   }

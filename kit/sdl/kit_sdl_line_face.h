@@ -1,10 +1,14 @@
 // The face the kit draws its own lines in (the overlay's notices and marker,
-// the host's panel): any face with Latin letters, looked up once per run and
-// opened at a size that follows the window's scale, so the lines stay sharp
-// at every factor. The game's own texts use KitSdlText's Japanese face.
+// the host's panel): the Japanese face the game's own texts use (on a page
+// the packed one), so the host's lines may be Japanese and look alike in
+// both languages, else any face with Latin letters; looked up once per run
+// and opened at a size that follows the window's scale, so the lines stay
+// sharp at every factor.
 #pragma once
 
 #include <SDL_ttf.h>
+
+#include <string>
 
 class KitSdlLineFace {
  public:
@@ -17,5 +21,7 @@ class KitSdlLineFace {
   // The face at pixels * scale, opened afresh only when the scale changed;
   // false when there is no face (said once on stderr).
   bool openFor(int pixels, int newScale, int style);
+  // The same with a face file of the caller's choosing (its face `index`).
+  bool openFileFor(const std::string& file, int index, int pixels, int newScale, int style);
   void close();
 };

@@ -25,11 +25,12 @@
 namespace {
 
 constexpr int pictureHeight = kitPictureHeight;
-constexpr int noticePixels = 14;
-constexpr int markerPixels = 40;
+constexpr int noticePixels = kitSdlNoticePixels;
+constexpr int markerPixels = kitSdlMarkerPixels;
 constexpr std::size_t mostNotices = 3;
 const SDL_Color textColour{255, 255, 255, 255};
-const SDL_Color noticeBox{150, 20, 20, 255};
+// A band's colour by the notice's kind: red for a problem, green for done.
+const SDL_Color noticeBox[] = {{150, 20, 20, 255}, {20, 110, 40, 255}};
 // Half see-through: the field stays visible under the marker.
 const SDL_Color markerBox{20, 40, 150, 128};
 
@@ -53,12 +54,17 @@ struct Overlay {
   KitSdlLineFace noticeFace;
   KitSdlLineFace markerFace;
   int renderedScale = 0;
+  // The host's marker and the line under it, rendered for `markerText`.
   Rendered marker;
+  Rendered markerHint;
+  std::string markerText;
   // The host's corner label, rendered for `labelText`.
   Rendered labelBox;
   std::string labelText;
-  // The notices' texts rendered for `noticesGeneration` of the board.
+  // The notices' texts rendered for `noticesGeneration` of the board, and
+  // their kinds.
   std::vector<Rendered> notices;
+  std::vector<KitNoticeKind> noticeKinds;
   bool noticesRendered = false;
   unsigned noticesGeneration = 0;
   // The first `coveredCount` entries are in use; the rest keep their
@@ -79,6 +85,8 @@ void destroy(Rendered& rendered) {
 
 void dropRendered() {
   destroy(overlay.marker);
+  destroy(overlay.markerHint);
+  overlay.markerText.clear();
   destroy(overlay.labelBox);
   overlay.labelText.clear();
   for (Rendered& notice : overlay.notices) {
@@ -144,50 +152,71 @@ void fillBox(SDL_Renderer* renderer, const SDL_Rect& area, SDL_Color colour) {
 // The newest notices, one band each from the top. Their texts are rendered
 // again only when the board changed (a notice came, changed or went).
 void drawNotices(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
-  const int margin = 4 * scale;
+  const int margin = kitSdlNoticeMargin * scale;
   const auto& board = overlay.board.notices;
   if (!overlay.noticesRendered || overlay.noticesGeneration != overlay.board.generation) {
     for (Rendered& notice : overlay.notices) {
       destroy(notice);
     }
     overlay.notices.clear();
+    overlay.noticeKinds.clear();
     const std::size_t first = board.size() > mostNotices ? board.size() - mostNotices : 0;
     for (std::size_t i = first; i < board.size(); ++i) {
       overlay.notices.push_back(render(renderer, overlay.noticeFace.font, board[i].text, picture.w - 2 * margin));
+      overlay.noticeKinds.push_back(board[i].kind);
     }
     overlay.noticesRendered = true;
     overlay.noticesGeneration = overlay.board.generation;
   }
   int y = picture.y;
-  for (const Rendered& notice : overlay.notices) {
+  for (std::size_t i = 0; i < overlay.notices.size(); ++i) {
+    const Rendered& notice = overlay.notices[i];
     if (notice.texture == nullptr) {
       continue;
     }
     const SDL_Rect band{picture.x, y, picture.w, notice.height + 2 * margin};
-    fillBox(renderer, band, noticeBox);
+    fillBox(renderer, band, noticeBox[overlay.noticeKinds[i] == KitNoticeKindDone ? 1 : 0]);
     const SDL_Rect text{picture.x + margin, y + margin, notice.width, notice.height};
     SDL_RenderCopy(renderer, notice.texture, nullptr, &text);
     y += band.h;
   }
 }
 
+// The host's marker, and its hint line under it in the notices' size, both
+// centred in one box; rendered again only when the host changes them (the
+// player chose another language).
 void drawMarker(SDL_Renderer* renderer, const SDL_Rect& picture, int scale) {
-  if (overlay.marker.texture == nullptr) {
-    overlay.marker = render(renderer, overlay.markerFace.font, kitSdlHost().pauseMarker, 0);
+  const KitHost& host = kitSdlHost();
+  const std::string text = host.pauseMarker + '\n' + host.pauseHint;
+  if (overlay.marker.texture == nullptr || text != overlay.markerText) {
+    destroy(overlay.marker);
+    destroy(overlay.markerHint);
+    overlay.markerText = text;
+    overlay.marker = render(renderer, overlay.markerFace.font, host.pauseMarker, 0);
+    if (!host.pauseHint.empty()) {
+      overlay.markerHint = render(renderer, overlay.noticeFace.font, host.pauseHint, 0);
+    }
     if (overlay.marker.texture == nullptr) {
       return;
     }
   }
-  const int padX = 24 * scale;
+  const int padX = kitSdlMarkerPadX * scale;
   const int padY = 8 * scale;
-  const int width = overlay.marker.width + 2 * padX;
-  const int height = overlay.marker.height + 2 * padY;
+  const Rendered& hint = overlay.markerHint;
+  const int hintGap = hint.texture != nullptr ? 4 * scale : 0;
+  const int width = std::max(overlay.marker.width, hint.width) + 2 * padX;
+  const int height = overlay.marker.height + hintGap + hint.height + 2 * padY;
   // In the upper quarter rather than the middle, where the craft starts
   // and mostly stays.
   const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + picture.h / 4 - height / 2, width, height};
   fillBox(renderer, box, markerBox);
-  const SDL_Rect text{box.x + padX, box.y + padY, overlay.marker.width, overlay.marker.height};
-  SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &text);
+  const SDL_Rect marker{box.x + (width - overlay.marker.width) / 2, box.y + padY, overlay.marker.width,
+                        overlay.marker.height};
+  SDL_RenderCopy(renderer, overlay.marker.texture, nullptr, &marker);
+  if (hint.texture != nullptr) {
+    const SDL_Rect line{box.x + (width - hint.width) / 2, marker.y + marker.h + hintGap, hint.width, hint.height};
+    SDL_RenderCopy(renderer, hint.texture, nullptr, &line);
+  }
 }
 
 // The host's label in the picture's bottom-left corner, rendered again
@@ -320,18 +349,18 @@ void kitSdlNoteMissingFile(const char* path) {
 
 void KitSetLabel(const char* text) { overlay.label = text != nullptr ? text : ""; }
 
-void KitShowNotice(const char* text) {
+void KitShowNotice(const char* text, KitNoticeKind kind) {
   if (text == nullptr || text[0] == '\0') {
     return;
   }
-  overlay.board.post(text, text, kitSdlNow());
+  overlay.board.post(text, text, kitSdlNow(), false, kind);
 }
 
-void KitShowKeyedNotice(const char* key, const char* text, bool restart) {
+void KitShowKeyedNotice(const char* key, const char* text, bool restart, KitNoticeKind kind) {
   if (key == nullptr || text == nullptr) {
     return;
   }
-  overlay.board.post(key, text, kitSdlNow(), restart);
+  overlay.board.post(key, text, kitSdlNow(), restart, kind);
 }
 
 void kitSdlFatalPlain(const char* title, const char* plain, const char* details) {

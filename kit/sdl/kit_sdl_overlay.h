@@ -9,7 +9,20 @@
 
 #include <SDL.h>
 
+#include "kit/kit_display.h"
+
 #include <string>
+
+// The overlay's measures at scale 1 (each grows with the window's factor):
+// the notices' and the marker's text sizes in pixels, a notice's margin and
+// the room its line has across the picture (longer ones wrap), the marker box's margin
+// left and right of its texts. Texts the host hands over are laid out for
+// them.
+constexpr int kitSdlNoticePixels = 14;
+constexpr int kitSdlMarkerPixels = 40;
+constexpr int kitSdlNoticeMargin = 4;
+constexpr int kitSdlNoticeRoom = kitPictureWidth - 2 * kitSdlNoticeMargin;
+constexpr int kitSdlMarkerPadX = 24;
 
 // Hooks the overlay into the present path (KitInit, once the renderer is
 // there) and lets go of its textures and fonts (KitEnd, before SDL ends).
@@ -25,7 +38,6 @@ void kitSdlOverlayRestore(SDL_Renderer* renderer);
 // A picture, sound, music or font the game asked for that could not be
 // read: told to the host, which names it to the player.
 void kitSdlNoteMissingFile(const char* path);
-
 
 // A start-up error the program ends on: one line on stderr and, where a
 // display exists, the same text in a message box (which waits for the

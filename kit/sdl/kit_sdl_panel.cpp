@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int linePixels = 16;
+constexpr int linePixels = kitSdlPanelLinePixels;
 const SDL_Color pageBox{16, 20, 48, 255};
 const SDL_Color pageEdge{120, 140, 220, 255};
 const SDL_Color plainText{255, 255, 255, 255};
@@ -63,7 +63,7 @@ void kitSdlPanelDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
   if (!face.openFor(linePixels, scale, TTF_STYLE_NORMAL)) return;
   const std::vector<KitPanelLine>& lines = panel.lines;
   const int step = 22 * scale;
-  const int width = 500 * scale;
+  const int width = kitSdlPanelWidth * scale;
   const int height = (static_cast<int>(lines.size()) + 4) * step;
   const SDL_Rect box{picture.x + (picture.w - width) / 2, picture.y + (picture.h - height) / 2, width, height};
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
@@ -72,14 +72,15 @@ void kitSdlPanelDraw(SDL_Renderer* renderer, const SDL_Rect& picture) {
   const SDL_Rect inside{box.x + 2 * scale, box.y + 2 * scale, box.w - 4 * scale, box.h - 4 * scale};
   SDL_SetRenderDrawColor(renderer, pageBox.r, pageBox.g, pageBox.b, 255);
   SDL_RenderFillRect(renderer, &inside);
-  const int left = box.x + 20 * scale;
-  const int right = box.x + box.w - 20 * scale;
+  const int left = box.x + kitSdlPanelMargin * scale;
+  const int right = box.x + box.w - kitSdlPanelMargin * scale;
   int y = box.y + step / 2;
   text(renderer, panel.title, left, y, plainText, false);
   y += step * 3 / 2;
   for (const KitPanelLine& line : lines) {
     const SDL_Color colour = line.selected ? chosenText : plainText;
-    text(renderer, (line.selected ? "> " : "  ") + line.name, left, y, colour, false);
+    text(renderer, std::string(line.selected ? kitSdlPanelSelectedMark : kitSdlPanelPlainMark) + line.name, left,
+         y, colour, false);
     text(renderer, line.value, right, y, colour, true);
     y += step;
   }

@@ -152,6 +152,7 @@ int KitSdlText::draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int
 }
 
 bool kitSdlFindAnyFace(std::string& file, int& index) {
+  if (kitSdlFindJapaneseFace(file, index)) return true;
   std::string family;
   return kitSdlFindPlainFace(file, index, family);
 }

@@ -50,6 +50,8 @@ class KitSdlText {
   int draw(SDL_Renderer* renderer, int x, int y, KitColour colour, int length, Uint8 alpha);
 };
 
-// The face fontconfig ranks first for a bold sans-serif, of any language:
-// its file and face index. False when fontconfig offers none.
+// The face for the kit's own lines: the Japanese face the texts use where
+// the system has one, else the plain face ranked first for a bold
+// sans-serif, of any language: its file and face index. False when there is
+// neither.
 bool kitSdlFindAnyFace(std::string& file, int& index);

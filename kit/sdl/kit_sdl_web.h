@@ -15,4 +15,9 @@ void kitWebToggleFullscreen(void);
 int kitWebSoundRunning(void);
 // Shows a notice from the page (called from JavaScript).
 void kitWebShowNotice(const char* text);
+// What the page's storage of the saved files came to (called from
+// JavaScript), handed to the host as news: "refused" (none at all),
+// "shared" (another copy of the page keeps them) or "failed" (a save was
+// not kept), with the browser's reason. Any other word is ignored.
+void kitWebStorageNews(const char* what, const char* detail);
 }

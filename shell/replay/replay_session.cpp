@@ -316,9 +316,9 @@ void playKeyRead(int code, unsigned char* keys) {
       p.endNoted = true;
       // In the window too: a player who started it from a file manager
       // sees no terminal.
-      std::printf("zenvalo: %s\n", uiReplayEndedNotice);
+      std::printf("zenvalo: %s\n", uiReplayEndedNotice.english);
       std::fflush(stdout);
-      KitShowNotice(uiReplayEndedNotice);
+      uiShowNotice(uiReplayEndedNotice);
     }
     return;
   }

@@ -50,13 +50,16 @@ inline bool isGameOver(const Shot& s) {
 
 // What the kit shows over the picture: the PAUSE marker on a half
 // see-through blue box in the upper quarter (the field shows through it),
-// notices on red bands across the top.
+// notices on red bands across the top, or green ones for something done as
+// asked (a screenshot saved).
 inline const Rgb MarkerBlue{20, 40, 150};
 inline const Rgb NoticeRed{150, 20, 20};
+inline const Rgb NoticeGreen{20, 110, 40};
 inline const Box MarkerArea{220, 80, 420, 160};
 inline const Box NoticeBand{0, 0, 640, 20};
 
 inline bool showsPause(const Shot& s) { return s.countShade(MarkerArea, MarkerBlue) >= 2000; }
 inline bool showsNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeRed) >= 5000; }
+inline bool showsDoneNotice(const Shot& s) { return s.countExact(NoticeBand, NoticeGreen) >= 5000; }
 
 }  // namespace e2e

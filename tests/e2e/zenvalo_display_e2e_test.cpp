@@ -466,7 +466,7 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   switch (GetParam()) {
     case SettingsFault::Garbage:
-      ASSERT_TRUE(writeFile(folder + "/settings", std::string("scale=3\n\x01\x02 not a setting\nfullscreen=1\n")));
+      ASSERT_TRUE(writeFile(folder + "/settings", std::string("scale=2\n\x01\x02 not a setting\nfullscreen=0\n")));
       break;
     case SettingsFault::DirectoryInItsPlace:
       ASSERT_EQ(mkdir((folder + "/settings").c_str(), 0700), 0);
@@ -486,14 +486,17 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
       break;
   }
   Game& game = start(l);
-  // The damaged file's values are not used: the defaults open a window at
-  // this screen's largest factor, 3.
-  waitForTitle(game, "title", 1920, 1440);
+  // Only the line the game cannot read is skipped: the file's factor 2 is
+  // used. Without a file the defaults open a window at this screen's
+  // largest factor, 3.
+  const bool fileUsed = GetParam() == SettingsFault::Garbage;
+  const int width = fileUsed ? 1280 : 1920, height = fileUsed ? 960 : 1440;
+  waitForTitle(game, "title", width, height);
   // Switching fullscreen writes the settings (or tries to).
   pressOn(game, "F11");
   waitForTitle(game, "title-fullscreen", ScreenWidth, ScreenHeight);
   pressOn(game, "F11");
-  waitForTitle(game, "title-window-again", 1920, 1440);
+  waitForTitle(game, "title-window-again", width, height);
   quit(game);
   const std::string err = stderrText();
   // A folder in the file's place is told twice: it cannot be read, and the
@@ -503,7 +506,9 @@ TEST_P(DisplaySettingsFault, OneWarningAndTheGameRuns) {
   if (GetParam() == SettingsFault::Garbage) {
     std::string text;
     ASSERT_TRUE(readFile(folder + "/settings", text));
-    EXPECT_EQ(text, std::string("scale=3\n\x01\x02 not a setting\nfullscreen=0\n")) << "only the changed line";
+    EXPECT_EQ(text, std::string("scale=2\n\x01\x02 not a setting\nfullscreen=0\n"))
+        << "the line that was skipped is kept as it was";
+    EXPECT_NE(err.find("line 2 not key=value, skipped"), std::string::npos) << err;
   }
   if (GetParam() == SettingsFault::DirectoryInItsPlace) {
     struct stat st {};

@@ -16,6 +16,7 @@
 
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/e2e_pages.h"
+#include "tests/e2e/player_keys.h"
 
 using namespace e2e;
 
@@ -218,15 +219,17 @@ TEST_F(ExtrasE2e, EnglishTextsOnEveryPage) {
 }
 
 // F12 saves the game's picture, exactly as shown and without the notice
-// that names it, in the save folder of a portable copy; where the pictures
-// folder cannot be made, a notice says so and the game goes on.
+// that names it (green: done), in the save folder of a portable copy; where
+// the pictures folder cannot be made, a notice in the colour of a problem
+// says so and the game goes on.
 TEST_F(ExtrasE2e, ScreenshotKeySavesThePictureOrSaysWhyNot) {
   ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
   Game& game = start(launch());
   ASSERT_NE(game.window(), 0u);
   const Shot title = waitAndKeep(game, isTitle, "title");
   game.press("F12");
-  waitAndKeep(game, showsNotice, "notice");
+  const Shot done = waitAndKeep(game, showsDoneNotice, "notice");
+  EXPECT_FALSE(showsNotice(done)) << "a saved picture is no problem";
   std::vector<std::string> saved;
   for (int i = 0; i < 50 && saved.empty(); ++i) {
     saved = picturesIn(workDir);
@@ -258,7 +261,8 @@ TEST_F(ExtrasE2e, ScreenshotKeySavesThePictureOrSaysWhyNot) {
   Game& blocked = start(installed);
   waitAndKeep(blocked, isTitle, "title-installed");
   blocked.press("F12");
-  waitAndKeep(blocked, showsNotice, "notice-not-saved");
+  const Shot refused = waitAndKeep(blocked, showsNotice, "notice-not-saved");
+  EXPECT_FALSE(showsDoneNotice(refused));
   blocked.press("Return");
   waitAndKeep(blocked, isPlay, "play-after-failure");
   quitWithEscape(blocked);
@@ -267,6 +271,22 @@ TEST_F(ExtrasE2e, ScreenshotKeySavesThePictureOrSaysWhyNot) {
   EXPECT_NE(err.find("screenshot not saved: " + homeDir + "/not-a-folder"), std::string::npos) << err;
   EXPECT_TRUE(picturesIn(elsewhere).empty());
   removeTree(elsewhere);
+}
+
+// The table of what a player presses, shared with the Windows and web
+// builds' tests, on the Linux program (a portable copy: pictures beside
+// data.dat).
+TEST_F(ExtrasE2e, WhatAPlayerPressesShowsOnTheLinuxBuild) {
+  ASSERT_TRUE(linkAssets(workDir, VELSORA_SOURCE_DIR));
+  Game& game = start(launch());
+  ASSERT_NE(game.window(), 0u);
+  waitAndKeep(game, isTitle, "title");
+  PlayerKeysBuild build;
+  build.savedPictures = [&] { return picturesSavedIn(workDir); };
+
+  build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
+  playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
+  quitWithEscape(game);
 }
 
 // A replay watched in the window: REPLAY with its progress in the corner
@@ -385,7 +405,8 @@ TEST_F(ExtrasE2e, OptionsPageFromTitleAndPauseChangesApplyAtOnce) {
   game.press("Return");
   game.press("a");
   const Shot refused = keep(game.capture(), "space-refused");
-  EXPECT_GE(refused.countExact(Box{0, 300, 640, 480}, Rgb{255, 150, 150}), 50) << "no word on the page";
+  // The thin Japanese face leaves fewer pixels in the word's exact colour.
+  EXPECT_GE(refused.countExact(Box{0, 300, 640, 480}, Rgb{255, 150, 150}), 20) << "no word on the page";
   game.press("Escape");
   game.press("Escape");
   const Shot english = waitAndKeep(

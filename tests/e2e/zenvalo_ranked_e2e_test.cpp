@@ -10,30 +10,15 @@
 #include <memory>
 #include <string>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "../server/child_process.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/e2e_pages.h"
+#include "tests/ranked/raw_server.h"
 
 namespace {
 
 using namespace e2e;
-
-// A free port on 127.0.0.1 for the server: bound, read, let go.
-int freePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 std::string textOf(const std::string& path) {
   std::string bytes;
@@ -47,7 +32,8 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   const std::string work = makeTempDir("velsora-e2e-ranked"), runtime = makeTempDir("velsora-rt"),
                     home = makeTempDir("velsora-home"), serverDir = makeTempDir("velsora-server");
   ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
-  const int port = freePort();
+  // A port nobody listens on yet: the server takes it.
+  const int port = ranked_test::deadPort();
   const server_test::StartedProgram server = server_test::startProgram(
       {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:" + std::to_string(port), "--db",
        "sqlite:" + serverDir + "/scores.sqlite", "--workers", "1"},
@@ -64,8 +50,28 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   {
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
-    // EXTREME is one to the left of a fresh title's EASY.
-    game.press("Left");
+    // EXTREME is one to the left of a fresh title's EASY: R once the title
+    // shows another difficulty than the one it opened with (a slow build
+    // may not yet take keys when its window appears).
+    const Shot easy = game.waitForShot(isTitle, 30.0);
+    ASSERT_TRUE(isTitle(easy)) << "no title page";
+    const Box difficulty{200, 128, 640, 148};
+    const auto moved = [&](const Shot& s) {
+      if (!s.valid() || s.width != easy.width || s.height != easy.height) return false;
+      for (int y = difficulty.top; y < difficulty.bottom; ++y) {
+        for (int x = difficulty.left; x < difficulty.right; ++x) {
+          const Rgb p = s.at(x, y), q = easy.at(x, y);
+          if (p.red != q.red || p.green != q.green || p.blue != q.blue) return isTitle(s);
+        }
+      }
+      return false;
+    };
+    Shot extreme;
+    for (int tries = 0; tries < 10 && !moved(extreme); ++tries) {
+      game.press("Left");
+      extreme = game.waitForShot(moved, 3.0);
+    }
+    ASSERT_TRUE(moved(extreme)) << "Left did not change the difficulty";
     game.press("r");
     std::string err;
     const double until = now() + 150.0;

@@ -41,6 +41,10 @@ class SettingsFolder : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   fs::path root;
 };
 
@@ -62,19 +66,23 @@ void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsDamagedTest : public SettingsFolder, public ::testing::WithParamInterface<DamagedCase> {};
 
-TEST_P(SettingsDamagedTest, WarnsOnceAndKeepsTheDefaults) {
+// A line the game cannot read is skipped: the lines around it are used,
+// nothing is said while reading, and the run's notice names the line once.
+TEST_P(SettingsDamagedTest, SkipsTheLineAndUsesTheOthers) {
   fs::path file = root / "velsora" / "settings";
-  write(file, GetParam().text);
+  write(file, "mute=1\n" + GetParam().text + "scale=3\n");
   Settings settings;
   settings.path = file.string();
   testing::internal::CaptureStderr();
   settings.load();
-  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 0);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(settings.values.empty());
-  EXPECT_TRUE(settings.warned);
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+  EXPECT_EQ(settings.intValue("scale", 1, 16, 0), 3);
+  EXPECT_EQ(settings.intValue("mute", 0, 1, 0), 1);
+  std::string notice;
+  settings.choose(SettingChoices{}, notice);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(settings.warned);
+  EXPECT_EQ(settings.skippedLines, std::vector<int>{2});
+  EXPECT_EQ(notice, "settings: line 2 not key=value, skipped");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsDamagedTest,
@@ -127,20 +135,20 @@ TEST_F(SettingsFolder, DirectoryInItsPlaceWarnsAndCannotBeSaved) {
 
 // A rewrite changes only the lines of what changed: the player's comments,
 // the other settings, lines the game cannot read and keys it does not know
-// stay as they are, also when a bad line left this run with the defaults.
+// stay as they are, each with its own line end.
 TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
   struct Case {
     const char* name;
     const char* file;
-    bool warns;
     const char* written;  // after fullscreen=1 and volume=40
   };
   const Case cases[] = {
-      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n", false,
+      {"readable", "# my scale\nscale=3\nvolume=80\n\nfuture-key=x\n",
        "# my scale\nscale=3\nvolume=40\n\nfuture-key=x\nfullscreen=1\n"},
-      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1", true,
+      {"a bad line", "# my scale\nscale=3\n\x01 not a setting\nvolume=80\nmute=1",
        "# my scale\nscale=3\n\x01 not a setting\nvolume=40\nmute=1\nfullscreen=1\n"},
-      {"no equals", "scale 2\r\nsmooth=1\r\n", true, "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
+      {"no equals", "scale 2\r\nsmooth=1\r\n", "scale 2\r\nsmooth=1\r\nfullscreen=1\nvolume=40\n"},
+      {"line ends kept", "volume=80\r\nscale=2\r\n", "volume=40\r\nscale=2\r\nfullscreen=1\n"},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -152,9 +160,8 @@ TEST_F(SettingsFolder, RewriteKeepsEveryOtherLineAsItIs) {
     EXPECT_TRUE(settings.setInt("fullscreen", 1)) << c.name;
     EXPECT_TRUE(settings.setInt("volume", 40)) << c.name;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err, "") << c.name;
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written) << c.name;
   }
 }
@@ -171,7 +178,7 @@ TEST_F(SettingsFolder, ByteOrderMarkKeepsTheFirstLine) {
   };
   const Case cases[] = {
       {"a setting first", "\xEF\xBB\xBFscale=3\nvolume=80\n", 3, "scale=3\nvolume=80\nmute=1\n"},
-      {"a comment first", "\xEF\xBB\xBF# mine\r\nscale=4\r\nmute=0\r\n", 4, "# mine\r\nscale=4\nmute=1\n"},
+      {"a comment first", "\xEF\xBB\xBF# mine\r\nscale=4\r\nmute=0\r\n", 4, "# mine\r\nscale=4\r\nmute=1\r\n"},
   };
   for (const Case& c : cases) {
     const fs::path file = root / c.name / "settings";
@@ -183,10 +190,40 @@ TEST_F(SettingsFolder, ByteOrderMarkKeepsTheFirstLine) {
     EXPECT_EQ(settings.intValue("scale", 1, 16, 0), c.scale) << c.name;
     EXPECT_TRUE(settings.setInt("mute", 1)) << c.name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written) << c.name;
   }
+}
+
+// Two copies of the game running at once share one settings file: each
+// change lands on the file as the other left it, so neither undoes the
+// other's, and the notice of a run names every skipped line with the
+// values it could not use.
+TEST_F(SettingsFolder, TwoRunningCopiesKeepEachOthersChanges) {
+  const fs::path file = root / "velsora" / "settings";
+  write(file, "# mine\nscale=2\nmute=0\n");
+  Settings first, second;
+  first.path = second.path = file.string();
+  first.load();
+  second.load();
+  ASSERT_TRUE(first.setInt("mute", 1));
+  ASSERT_TRUE(second.setInt("volume", 40));
+  ASSERT_TRUE(first.setInt("scale", 3));
+  const std::string text = read(file);
+  EXPECT_EQ(text, "# mine\nscale=3\nmute=1\nvolume=40\n");
+}
+
+TEST_F(SettingsFolder, NoticeNamesSkippedLinesAndUnusableValues) {
+  const fs::path file = root / "settings";
+  write(file, "scale 2\nlanguage=fr\n=3\nkey-up=Up\n");
+  Settings settings;
+  settings.path = file.string();
+  settings.load();
+  std::string notice;
+  settings.choose(SettingChoices{}, notice);
+  EXPECT_EQ(
+      notice,
+      "settings: lines 1, 3 not key=value, skipped; language=fr not understood; using the defaults for them");
 }
 
 // What a save killed between naming its temporary and renaming it left is
@@ -339,8 +376,7 @@ TEST_F(SettingsFolder, CommandLineWinsOverTheFileAndBadValuesFallBack) {
     EXPECT_EQ(chosen.muted, c.expected.muted) << c.name;
     EXPECT_EQ(settings.warned, c.warns) << c.name << ": " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warns ? 1 : 0) << c.name << ": " << err;
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = read(file);
     EXPECT_EQ(text, c.written != nullptr ? std::string(c.written) : std::string(c.file)) << c.name;
   }
 }

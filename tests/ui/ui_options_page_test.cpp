@@ -86,6 +86,7 @@ TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
   UiOptionsPage page;
   page.limits = programLimits();
   page.values.scale = 1;
+  page.values.language = UiLanguageEnglish;
   page.show();
   ASSERT_EQ(page.lines().size(), std::size_t(UiOptionCount));
   const struct {
@@ -94,13 +95,21 @@ TEST(UiOptionsPage, EachEntryChangesItsValueAndStopsAtItsEnds) {
     int times;
     const char* value;
   } steps[] = {
-      {UiOptionScale, UiOptionsInputRight, 1, "2x"},      {UiOptionScale, UiOptionsInputLeft, 5, "Fit"},
-      {UiOptionScale, UiOptionsInputRight, 40, "16x"},    {UiOptionFullscreen, UiOptionsInputChoose, 1, "On"},
-      {UiOptionFullscreen, UiOptionsInputLeft, 1, "Off"}, {UiOptionSmooth, UiOptionsInputRight, 1, "Smooth"},
-      {UiOptionVolume, UiOptionsInputLeft, 3, "70"},      {UiOptionVolume, UiOptionsInputLeft, 20, "0"},
-      {UiOptionVolume, UiOptionsInputRight, 20, "100"},   {UiOptionEffects, UiOptionsInputLeft, 4, "60"},
-      {UiOptionMute, UiOptionsInputChoose, 1, "On"},      {UiOptionLanguage, UiOptionsInputRight, 1, "English"},
+      {UiOptionScale, UiOptionsInputRight, 1, "2x"},
+      {UiOptionScale, UiOptionsInputLeft, 5, "Fit"},
+      {UiOptionScale, UiOptionsInputRight, 40, "16x"},
+      {UiOptionFullscreen, UiOptionsInputChoose, 1, "On"},
+      {UiOptionFullscreen, UiOptionsInputLeft, 1, "Off"},
+      {UiOptionSmooth, UiOptionsInputRight, 1, "Smooth"},
+      {UiOptionVolume, UiOptionsInputLeft, 3, "70"},
+      {UiOptionVolume, UiOptionsInputLeft, 20, "0"},
+      {UiOptionVolume, UiOptionsInputRight, 20, "100"},
+      {UiOptionEffects, UiOptionsInputLeft, 4, "60"},
+      {UiOptionMute, UiOptionsInputChoose, 1, "On"},
       {UiOptionFrame, UiOptionsInputChoose, 1, "Off"},
+      // The page speaks the language it switches to at once.
+      {UiOptionLanguage, UiOptionsInputRight, 1, "日本語"},
+      {UiOptionLanguage, UiOptionsInputLeft, 1, "English"},
   };
   for (const auto& s : steps) {
     while (page.cursor != s.entry) page.press(UiOptionsInputDown);
@@ -159,6 +168,7 @@ TEST(UiOptionsPage, SteppedEntriesStopAtTheLimitsGiven) {
 
 TEST(UiOptionsPage, ControlsAssignRefuseCancelAndReset) {
   UiOptionsPage page;
+  page.values.language = UiLanguageEnglish;
   page.show();
   while (page.cursor != UiOptionControls) page.press(UiOptionsInputDown);
   page.press(UiOptionsInputChoose);
@@ -169,19 +179,19 @@ TEST(UiOptionsPage, ControlsAssignRefuseCancelAndReset) {
   EXPECT_TRUE(page.waitingForKey);
   EXPECT_EQ(page.lines()[0].value, "...");
   EXPECT_EQ(page.keyPressed(codeW).changed, UiOptionControls);
-  EXPECT_EQ(page.lines()[0].value, "W  pad dpup");
+  EXPECT_EQ(page.lines()[0].value, "W  D-pad Up");
   // Down gets W: refused with a word, nothing changes.
   page.press(UiOptionsInputDown);
   page.press(UiOptionsInputChoose);
   EXPECT_EQ(page.keyPressed(codeW).changed, -1);
   EXPECT_EQ(page.hint(), "W is already Up");
-  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
+  EXPECT_EQ(page.lines()[1].value, "Down  D-pad Down");
   // Escape cancels the wait; the page stays.
   page.press(UiOptionsInputChoose);
   EXPECT_EQ(page.keyPressed(codeEscape).changed, -1);
   EXPECT_FALSE(page.waitingForKey);
   EXPECT_TRUE(page.open);
-  EXPECT_EQ(page.lines()[1].value, "Down  pad dpdown");
+  EXPECT_EQ(page.lines()[1].value, "Down  D-pad Down");
   // While waiting, the arrows are keys to give, not moves.
   page.press(UiOptionsInputChoose);
   page.press(UiOptionsInputDown);
@@ -211,6 +221,7 @@ TEST(UiOptionsPage, ControlsTakePadButtonsToo) {
   constexpr int padEast = 1;
   constexpr int padStart = 6;
   UiOptionsPage page;
+  page.values.language = UiLanguageEnglish;
   page.show();
   while (page.cursor != UiOptionControls) page.press(UiOptionsInputDown);
   page.press(UiOptionsInputChoose);
@@ -218,13 +229,13 @@ TEST(UiOptionsPage, ControlsTakePadButtonsToo) {
   page.press(UiOptionsInputChoose);
   EXPECT_EQ(page.padButtonPressed(padEast).changed, UiOptionControls);
   EXPECT_EQ(page.values.pads.button[UiGameKeyEnter], padEast);
-  EXPECT_EQ(page.lines()[UiGameKeyEnter].value, "Enter  pad b");
+  EXPECT_EQ(page.lines()[UiGameKeyEnter].value, "Enter  pad B");
   EXPECT_EQ(page.values.keys.key[UiGameKeyEnter], uiGameKeyCode[UiGameKeyEnter]) << "the key stays";
   page.press(UiOptionsInputDown);
   const struct {
     int button;
     const char* word;
-  } refused[] = {{padEast, "pad b is already Enter"}, {padStart, "pad start is the program's own button"}};
+  } refused[] = {{padEast, "pad B is already Enter"}, {padStart, "pad Start is the program's own button"}};
   for (const auto& r : refused) {
     page.press(UiOptionsInputChoose);
     EXPECT_EQ(page.padButtonPressed(r.button).changed, -1) << r.word;
@@ -247,6 +258,7 @@ TEST(UiOptionsPage, ControlsTakePadButtonsToo) {
 TEST(UiOptionsPage, TheNameIsTypedAcceptedOnlyWhenItCanBeOneAndReopenedWhenRefused) {
   constexpr int codeZ = 0x2C, codeE = 0x12, codeN = 0x31, codeBackspace = 0x0E, codeEnter = 0x1C, codeSpace = 0x39;
   UiOptionsPage page;
+  page.values.language = UiLanguageEnglish;
   page.values.name = "Old";
   page.show();
   while (page.cursor != UiOptionName) page.press(UiOptionsInputDown);
@@ -280,6 +292,7 @@ TEST(UiOptionsPage, TheNameIsTypedAcceptedOnlyWhenItCanBeOneAndReopenedWhenRefus
 
   // The address: no spaces, http:// or https:// only.
   UiOptionsPage server;
+  server.values.language = UiLanguageEnglish;
   server.show();
   while (server.cursor != UiOptionServer) server.press(UiOptionsInputDown);
   server.press(UiOptionsInputChoose);
@@ -288,6 +301,89 @@ TEST(UiOptionsPage, TheNameIsTypedAcceptedOnlyWhenItCanBeOneAndReopenedWhenRefus
   server.entry.text = "http://127.0.0.1:8080/";
   EXPECT_EQ(server.textKeyPressed(codeEnter, false).changed, UiOptionServer);
   EXPECT_EQ(server.values.server, "http://127.0.0.1:8080");
+}
+
+// Both pages in each language, switched at once by the language entry; the
+// English words are the ones the docs and the end-to-end tests read.
+TEST(UiOptionsPage, SpeaksThePlayersLanguageAndSwitchesAtOnce) {
+  const struct {
+    int language;
+    const char* title;
+    const char* firstName;
+    const char* languageValue;
+    const char* hint;
+    const char* controlsTitle;
+    const char* upLine;
+    const char* waiting;
+    const char* refusal;
+  } cases[] = {
+      {UiLanguageJapanese, "オプション", "画面の倍率", "日本語", "矢印：選ぶ・変える　Enter：決定　Escape：戻る",
+       "操作設定", "上|Up  十字キー上", "「高速」のキーかパッドのボタンを押す（Escape か Back で取り消し）",
+       "Up はもう「上」のキーです"},
+      {UiLanguageEnglish, "OPTIONS", "Window scale", "English",
+       "Arrows: move, change   Enter: choose   Escape: back", "CONTROLS", "Up|Up  D-pad Up",
+       "Press the key or pad button for Fast (Escape or Back cancels)", "Up is already Up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    UiOptionsPage page;
+    page.limits = programLimits();
+    page.values.language = c.language;
+    page.show();
+    EXPECT_EQ(page.title(), c.title);
+    EXPECT_EQ(page.lines()[0].name, c.firstName);
+    EXPECT_EQ(valueOf(page, UiOptionLanguage), c.languageValue);
+    EXPECT_EQ(page.hint(), c.hint);
+    while (page.cursor != UiOptionControls) page.press(UiOptionsInputDown);
+    page.press(UiOptionsInputChoose);
+    EXPECT_EQ(page.title(), c.controlsTitle);
+    EXPECT_EQ(page.lines()[0].name + "|" + page.lines()[0].value, c.upLine);
+    while (page.controlsCursor != UiGameKeyFast) page.press(UiOptionsInputDown);
+    page.press(UiOptionsInputChoose);
+    EXPECT_EQ(page.hint(), c.waiting);
+    EXPECT_EQ(page.keyPressed(codeUp).changed, -1);
+    EXPECT_EQ(page.hint(), c.refusal);
+    // Back on the main page, the language entry turns the page over.
+    page.press(UiOptionsInputLeave);
+    while (page.cursor != UiOptionLanguage) page.press(UiOptionsInputDown);
+    EXPECT_EQ(page.press(UiOptionsInputRight).changed, UiOptionLanguage);
+    EXPECT_EQ(page.title(), c.language == UiLanguageEnglish ? "オプション" : "OPTIONS");
+  }
+  // The English page's entries, word for word.
+  UiOptionsPage english;
+  english.values.language = UiLanguageEnglish;
+  std::string names;
+  for (const UiOptionsLine& line : english.lines()) names += line.name + "|";
+  EXPECT_EQ(names,
+            "Window scale|Fullscreen|Scaling|Music volume|Effects volume|Mute|Language|Frame around "
+            "field|Scoreboard|Player name|Ranked games|"
+            "Controls|Back|");
+}
+
+// What the player reads for each pad button, while the settings file keeps
+// SDL's names.
+TEST(UiPadButtons, ShownByThePadsOwnNamesStoredBySdls) {
+  const struct {
+    int button;
+    const char* stored;
+    const char* english;
+    const char* japanese;
+  } cases[] = {
+      {KitPadButtonSouth, "a", "pad A", "パッド A"},
+      {KitPadButtonNorth, "y", "pad Y", "パッド Y"},
+      {KitPadButtonBack, "back", "pad Back", "パッド Back"},
+      {KitPadButtonLeftStick, "leftstick", "pad L3", "パッド L3"},
+      {KitPadButtonRightShoulder, "rightshoulder", "pad RB", "パッド RB"},
+      {KitPadButtonDpadUp, "dpup", "D-pad Up", "十字キー上"},
+      {KitPadButtonDpadRight, "dpright", "D-pad Right", "十字キー右"},
+      {KitPadButtonCount, "", "", ""},
+      {-1, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(uiPadButtonName(c.button), c.stored) << c.button;
+    EXPECT_EQ(uiPadButtonLabel(c.button, UiLanguageEnglish), c.english) << c.button;
+    EXPECT_EQ(uiPadButtonLabel(c.button, UiLanguageJapanese), c.japanese) << c.button;
+  }
 }
 
 }  // namespace

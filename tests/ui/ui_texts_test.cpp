@@ -1,6 +1,7 @@
 // The program's own keys and the notices' texts.
 #include "ui/ui_notices.h"
 #include "ui/ui_own_keys.h"
+#include "ui/ui_replay_view.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,55 @@ TEST(Notices, MissingFilesAreCountedAndNamedWhileTheyFit) {
   EXPECT_LE(text.size(), 78u);
   EXPECT_EQ(text.rfind("5 files missing: resource/chara.png, ", 0), 0u) << text;
   EXPECT_NE(text.find(" more"), std::string::npos) << text;
+}
+
+TEST(Notices, MissingFilesInJapanese) {
+  EXPECT_EQ(uiMissingFilesNotice({"resource/chara.png"}, 78, UiLanguageJapanese),
+            "ファイルが 1 個ありません：resource/chara.png");
+  EXPECT_EQ(uiMissingFilesNotice({"a.png", "b.png", "c.png"}, 44, UiLanguageJapanese),
+            "ファイルが 3 個ありません：a.png、ほか 2 個");
+}
+
+// Each notice and the pause marker's words in both languages; the English
+// ones as they always were.
+TEST(Notices, SayTheSameInBothLanguages) {
+  const struct {
+    std::string japanese;
+    std::string english;
+    const char* expectedJapanese;
+    const char* expectedEnglish;
+  } cases[] = {
+      {uiMuteNotice(true, UiLanguageJapanese), uiMuteNotice(true, UiLanguageEnglish),
+       "消音しました（M で戻ります）", "sound muted (M turns it back on)"},
+      {uiMuteNotice(false, UiLanguageJapanese), uiMuteNotice(false, UiLanguageEnglish), "音を出します",
+       "sound on"},
+      {uiText(uiNoSoundNotice, UiLanguageJapanese), uiText(uiNoSoundNotice, UiLanguageEnglish),
+       "音を出す装置がありません：音なしで続けます", "no sound device: playing silently"},
+      {uiText(uiReplayEndedNotice, UiLanguageJapanese), uiText(uiReplayEndedNotice, UiLanguageEnglish),
+       "リプレイは終わりました（Escape で終了）", "the replay has ended; Escape quits"},
+      {uiScreenshotSavedNotice("/p/V.png", UiLanguageJapanese),
+       uiScreenshotSavedNotice("/p/V.png", UiLanguageEnglish), "画像を保存しました：/p/V.png",
+       "screenshot saved: /p/V.png"},
+      {uiScreenshotRefusedNotice("/p: denied", UiLanguageJapanese),
+       uiScreenshotRefusedNotice("/p: denied", UiLanguageEnglish), "画像を保存できません：/p: denied",
+       "screenshot not saved: /p: denied"},
+      {uiText(uiPauseMarker, UiLanguageJapanese), uiText(uiPauseMarker, UiLanguageEnglish), "ポーズ", "PAUSE"},
+      {uiText(uiPauseHint, UiLanguageJapanese), uiText(uiPauseHint, UiLanguageEnglish),
+       "P・Back：再開　O：オプション　Escape：終了", "P/Back: resume   O: options   Escape: quit"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.japanese, c.expectedJapanese);
+    EXPECT_EQ(c.english, c.expectedEnglish);
+  }
+}
+
+TEST(ReplayLabel, InJapaneseToo) {
+  UiReplayView view;
+  view.pass = 42 * 60;
+  view.total = 185 * 60;
+  view.speed = 1;
+  EXPECT_EQ(view.label(UiLanguageJapanese), "リプレイ 0:42 / 3:05 x2");
+  EXPECT_EQ(view.label(UiLanguageEnglish), "REPLAY 0:42 / 3:05 x2");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawn, execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import net from 'node:net';
@@ -74,8 +75,10 @@ after(async () => {
   fs.rmSync(profile, {recursive: true, force: true});
 });
 
-// A page of the game with everything it says to the console kept.
-async function openGame(hash = '') {
+// A page of the game with everything it says to the console kept;
+// `script` runs in the page before any of its own (to take something away
+// from the browser), `frames` is how many passes to wait for (0: none).
+async function openGame(hash = '', {script = null, frames = 30} = {}) {
   const page = await browser.newPage();
   const log = {errors: [], lines: []};
   page.on('console', (message) => {
@@ -84,8 +87,9 @@ async function openGame(hash = '') {
   });
   page.on('pageerror', (error) => log.errors.push(String(error)));
   page.on('requestfailed', (request) => log.errors.push(`request failed: ${request.url()}`));
+  if (script) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
   await page.goto(baseUrl + hash, {waitUntil: 'load'});
-  await waitForFrames(page, 30);
+  if (frames > 0) await waitForFrames(page, frames);
   return {page, log};
 }
 
@@ -103,17 +107,35 @@ async function pressKey(page, key) {
   await waitForFrames(page, 3);
 }
 
-// The ranking the game keeps in the browser's save folder, or null.
-async function savedRanking(page, file = '/save/data.dat') {
-  const bytes = await page.evaluate((name) => {
+// The bytes of a file in the page's file system, or null.
+async function fileIn(page, name) {
+  const bytes = await page.evaluate((file) => {
     try {
-      return Array.from(Module.FS.readFile(name));
+      return Array.from(Module.FS.readFile(file));
     } catch {
       return null;
     }
-  }, file);
-  if (bytes === null) return null;
-  const view = Buffer.from(bytes);
+  }, name);
+  return bytes === null ? null : Buffer.from(bytes);
+}
+
+// Until the game over has written the last game's replay (standing still on
+// EXTREME, the first hit ends a game within seconds).
+async function waitForLastGame(page) {
+  await page.waitForFunction(() => {
+    try {
+      Module.FS.stat('/save/last-game.replay');
+      return true;
+    } catch {
+      return false;
+    }
+  }, {timeout: 120000, polling: 100});
+}
+
+// The ranking the game keeps in the browser's save folder, or null.
+async function savedRanking(page, file = '/save/data.dat') {
+  const view = await fileIn(page, file);
+  if (view === null) return null;
   const table = [];
   for (let i = 0; i + 4 <= view.length; i += 4) table.push(view.readInt32LE(i));
   return table;
@@ -257,47 +279,126 @@ async function waitForColour(page, rgb, baseline, present, what) {
   }
 }
 
-// What the program draws over the game: the options page (O), the pause
-// marker (P) and a notice (M), each drawn in the page as in the window,
-// with the face the page packs; Escape and P take them away again. The
-// screenshot key hands the picture to the browser.
-test('O, P and M show the options page, the pause marker and a notice in the page; F12 downloads the picture', async () => {
-  const {page, log} = await openGame();
-  const rows = [
-    {press: 'o', colour: [120, 140, 220], what: 'the options page\'s edge', away: 'Escape'},
-    {press: 'p', colour: [255, 255, 255], what: 'the pause marker\'s letters', away: 'p'},
-    {press: 'm', colour: [150, 20, 20], what: 'the notice\'s box', away: null},
-  ];
-  for (const row of rows) {
-    const baseline = await countColour(page, row.colour);
-    await tapKey(page, row.press);
-    await waitForColour(page, row.colour, baseline, true, `${row.what} appears after ${row.press}`);
-    if (row.away) {
-      await tapKey(page, row.away);
-      await waitForColour(page, row.colour, baseline, false, `${row.what} goes after ${row.away}`);
-    }
+// The table of what a player presses (tests/player-keys.txt), the same rows
+// the Linux and Windows builds' tests play: what the program draws over the
+// game is drawn in the page as in the window, with the face the page packs,
+// and F12 downloads the picture, since a player cannot reach the page's
+// folders.
+function readPlayerKeys() {
+  const rows = [];
+  for (const line of fs.readFileSync(path.join(root, 'tests', 'player-keys.txt'), 'utf8').split('\n')) {
+    if (line === '' || line.startsWith('#')) continue;
+    const words = line.trim().split(/\s+/);
+    assert.equal(words.length, 4, `a row of four words: ${line}`);
+    const [press, shows, then, thenShows] = words;
+    rows.push({press, shows, then, thenShows});
   }
-  await tapKey(page, 'm');  // the sound back on, as the player had it
-  // F12: a player cannot reach the page's folders, so the picture comes as a
-  // download, a whole PNG of the 640x480 picture.
+  assert.ok(rows.length > 0, 'the table of what a player presses has rows');
+  return rows;
+}
+
+// What each of the table's pages shows in the canvas: a colour only it
+// draws.
+const pageColours = {
+  'options-page': [120, 140, 220],  // the options page's edge
+  'pause-marker': [255, 255, 255],  // the pause marker's letters
+  'notice': [150, 20, 20],          // the notice's box
+};
+
+// A picture downloaded by F12: a whole PNG of the 640x480 picture.
+async function downloadedPicture(page, press) {
   const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-downloads-'));
   try {
     await page.connection.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-    await tapKey(page, 'F12');
-    let picture = null;
-    for (let waited = 0; !picture && waited < 20000; waited += 100) {
+    await tapKey(page, press);
+    for (let waited = 0; waited < 20000; waited += 100) {
       const names = fs.readdirSync(downloads).filter((name) => name.endsWith('.png'));
-      if (names.length === 1) picture = fs.readFileSync(path.join(downloads, names[0]));
-      else await new Promise((resolve) => setTimeout(resolve, 100));
+      if (names.length === 1) return fs.readFileSync(path.join(downloads, names[0]));
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
-    assert.ok(picture, 'F12 downloads a picture');
-    assert.equal(picture.subarray(1, 4).toString('latin1'), 'PNG');
-    assert.equal(picture.readUInt32BE(16), 640);
-    assert.equal(picture.readUInt32BE(20), 480);
+    return null;
   } finally {
     fs.rmSync(downloads, {recursive: true, force: true});
   }
+}
+
+test('what a player presses shows in the page as in the window; F12 downloads the picture', async () => {
+  const {page, log} = await openGame();
+  for (const row of readPlayerKeys()) {
+    if (row.shows === 'picture') {
+      const picture = await downloadedPicture(page, row.press);
+      assert.ok(picture, `${row.press} downloads a picture`);
+      assert.equal(picture.subarray(1, 4).toString('latin1'), 'PNG');
+      assert.equal(picture.readUInt32BE(16), 640);
+      assert.equal(picture.readUInt32BE(20), 480);
+      continue;
+    }
+    const colour = pageColours[row.shows];
+    assert.ok(colour, `the page's test knows what ${row.shows} looks like`);
+    const baseline = await countColour(page, colour);
+    await tapKey(page, row.press);
+    await waitForColour(page, colour, baseline, true, `${row.shows} appears after ${row.press}`);
+    if (row.then === '-') continue;
+    await tapKey(page, row.then);
+    // Back to the page as it was: what the first key showed is gone.
+    if (row.thenShows !== '-') {
+      await waitForColour(page, colour, baseline, false, `${row.shows} goes after ${row.then}`);
+    }
+  }
   assert.ok(!log.lines.some((line) => line.includes('no font')), log.lines.join('\n'));
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+// The characters a format-4 cmap (Unicode BMP) of a TrueType face maps to
+// glyphs other than the missing one.
+function mappedCharacters(font) {
+  const tables = font.readUInt16BE(4);
+  let cmap = -1;
+  for (let i = 0; i < tables; i++) {
+    if (font.toString('latin1', 12 + 16 * i, 16 + 16 * i) === 'cmap') cmap = font.readUInt32BE(20 + 16 * i);
+  }
+  assert.ok(cmap >= 0, 'the face has a cmap');
+  const mapped = new Set();
+  for (let i = 0; i < font.readUInt16BE(cmap + 2); i++) {
+    const at = cmap + font.readUInt32BE(cmap + 8 + 8 * i);
+    if (font.readUInt16BE(at) !== 4) continue;
+    const segments = font.readUInt16BE(at + 6) / 2;
+    const ends = at + 14;
+    const starts = ends + 2 * segments + 2;
+    const deltas = starts + 2 * segments;
+    const offsets = deltas + 2 * segments;
+    for (let s = 0; s < segments; s++) {
+      const end = font.readUInt16BE(ends + 2 * s);
+      const delta = font.readUInt16BE(deltas + 2 * s);
+      const offset = font.readUInt16BE(offsets + 2 * s);
+      for (let c = font.readUInt16BE(starts + 2 * s); c <= end && c !== 0xFFFF; c++) {
+        const glyph = offset === 0 ? (c + delta) & 0xFFFF
+                                   : font.readUInt16BE(offsets + 2 * s + offset + 2 * (c - font.readUInt16BE(starts + 2 * s)));
+        if (glyph !== 0) mapped.add(c);
+      }
+    }
+  }
+  return mapped;
+}
+
+// The overlay's Japanese words (the pages, notices and marker the program
+// hands the kit, all in ui/) are in the face the page packs, so the page
+// draws them, not empty boxes (the test above sees the marker, in Japanese
+// by default, drawn).
+test('the packed face holds every character of the overlay\'s texts', async () => {
+  const {page, log} = await openGame();
+  const font = Buffer.from(await page.evaluate(
+      () => Array.from(Module.FS.readFile('/velsora/resource/font/velsora-gothic.ttf'))));
+  const mapped = mappedCharacters(font);
+  const missing = new Set();
+  for (const name of fs.readdirSync(path.join(root, 'ui')).filter((n) => n.endsWith('.cpp'))) {
+    for (const c of fs.readFileSync(path.join(root, 'ui', name), 'utf8')) {
+      const code = c.codePointAt(0);
+      if (code > 0x7F && code < 0x10000 && !mapped.has(code)) missing.add(c);
+    }
+  }
+  assert.deepEqual([...missing], [], 'characters of ui/ missing from the packed face');
   assert.deepEqual(log.errors, []);
   await page.close();
 });
@@ -308,14 +409,7 @@ test('keys start a game on EXTREME; standing still ends it and the score is save
   const before = await savedRanking(page);
   await pressKey(page, 'Enter');
   // Standing still on EXTREME: the first hit ends the game within seconds.
-  await page.waitForFunction(() => {
-    try {
-      Module.FS.stat('/save/last-game.replay');
-      return true;
-    } catch {
-      return false;
-    }
-  }, {timeout: 120000, polling: 100});
+  await waitForLastGame(page);
   const ranking = await savedRanking(page);
   assert.ok(ranking !== null && ranking.length === 10, 'data.dat holds a ten-entry table');
   const replay = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/save/last-game.replay'))));
@@ -333,6 +427,8 @@ test('keys start a game on EXTREME; standing still ends it and the score is save
   await page.reload({waitUntil: 'load'});
   await waitForFrames(page, 30);
   assert.deepEqual(await savedRanking(page), ranking, 'the ranking is still there after a reload');
+  assert.equal(await page.evaluate(() => Module.velsoraStorage.persistent), true,
+               'the reloaded page keeps the saves, not the page it replaced');
   // The ranking page shows it: Space opens it from the title.
   await pressKey(page, 'Space');
   await waitForFrames(page, 10);
@@ -380,4 +476,233 @@ test('a replay URL plays to its recorded score and leaves the ranking alone', as
   assert.deepEqual(await savedRanking(page), own, 'the player\'s own ranking is untouched');
   assert.deepEqual(log.errors, []);
   await page.close();
+});
+
+
+// Waits until a line the page's console said contains `text`.
+async function waitForLine(log, text, what) {
+  const deadline = Date.now() + 20000;
+  while (!log.lines.some((line) => line.includes(text))) {
+    assert.ok(Date.now() < deadline, `${what}: no line with "${text}" in\n${log.lines.join('\n')}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// The notices of the storage in the default language (Japanese).
+const sharedNotice = 'このタブではスコアは保存されません';
+const refusedNotice = 'スコアは保存されません：ブラウザが保存を拒んでいます';
+const failedNotice = 'スコアを保存できませんでした';
+const noticeBox = [150, 20, 20];
+
+// Two tabs of the page in one browser: each holds its own copy of the
+// ranking, so only the first keeps the saves; the second, opened before the
+// first one's game ended, saving its settings (M) must not take the first
+// one's ranking and replay away, and says that its scores are not kept.
+test('with two tabs open, the first keeps the saves: a third tab finds its ranking and replay', async () => {
+  const tabs = [];
+  try {
+    const first = await openGame();
+    tabs.push(first);
+    const second = await openGame();
+    tabs.push(second);
+    assert.equal(await first.page.evaluate(() => Module.velsoraStorage.persistent), true,
+                 'the first tab keeps the saves');
+    assert.equal(await second.page.evaluate(() => Module.velsoraStorage.shared), true,
+                 'the second tab finds them kept');
+    await waitForLine(second.log, sharedNotice, 'the second tab says its scores are not kept');
+    await waitForColour(second.page, noticeBox, 0, true, 'the second tab shows the notice in the game\'s window');
+
+    // A tab in the background stands still: the player comes back to the
+    // first one and plays a game to its end.
+    await first.page.send('Page.bringToFront');
+    const writes = await first.page.evaluate(() => Module.velsoraStorage.writes);
+    for (let i = 0; i < 3; i++) await pressKey(first.page, 'ArrowRight');
+    await pressKey(first.page, 'Enter');
+    await waitForLastGame(first.page);
+    // The ranking and the replay stored.
+    await first.page.waitForFunction((before) => Module.velsoraStorage.writes >= before + 2 &&
+                                     Module.velsoraStorage.failures === 0, {timeout: 10000}, writes);
+    const ranking = await fileIn(first.page, '/save/data.dat');
+    const replay = await fileIn(first.page, '/save/last-game.replay');
+    assert.ok(ranking && replay);
+
+    // Then to the second, opened before that game ended, which saves its
+    // settings (the mute), as a player's M does.
+    await second.page.send('Page.bringToFront');
+    const settings = '/save/config/velsora/settings';
+    const unmuted = String(await fileIn(second.page, settings));
+    await tapKey(second.page, 'm');
+    await second.page.waitForFunction((file, before) => {
+      try {
+        return new TextDecoder().decode(Module.FS.readFile(file)) !== before;
+      } catch {
+        return false;
+      }
+    }, {timeout: 10000}, settings, unmuted);
+    await tapKey(second.page, 'm');
+
+    const third = await openGame();
+    tabs.push(third);
+    assert.deepEqual(await fileIn(third.page, '/save/data.dat'), ranking,
+                     'the third tab finds the first one\'s ranking');
+    assert.deepEqual(await fileIn(third.page, '/save/last-game.replay'), replay, 'and its replay');
+    for (const tab of tabs) assert.deepEqual(tab.log.errors, []);
+    for (const tab of tabs.splice(0)) await tab.page.close();
+
+    // With the keeping tab gone, the next tab keeps the saves.
+    const next = await openGame();
+    tabs.push(next);
+    assert.equal(await next.page.evaluate(() => Module.velsoraStorage.persistent), true);
+    assert.deepEqual(await fileIn(next.page, '/save/data.dat'), ranking);
+  } finally {
+    for (const tab of tabs) await tab.page.close();
+  }
+});
+
+// A browser that keeps nothing: the game plays on and says so in its window,
+// in the words of the program's language.
+test('a page without storage plays on and tells the player that scores will not be kept', async () => {
+  const cases = [
+    {name: 'no IndexedDB', notice: refusedNotice, reason: 'no IndexedDB',
+     script: `Object.defineProperty(window, 'indexedDB', {get: () => undefined, configurable: true});`},
+    {name: 'a database the browser refuses (private mode)', notice: refusedNotice, reason: 'InvalidStateError',
+     script: `IDBFactory.prototype.open = function() {
+                const request = {error: new DOMException('A mutation operation was attempted on a database that ' +
+                                                         'did not allow mutations.', 'InvalidStateError')};
+                setTimeout(() => request.onerror && request.onerror({preventDefault() {}}), 0);
+                return request;
+              };`},
+    {name: 'a database that never answers', notice: refusedNotice, reason: 'did not answer',
+     script: `IDBFactory.prototype.open = function() {
+                return {};
+              };`},
+    {name: 'a full quota (the first save is refused)', notice: failedNotice, reason: 'QuotaExceededError', save: true,
+     script: `IDBObjectStore.prototype.put = function() {
+                throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+              };`},
+  ];
+  for (const c of cases) {
+    const {page, log} = await openGame('', {script: c.script});
+    const baseline = c.save ? await countColour(page, noticeBox) : 0;
+    if (c.save) await tapKey(page, 'm');
+    await waitForLine(log, c.notice, c.name);
+    assert.ok(log.lines.some((line) => line.includes(c.notice) && line.includes(c.reason)),
+              `${c.name}: the notice gives the browser's reason\n${log.lines.join('\n')}`);
+    await waitForColour(page, noticeBox, baseline, true, `${c.name}: the notice is in the game's window`);
+    if (c.save) {
+      assert.equal(await page.evaluate(() => Module.velsoraStorage.failures), 1, c.name);
+      await tapKey(page, 'm');
+    } else {
+      assert.equal(await page.evaluate(() => Module.velsoraStorage.persistent), false, c.name);
+    }
+    // Still playing.
+    await waitForFrames(page, 10);
+    assert.deepEqual(log.errors, [], c.name);
+    await page.close();
+  }
+});
+
+// The most the replay reader takes, read from the program's source.
+function replayLimitBytes() {
+  const header = fs.readFileSync(path.join(root, 'shell/replay/replay_file.h'), 'utf8');
+  const found = /MaxScriptFileBytes = (\d+)u \* 1024u \* 1024u;/.exec(header);
+  assert.ok(found, 'shell/replay/replay_file.h names the limit');
+  return Number(found[1]) * 1024 * 1024;
+}
+
+// A server of replays that are too large, on another port of 127.0.0.1:
+// /endless.replay streams replay lines without end and without a length;
+// /declared.replay says it is 200 MB long and sends a little of it. What
+// each request was sent, and whether the browser hung up, is kept.
+function startLargeReplayServer() {
+  const requests = {};
+  const piece = Buffer.from('1 Right\n'.repeat(8192));
+  const server = http.createServer((request, response) => {
+    const seen = requests[request.url] = {sent: 0, closed: false};
+    response.on('close', () => {
+      seen.closed = true;
+    });
+    const headers = {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'};
+    if (request.url === '/declared.replay') {
+      response.writeHead(200, {...headers, 'Content-Length': String(200 * 1000 * 1000)});
+      response.write(piece);
+      seen.sent += piece.length;
+      return;
+    }
+    if (request.url !== '/endless.replay') {
+      response.writeHead(404, headers);
+      response.end();
+      return;
+    }
+    response.writeHead(200, headers);
+    const more = () => {
+      while (!seen.closed && seen.sent < 4 * 1024 * 1024 * 1024) {
+        seen.sent += piece.length;
+        if (!response.write(piece)) {
+          response.once('drain', more);
+          return;
+        }
+      }
+      response.end();
+    };
+    more();
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({server, requests})));
+}
+
+test('a refused replay shows the program\'s reason; one past the reader\'s limit is not downloaded', async () => {
+  // The program's reader refuses these before a picture is drawn; the page
+  // says why, as the native build does, naming the file as given.
+  fs.writeFileSync(path.join(served, 'garbage.replay'), Buffer.from([0x00, 0xff, 0x47, 0x0a, 0x7a, 0x7a]));
+  fs.writeFileSync(path.join(served, 'other-version.replay'), [
+    'velsora-replay 2', '@version 0.0.1', '@build release', '@table 0 0 0 0 0 0 0 0 0 0', '1', '@end 1', ''].join('\n'));
+  const refused = [
+    {file: 'garbage.replay', reason: /^The replay was refused: garbage\.replay: line 1: /},
+    {file: 'other-version.replay', reason: /^The replay was refused: other-version\.replay: line 2: .*0\.0\.1/},
+  ];
+  for (const c of refused) {
+    const {page, log} = await openGame('#replay=' + c.file, {frames: 0});
+    await page.waitForFunction(() => !document.getElementById('ended').hidden, {timeout: 60000});
+    const text = await page.$eval('#ended-text', (e) => e.textContent);
+    assert.match(text, c.reason);
+    assert.doesNotMatch(text, /has ended/);
+    assert.ok(log.lines.some((line) => line.includes(text.replace('The replay was refused: ', ''))
+                                       || line.includes('/tmp/watched.replay')),
+              'the program said it on its error stream');
+    assert.deepEqual(log.errors, [], c.file);
+    await page.close();
+  }
+
+  const limit = replayLimitBytes();
+  const {server, requests} = await startLargeReplayServer();
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  try {
+    const large = [
+      {file: 'declared.replay', most: 4 * 1024 * 1024},
+      {file: 'endless.replay', least: limit, most: limit + 64 * 1024 * 1024},
+    ];
+    for (const c of large) {
+      const url = `${origin}/${c.file}`;
+      const {page} = await openGame('#replay=' + encodeURIComponent(url), {frames: 0});
+      await page.waitForFunction(() => !document.getElementById('ended').hidden, {timeout: 60000});
+      const text = await page.$eval('#ended-text', (e) => e.textContent);
+      assert.equal(text, `Cannot open the replay: cannot read the replay '${url}': is larger than 128 MiB; ` +
+                         'its download was stopped');
+      const seen = requests['/' + c.file];
+      for (let waited = 0; !seen.closed && waited < 10000; waited += 100) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+      assert.ok(seen.closed, `${c.file}: the browser stopped the download`);
+      assert.ok(seen.sent <= c.most, `${c.file}: ${seen.sent} bytes sent, at most ${c.most}`);
+      if (c.least) assert.ok(seen.sent >= c.least, `${c.file}: read up to the limit (${seen.sent} bytes)`);
+      // The player plays instead.
+      await page.evaluate(() => document.getElementById('again').click());
+      await page.waitForFunction(() => location.hash === '' && window.Module && Module.velsoraFrames > 10,
+                                 {timeout: 60000});
+      await page.close();
+    }
+  } finally {
+    server.close();
+    server.closeAllConnections();
+  }
 });

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "tests/e2e/e2e_harness.h"
 #include "tests/e2e/e2e_pages.h"
+#include "tests/e2e/player_keys.h"
 
 using namespace e2e;
 
@@ -103,9 +105,9 @@ class WindowsE2e : public ::testing::Test {
     // The desktop comes up on this display before the game asks for a
     // window: a program that meets it still starting gets no window at all.
     std::string waited;
-    ASSERT_EQ(runCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", std::string(VELSORA_SOURCE_DIR) +
-                          "/tests/windows/wait_for_desktop.sh", WindowsBuild + "/tests/windows/desktop_ready.exe",
-                          "120"},
+    ASSERT_EQ(runCommand({"sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                          std::string(VELSORA_SOURCE_DIR) + "/tests/windows/wait_for_desktop.sh",
+                          WindowsBuild + "/tests/windows/desktop_ready.exe", "120"},
                          &waited),
               0)
         << waited;
@@ -255,6 +257,26 @@ TEST_F(WindowsE2e, PortableZipRunsFromAFolderWithNonAsciiLettersAndKeepsItsScore
   quit(windowsGame);
 }
 
+// The table of what a player presses, shared with the Linux and web
+// builds' tests, on the portable Windows program (pictures beside
+// data.dat).
+TEST_F(WindowsE2e, WhatAPlayerPressesShowsOnTheWindowsBuild) {
+  const std::string folder = workDir + "/portable";
+  std::error_code ec;
+  std::filesystem::copy(std::filesystem::path(stagedExe()).parent_path(), folder,
+                        std::filesystem::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  Game& game = start(windowsLaunch(folder + "/zenvalo.exe", runtimeDir));
+  keep(settled(game, isTitle), "title");
+  PlayerKeysBuild build;
+  build.seconds = 60.0;
+  build.savedPictures = [folder] { return picturesSavedIn(folder); };
+
+  build.keep = [&](const Shot& shot, const std::string& name) { keep(shot, name); };
+  playPlayerKeys(game, readPlayerKeys(std::string(VELSORA_SOURCE_DIR) + "/tests/player-keys.txt"), build);
+  EXPECT_EQ(game.quitWithEscape(60.0), 0) << game.description;
+}
+
 TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroughAnUninstall) {
   const std::string setup = WindowsBuild + "/velsora-" + Version + "-setup.exe";
   const std::string installed = userFolder() + "/AppData/Local/Programs/Velsora";
@@ -266,6 +288,19 @@ TEST_F(WindowsE2e, InstallerInstallsSilentlyAndTheGameKeepsScoresInAppDataThroug
   EXPECT_TRUE(std::filesystem::is_directory(installed + "/data/resource"));
   EXPECT_TRUE(std::filesystem::is_regular_file(
       userFolder() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velsora.lnk"));
+  // "Apps & features" shows the size of what was installed (in KiB: the
+  // DLLs and the data alone are megabytes) and links to the project.
+  std::string entry;
+  EXPECT_EQ(runCommand({wineProgram(), "reg", "query",
+                        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velsora"},
+                       &entry),
+            0);
+  EXPECT_NE(entry.find("URLInfoAbout    REG_SZ    http"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("HelpLink    REG_SZ    http"), std::string::npos) << entry;
+  const std::string sizeKey = "EstimatedSize    REG_DWORD    0x";
+  const std::string::size_type size = entry.find(sizeKey);
+  ASSERT_NE(size, std::string::npos) << entry;
+  EXPECT_GT(std::stoul(entry.substr(size + sizeKey.size()), nullptr, 16), 1024u) << entry;
   std::filesystem::remove_all(saves, ec);
 
   Game& game = start(windowsLaunch(installed + "/zenvalo.exe", runtimeDir));
@@ -339,8 +374,8 @@ TEST_F(WindowsE2e, AGameWithoutADisplaySaysWhyItHasNoWindow) {
   runCommand({"wineserver", "-k"});
   runCommand({"wineserver", "-w"});
   std::string out;
-  EXPECT_NE(runCommand({"env", "-u", "DISPLAY", "sh", "-c", "cd \"$1\" && exec \"$0\" zenvalo.exe 2>&1", wineProgram(),
-                        std::filesystem::path(stagedExe()).parent_path().string()},
+  EXPECT_NE(runCommand({"env", "-u", "DISPLAY", "sh", "-c", "cd \"$1\" && exec \"$0\" zenvalo.exe 2>&1",
+                        wineProgram(), std::filesystem::path(stagedExe()).parent_path().string()},
                        &out),
             0);
   EXPECT_NE(out.find("kit: cannot open a window"), std::string::npos) << out;
