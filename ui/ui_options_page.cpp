@@ -42,8 +42,8 @@ const UiText back = {"戻る", "Back"};
 const UiText none = {"なし", "None"};
 const UiText ranked = {"ランク", "Ranked"};
 const UiText daily = {"デイリー", "Daily"};
-const UiText typeAddress = {"アドレスを入力（http://...）　Backspace：消す　Enter：決定　Escape：取り消し",
-                            "Type the address (http://...)   Backspace: erase   Enter: accept   Escape: cancel"};
+const UiText typeAddress = {"アドレスを入力　Backspace：消す　Enter：決定　Escape：取り消し",
+                            "Type the address   Backspace: erase   Enter: accept   Escape: cancel"};
 const UiText typeName = {"名前を入力　Backspace：消す　Enter：決定　Escape：取り消し",
                          "Type the name   Backspace: erase   Enter: accept   Escape: cancel"};
 const UiText refusedName = {"スコアボードがこの名前を断りました：%", "The scoreboard refused the name: %"};

@@ -2,11 +2,12 @@
 // are SDL virtual game controllers (plugged in and out while the kit runs),
 // the pause is driven by posted key events and pad buttons, and the level
 // is read back from the mixer and from what SDL's disk audio driver wrote.
-#include "ui/ui_keymap.h"
 #include "kit/kit_host.h"
-#include "ui/ui_host.h"
 #include "tests/kit/kit_sdl_fixture.h"
 #include "tests/kit/virtual_pad.h"
+#include "ui/ui_host.h"
+#include "ui/ui_keymap.h"
+#include "ui/ui_options_page.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -307,7 +308,7 @@ TEST_F(KitSdlPadTest, APadButtonGivenOnTheControlsPageIsTheGameKey) {
   pushKey(SDL_SCANCODE_O, true);
   pushKey(SDL_SCANCODE_O, false);
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestPanelShown(); }));
-  for (int i = 0; i < 8; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Controls
+  for (int i = 0; i < UiOptionControls; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // down to Controls
   press(SDL_CONTROLLER_BUTTON_A);
   for (int i = 0; i < 4; ++i) press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // Enter
   press(SDL_CONTROLLER_BUTTON_A);
@@ -436,7 +437,9 @@ TEST_F(KitSdlPadTest, MTogglesTheMuteAndNeverReachesTheGame) {
 // The changes the pages reported to the shell's hook, with the mute after each.
 std::vector<std::pair<UiChange, bool>> reportedChanges;
 
-void recordChange(UiChange change, const UiChoices& now) { reportedChanges.emplace_back(change, now.presentation.muted); }
+void recordChange(UiChange change, const UiChoices& now) {
+  reportedChanges.emplace_back(change, now.presentation.muted);
+}
 
 // The real mixer writing into a file through SDL's disk audio driver: the
 // level and mute the shell chose are what comes out, a muted play the game
@@ -574,8 +577,7 @@ TEST_F(KitSdlMutedTest, MutedPlaysWriteSilenceButTakeTheirTime) {
   pressKey(SDL_SCANCODE_M);
   ASSERT_TRUE(pumpUntil([] { return KitSdlTestMixerVolume(false) == 0; }));
   using Report = std::pair<UiChange, bool>;
-  EXPECT_EQ(reportedChanges,
-            (std::vector<Report>{{UiChangeMuted, false}, {UiChangeMuted, true}}));
+  EXPECT_EQ(reportedChanges, (std::vector<Report>{{UiChangeMuted, false}, {UiChangeMuted, true}}));
 }
 
 }  // namespace

@@ -396,7 +396,7 @@ TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
   settings.remember(UiChangeScoreboard, now);
   std::vector<std::string> lines = settingLines(read(file));
   EXPECT_EQ(lines,
-            (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080"}));
+            (std::vector<std::string>{"scoreboard-server=http://127.0.0.1:8080", "player-name=Zen Player"}));
   Settings next;
   next.path = file.string();
   next.load();
@@ -419,12 +419,12 @@ TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
   run.mode = 1;
   byOption.remember(UiChangeScoreboard, run);
   lines = settingLines(read(file));
-  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Zen Player", "scoreboard-server=http://127.0.0.1:8080",
+  EXPECT_EQ(lines, (std::vector<std::string>{"scoreboard-server=http://127.0.0.1:8080", "player-name=Zen Player",
                                              "scoreboard-mode=daily"}));
   run.name = "Renamed";
   byOption.remember(UiChangeScoreboard, run);
   lines = settingLines(read(file));
-  EXPECT_EQ(lines, (std::vector<std::string>{"player-name=Renamed", "scoreboard-server=http://127.0.0.1:8080",
+  EXPECT_EQ(lines, (std::vector<std::string>{"scoreboard-server=http://127.0.0.1:8080", "player-name=Renamed",
                                              "scoreboard-mode=daily"}));
 
   struct Bad {
