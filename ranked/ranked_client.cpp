@@ -13,7 +13,7 @@ namespace {
 
 const char* const difficultyNames[] = {"EASY", "NORMAL", "HARD", "EXTREME"};
 
-// A token is 32 hexadecimal digits; its file holds it and a line end.
+// A token is 32 hexadecimal digits.
 bool isToken(const std::string& s) {
   if (s.size() != 32) return false;
   for (char c : s) {
@@ -54,27 +54,81 @@ std::string rankedServerAddress(const std::string& text, std::string& reason) {
   return s;
 }
 
-bool RankedClient::loadToken(std::string& reason) {
+namespace {
+
+// The token file's lines: "TOKEN SERVER NAME", one per server and name the
+// player registered on, so that a token is only ever sent to the server
+// that gave it (changing the address never hands it to another one) and
+// going back to an earlier server or name finds its token again. A line
+// this reader cannot place (another program's, or a bare token) is kept as
+// it is and matches nothing.
+struct TokenLine {
+  std::string token, server, name;
+  std::string text;  // the line as read
+};
+
+std::vector<TokenLine> tokenLines(const std::string& text) {
+  std::vector<TokenLine> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    TokenLine line;
+    line.text = text.substr(at, end - at);
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    at = end + 1;
+    if (line.text.empty()) continue;
+    const std::size_t first = line.text.find(' ');
+    const std::size_t second = first == std::string::npos ? first : line.text.find(' ', first + 1);
+    if (second != std::string::npos && isToken(line.text.substr(0, first))) {
+      line.token = line.text.substr(0, first);
+      line.server = line.text.substr(first + 1, second - first - 1);
+      line.name = line.text.substr(second + 1);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool RankedClient::readTokenFile(std::string& text, std::string& reason) const {
   std::vector<unsigned char> bytes;
-  if (!osReadRegularFile(config.tokenPath, 256, OsReadWhole, bytes, reason)) {
+  text.clear();
+  if (!osReadRegularFile(config.tokenPath, 64 * 1024, OsReadWhole, bytes, reason)) {
     if (osReasonIsMissingFile(reason)) return (reason.clear(), true);
     return false;
   }
-  std::string text(bytes.begin(), bytes.end());
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  if (!isToken(text)) return (reason = "it does not hold a player's token", false);
-  token = text;
+  text.assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool RankedClient::loadToken(std::string& reason) {
+  std::string text;
+  if (!readTokenFile(text, reason)) return false;
+  token.clear();
+  for (const TokenLine& line : tokenLines(text)) {
+    if (!line.token.empty() && line.server == config.server && line.name == config.name) token = line.token;
+  }
   return true;
 }
 
 bool RankedClient::saveToken(const std::string& value, std::string& reason) {
+  std::string text;
+  if (!readTokenFile(text, reason)) return false;
+  std::string kept;
+  for (const TokenLine& line : tokenLines(text)) {
+    if (!line.token.empty() && line.server == config.server && line.name == config.name) continue;
+    kept += line.text + "\n";
+  }
+  kept += value + " " + config.server + " " + config.name + "\n";
   const std::size_t slash = config.tokenPath.find_last_of('/');
   if (slash != std::string::npos && !osMakeFolders(config.tokenPath.substr(0, slash), reason)) return false;
   OsSaveRules rules;
   rules.privateFile = true;
   rules.sweepTemporariesUpTo = 256;
   std::string target;
-  return osSaveFileAtomically(config.tokenPath, value + "\n", rules, target, reason);
+  return osSaveFileAtomically(config.tokenPath, kept, rules, target, reason);
 }
 
 OsHttpRequest RankedClient::request(const char* method, const std::string& path, const std::string& body,

@@ -73,8 +73,9 @@ struct RankedClient {
   RankedConfig config;
   std::string token;  // empty until registered or read from its file
 
-  // Reads the token's file, if any. False with `reason` when it is there
-  // and cannot be read.
+  // Takes the token this server gave this name from the token's file;
+  // none when the file holds none for them. False with `reason` when the
+  // file is there and cannot be read.
   bool loadToken(std::string& reason);
 
   // Asks for a ticket on `difficulty` (registering the name first when
@@ -143,4 +144,5 @@ struct RankedClient {
   void sendFailed(const std::string& reason, std::vector<RankedEvent>& events);
   void answered(const OsHttpAnswer& answer, std::int64_t nowMs, std::vector<RankedEvent>& events);
   bool saveToken(const std::string& value, std::string& reason);
+  bool readTokenFile(std::string& text, std::string& reason) const;
 };

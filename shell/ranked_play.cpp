@@ -200,7 +200,11 @@ bool changeRankedPlay(const RankedPlaySetup& setup) {
   client.config.name = setup.name;
   client.config.mode = setup.mode.empty() ? "ranked" : setup.mode;
   if (renamed && !setup.name.empty()) {
-    if (client.registerName(reason)) {
+    // A name registered on this server before has its token kept.
+    if (!client.loadToken(reason)) client.token.clear();
+    if (!client.token.empty()) {
+      client.sendOutbox();
+    } else if (client.registerName(reason)) {
       tell("registering '" + setup.name + "' on " + client.config.server);
     } else {
       tell("the name cannot be registered now: " + reason);

@@ -145,7 +145,7 @@ TEST_F(ClientFixture, TheFirstTicketRegistersAndTheTokenIsThePlayersAlone) {
   struct stat st {};
   ASSERT_EQ(stat(c.config.tokenPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(readAll(c.config.tokenPath), c.token + "\n");
+  EXPECT_EQ(readAll(c.config.tokenPath), c.token + " " + c.config.server + " Tester\n");
 
   // The next start reads it and registers nothing.
   RankedClient next = client("Tester");
@@ -153,6 +153,28 @@ TEST_F(ClientFixture, TheFirstTicketRegistersAndTheTokenIsThePlayersAlone) {
   ASSERT_TRUE(next.loadToken(reason)) << reason;
   EXPECT_EQ(next.token, c.token);
   EXPECT_EQ(ticketFor(next).difficulty, 3);
+
+  // The token is this server's for this name: another address (here the
+  // same server by another name, as a hostile one would be) or another name
+  // gets none of it, and registering there keeps the first line.
+  const struct {
+    const char* server;
+    const char* name;
+  } others[] = {{"http://localhost:", "Tester"}, {"http://127.0.0.1:", "Other"}};
+  for (const auto& o : others) {
+    RankedClient elsewhere = client(o.name);
+    elsewhere.config.server = o.server + std::to_string(port);
+    ASSERT_TRUE(elsewhere.loadToken(reason)) << reason;
+    EXPECT_EQ(elsewhere.token, "") << o.server << o.name;
+  }
+  RankedClient other = client("Other");
+  ASSERT_FALSE(ticketFor(other).id.empty());
+  EXPECT_NE(other.token, c.token);
+  EXPECT_EQ(readAll(c.config.tokenPath),
+            c.token + " " + c.config.server + " Tester\n" + other.token + " " + c.config.server + " Other\n");
+  RankedClient back = client("Tester");
+  ASSERT_TRUE(back.loadToken(reason)) << reason;
+  EXPECT_EQ(back.token, c.token);
 
   // Another player (no token) asking for the same name hears the server's reason.
   std::filesystem::remove(c.config.tokenPath);
