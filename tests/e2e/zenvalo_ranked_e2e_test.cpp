@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../server/child_process.h"
 #include "gtest/gtest.h"
@@ -26,19 +27,46 @@ std::string textOf(const std::string& path) {
   return bytes;
 }
 
+// The project's own server on a free port of 127.0.0.1, on SQLite in
+// `folder`; stopped when the value goes.
+struct LocalServer {
+  int port = ranked_test::deadPort();
+  server_test::StartedProgram program;
+  explicit LocalServer(const std::string& folder)
+      : program(server_test::startProgram(
+            {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:" + std::to_string(port), "--db",
+             "sqlite:" + folder + "/scores.sqlite", "--workers", "1"},
+            {{"XDG_DATA_HOME", folder}}, folder + "/server.log", std::chrono::seconds(30))) {}
+  ~LocalServer() {
+    if (program.pid > 0) server_test::stopProgram(program.pid, std::chrono::seconds(10));
+  }
+  bool up() const { return program.firstLine.find("127.0.0.1:") != std::string::npos; }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
+// Polls the program's stderr until one of `ends` shows (or `seconds` pass).
+std::string stderrUntil(const std::string& path, const std::vector<std::string>& ends, double seconds) {
+  std::string err;
+  const double until = now() + seconds;
+  while (now() < until) {
+    err = textOf(path);
+    for (const std::string& end : ends) {
+      if (err.find(end) != std::string::npos) return err;
+    }
+    sleepFor(0.5);
+  }
+  return err;
+}
+
 TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   Display display;
   ASSERT_TRUE(display.ok()) << "could not start Xvfb";
   const std::string work = makeTempDir("velsora-e2e-ranked"), runtime = makeTempDir("velsora-rt"),
                     home = makeTempDir("velsora-home"), serverDir = makeTempDir("velsora-server");
   ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
-  // A port nobody listens on yet: the server takes it.
-  const int port = ranked_test::deadPort();
-  const server_test::StartedProgram server = server_test::startProgram(
-      {VELSORA_SERVER_PATH, "serve", "--listen", "127.0.0.1:" + std::to_string(port), "--db",
-       "sqlite:" + serverDir + "/scores.sqlite", "--workers", "1"},
-      {{"XDG_DATA_HOME", serverDir}}, serverDir + "/server.log", std::chrono::seconds(30));
-  ASSERT_NE(server.firstLine.find("127.0.0.1:"), std::string::npos) << server.why << server.firstLine;
+  LocalServer server(serverDir);
+  ASSERT_TRUE(server.up()) << server.program.why << server.program.firstLine;
+  const int port = server.port;
 
   Launch l;
   l.program = ZENVALO_BIN;
@@ -46,7 +74,7 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   l.runtimeDir = runtime;
   l.home = home;
   l.stderrFile = work + "/stderr.txt";
-  l.arguments = {"--server", "http://127.0.0.1:" + std::to_string(port), "--name", "E2E Player"};
+  l.arguments = {"--server", server.address(), "--name", "E2E Player"};
   {
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
@@ -73,11 +101,8 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
     }
     ASSERT_TRUE(moved(extreme)) << "Left did not change the difficulty";
     game.press("r");
-    std::string err;
-    const double until = now() + 150.0;
-    while (now() < until && (err = textOf(l.stderrFile)).find("ranked game verified: ") == std::string::npos &&
-           err.find("refused") == std::string::npos && err.find("no ranked game") == std::string::npos)
-      sleepFor(0.5);
+    const std::string err =
+        stderrUntil(l.stderrFile, {"ranked game verified: ", "refused", "no ranked game"}, 150.0);
     EXPECT_NE(err.find("asking http://127.0.0.1:" + std::to_string(port) + " for a ticket"), std::string::npos)
         << err;
     EXPECT_NE(err.find("zenvalo: ranked game on EXTREME\n"), std::string::npos) << err;
@@ -104,10 +129,59 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::is_empty(work + "/outbox", ec)) << ec.message();
 
-  server_test::stopProgram(server.pid, std::chrono::seconds(10));
   removeTree(work);
   removeTree(runtime);
   removeTree(home);
+  removeTree(serverDir);
+}
+
+// A name another player holds: R tells the server's reason and where to
+// change the name, plays nothing ranked, and keeps no token; the holder's
+// game is untouched.
+TEST(RankedE2e, ATakenNameIsToldWithTheServersReasonAndKeepsNoToken) {
+  Display display;
+  ASSERT_TRUE(display.ok()) << "could not start Xvfb";
+  const std::string work = makeTempDir("velsora-e2e-taken"), runtime = makeTempDir("velsora-rt"),
+                    serverDir = makeTempDir("velsora-server");
+  ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
+  LocalServer server(serverDir);
+  ASSERT_TRUE(server.up()) << server.program.why << server.program.firstLine;
+  const std::string holderHome = makeTempDir("velsora-home"), otherHome = makeTempDir("velsora-home");
+  const struct {
+    const std::string& home;
+    const char* told;
+  } players[] = {{holderHome, "ranked game on EASY"}, {otherHome, "was refused: the name is taken"}};
+  for (const auto& p : players) {
+    SCOPED_TRACE(p.told);
+    Launch l;
+    l.program = ZENVALO_BIN;
+    l.workDir = work;
+    l.runtimeDir = runtime;
+    l.home = p.home;
+    l.stderrFile = work + "/stderr.txt";
+    l.arguments = {"--server", server.address(), "--name", "Same Name"};
+    Game game(l);
+    ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
+    ASSERT_TRUE(isTitle(game.waitForShot(isTitle, 30.0))) << "no title page";
+    std::string err;
+    for (int tries = 0; tries < 10 && err.find(p.told) == std::string::npos; ++tries) {
+      game.press("r");
+      err = stderrUntil(l.stderrFile, {p.told, "no ranked game"}, 3.0);
+    }
+    EXPECT_NE(err.find(p.told), std::string::npos) << err;
+    EXPECT_EQ(err.find("no ranked game"), std::string::npos) << err;
+    EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
+  }
+  const std::string err = textOf(work + "/stderr.txt");
+  EXPECT_NE(err.find("choose another on the options page (O)"), std::string::npos) << err;
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::exists(holderHome + "/.config/velsora/scoreboard-token", ec));
+  EXPECT_FALSE(std::filesystem::exists(otherHome + "/.config/velsora/scoreboard-token", ec));
+
+  removeTree(work);
+  removeTree(runtime);
+  removeTree(holderHome);
+  removeTree(otherHome);
   removeTree(serverDir);
 }
 
