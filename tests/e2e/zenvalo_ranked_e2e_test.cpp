@@ -27,6 +27,19 @@ std::string textOf(const std::string& path) {
   return bytes;
 }
 
+// The title's difficulty line, and whether two pictures differ there.
+const Box TitleDifficulty{200, 128, 640, 148};
+bool differsIn(const Shot& a, const Shot& b, const Box& box) {
+  if (!a.valid() || !b.valid() || a.width != b.width || a.height != b.height) return false;
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x) {
+      const Rgb p = a.at(x, y), q = b.at(x, y);
+      if (p.red != q.red || p.green != q.green || p.blue != q.blue) return true;
+    }
+  }
+  return false;
+}
+
 // The project's own server on a free port of 127.0.0.1, on SQLite in
 // `folder`; stopped when the value goes.
 struct LocalServer {
@@ -83,17 +96,7 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
     // may not yet take keys when its window appears).
     const Shot easy = game.waitForShot(isTitle, 30.0);
     ASSERT_TRUE(isTitle(easy)) << "no title page";
-    const Box difficulty{200, 128, 640, 148};
-    const auto moved = [&](const Shot& s) {
-      if (!s.valid() || s.width != easy.width || s.height != easy.height) return false;
-      for (int y = difficulty.top; y < difficulty.bottom; ++y) {
-        for (int x = difficulty.left; x < difficulty.right; ++x) {
-          const Rgb p = s.at(x, y), q = easy.at(x, y);
-          if (p.red != q.red || p.green != q.green || p.blue != q.blue) return isTitle(s);
-        }
-      }
-      return false;
-    };
+    const auto moved = [&](const Shot& s) { return isTitle(s) && differsIn(s, easy, TitleDifficulty); };
     Shot extreme;
     for (int tries = 0; tries < 10 && !moved(extreme); ++tries) {
       game.press("Left");
@@ -183,6 +186,77 @@ TEST(RankedE2e, ATakenNameIsToldWithTheServersReasonAndKeepsNoToken) {
   removeTree(holderHome);
   removeTree(otherHome);
   removeTree(serverDir);
+}
+
+// A server that cannot give a ticket: the title keeps answering while the
+// ticket is awaited, the notice says why, and a free game starts on the
+// difficulty asked for (none when the cursor moved meanwhile).
+TEST(RankedE2e, NoTicketFromADeadSlowOrBabblingServerPlaysAFreeGame) {
+  Display display;
+  ASSERT_TRUE(display.ok()) << "could not start Xvfb";
+  const struct {
+    const char* name;
+    const char* answer;  // nullptr: nobody listens
+    int delayMs;
+    const char* told;
+    bool moveWhileWaiting;
+  } cases[] = {
+      {"nobody listening", nullptr, 0, "no ranked game (cannot reach the server", false},
+      {"garbage", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nhello world", 0,
+       "no ranked game (the server answered 200 with no reason it could read)", false},
+      {"answers after 30 s", "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\n{}", 30000,
+       "no ranked game (no answer within 10 s)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string work = makeTempDir("velsora-e2e-noticket"), runtime = makeTempDir("velsora-rt"),
+                      home = makeTempDir("velsora-home");
+    ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
+    std::unique_ptr<ranked_test::RawServer> raw;
+    int port = ranked_test::deadPort();
+    if (c.answer != nullptr) {
+      raw = std::make_unique<ranked_test::RawServer>(c.answer, c.delayMs);
+      const std::string url = raw->url();
+      port = std::stoi(url.substr(url.rfind(':') + 1));
+    }
+    Launch l;
+    l.program = ZENVALO_BIN;
+    l.workDir = work;
+    l.runtimeDir = runtime;
+    l.home = home;
+    l.stderrFile = work + "/stderr.txt";
+    l.arguments = {"--server", "http://127.0.0.1:" + std::to_string(port), "--name", "Patient Player"};
+    {
+      Game game(l);
+      ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
+      const Shot title = game.waitForShot(isTitle, 30.0);
+      ASSERT_TRUE(isTitle(title)) << "no title page";
+      std::string err;
+      for (int tries = 0; tries < 10 && err.find("asking ") == std::string::npos; ++tries) {
+        game.press("r");
+        err = stderrUntil(l.stderrFile, {"asking "}, 2.0);
+      }
+      ASSERT_NE(err.find("asking "), std::string::npos) << err;
+      if (c.moveWhileWaiting) {
+        // The frame goes on while the server keeps its answer.
+        game.press("Left");
+        const Shot moved = game.waitForShot(
+            [&](const Shot& s) { return isTitle(s) && differsIn(s, title, TitleDifficulty); }, 5.0);
+        EXPECT_TRUE(isTitle(moved)) << "the title stood still while the ticket was awaited";
+      }
+      err = stderrUntil(l.stderrFile, {"no ranked game"}, 30.0);
+      EXPECT_NE(err.find(c.told), std::string::npos) << err;
+      if (c.moveWhileWaiting) {
+        EXPECT_TRUE(isTitle(game.waitForShot(isTitle, 5.0)));
+      } else {
+        EXPECT_TRUE(isPlay(game.waitForShot(isPlay, 10.0))) << "no free game after the notice";
+      }
+      EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
+    }
+    removeTree(work);
+    removeTree(runtime);
+    removeTree(home);
+  }
 }
 
 }  // namespace
