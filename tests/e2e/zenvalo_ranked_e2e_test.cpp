@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +258,73 @@ TEST(RankedE2e, NoTicketFromADeadSlowOrBabblingServerPlaysAFreeGame) {
     removeTree(runtime);
     removeTree(home);
   }
+}
+
+// A ticket that comes after the cursor left its difficulty starts nothing
+// under the player's feet: it is kept, and R back on its difficulty plays
+// it at once without asking again (the stand-in server answers once).
+TEST(RankedE2e, ALateTicketIsKeptForItsDifficulty) {
+  Display display;
+  ASSERT_TRUE(display.ok()) << "could not start Xvfb";
+  const std::string work = makeTempDir("velsora-e2e-late"), runtime = makeTempDir("velsora-rt"),
+                    home = makeTempDir("velsora-home");
+  ASSERT_TRUE(linkAssets(work, VELSORA_SOURCE_DIR));
+  const std::string body =
+      "{\"ticket\":\"0123456789abcdef0123456789abcdef\",\"clock\":1797000000,\"difficulty\":\"EASY\","
+      "\"mode\":\"ranked\"}";
+  ranked_test::RawServer raw("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body,
+                             3000);
+  const std::string url = raw.url();
+  const std::string server = url.substr(0, url.rfind('/'));
+  // Registered before: the one request is the ticket's.
+  std::error_code made;
+  ASSERT_TRUE(std::filesystem::create_directories(home + "/.config/velsora", made)) << made.message();
+  {
+    std::ofstream token(home + "/.config/velsora/scoreboard-token");
+    token << "fedcba9876543210fedcba9876543210 " << server << " Late Player\n";
+  }
+  Launch l;
+  l.program = ZENVALO_BIN;
+  l.workDir = work;
+  l.runtimeDir = runtime;
+  l.home = home;
+  l.stderrFile = work + "/stderr.txt";
+  l.arguments = {"--server", server, "--name", "Late Player"};
+  {
+    Game game(l);
+    ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
+    const Shot easy = game.waitForShot(isTitle, 30.0);
+    ASSERT_TRUE(isTitle(easy)) << "no title page";
+    std::string err;
+    for (int tries = 0; tries < 10 && err.find("asking ") == std::string::npos; ++tries) {
+      game.press("r");
+      err = stderrUntil(l.stderrFile, {"asking "}, 2.0);
+    }
+    ASSERT_NE(err.find("asking "), std::string::npos) << err;
+    game.press("Left");
+    EXPECT_TRUE(isTitle(
+        game.waitForShot([&](const Shot& s) { return isTitle(s) && differsIn(s, easy, TitleDifficulty); }, 5.0)));
+    err = stderrUntil(l.stderrFile, {"it is kept"}, 20.0);
+    EXPECT_NE(err.find("the ranked ticket for EASY came after the cursor moved; it is kept: R on EASY plays it"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(isTitle(game.capture())) << "a late ticket started a game";
+    game.press("Right");
+    ASSERT_TRUE(isTitle(
+        game.waitForShot([&](const Shot& s) { return isTitle(s) && !differsIn(s, easy, TitleDifficulty); }, 5.0)));
+    game.press("r");
+    err = stderrUntil(l.stderrFile, {"zenvalo: ranked game on EASY"}, 10.0);
+    EXPECT_NE(err.find("zenvalo: ranked game on EASY"), std::string::npos) << err;
+    // Standing still ends it; it was the ticket's game, so it is sent (to
+    // a stand-in that answers no more: it waits in the outbox).
+    err = stderrUntil(l.stderrFile, {"ranked game over: sending it to the scoreboard", "did not start"}, 120.0);
+    EXPECT_NE(err.find("ranked game over: sending it to the scoreboard"), std::string::npos) << err;
+    EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
+  }
+  removeTree(work);
+  removeTree(runtime);
+  removeTree(home);
 }
 
 }  // namespace
