@@ -4,8 +4,8 @@
 // install beyond Node.js and Chromium themselves, so the page's tests need
 // no package registry. It offers the few page operations the tests and the
 // benchmark use: open, navigate, reload, evaluate, wait for a condition,
-// keys, a screenshot of an element, the console and page errors, and raw
-// protocol commands.
+// keys, fingers on a touch screen, a screenshot of an element, the console
+// and page errors, and raw protocol commands.
 import {spawn} from 'node:child_process';
 import {EventEmitter} from 'node:events';
 
@@ -212,6 +212,37 @@ class Page extends EventEmitter {
                    windowsVirtualKeyCode: k.keyCode, nativeVirtualKeyCode: k.keyCode};
     if (down && k.text) event.text = event.unmodifiedText = k.text;
     return this.send('Input.dispatchKeyEvent', event);
+  }
+
+  // A phone or tablet: touch events and a mobile viewport of the given size
+  // (CSS pixels), for the next document loaded.
+  async emulateTouchDevice({width, height, deviceScaleFactor = 2}) {
+    await this.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor, mobile: true,
+      screenOrientation: width > height ? {type: 'landscapePrimary', angle: 90} : {type: 'portraitPrimary', angle: 0}});
+  }
+
+  // Fingers on the touch screen, by id: down at a point, moved, lifted.
+  // A touchStart or touchMove names every finger down (the protocol works
+  // out which one changed), a touchEnd the finger lifted. Chromium hands
+  // moves to the page with its next animation frame: each call returns once
+  // that frame has begun, so the page has seen the change.
+  fingerDown(id, x, y) { return this.touch('touchStart', id, {x, y}); }
+  fingerMove(id, x, y) { return this.touch('touchMove', id, {x, y}); }
+  fingerUp(id) { return this.touch('touchEnd', id, null); }
+  async touch(type, id, at) {
+    this.fingers ??= new Map();
+    let points;
+    if (at) {
+      this.fingers.set(id, {x: at.x, y: at.y, id});
+      points = [...this.fingers.values()];
+    } else {
+      points = [this.fingers.get(id)];
+      this.fingers.delete(id);
+    }
+    await this.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   }
 
   // The page's own protocol session, for commands of the caller's choosing.
