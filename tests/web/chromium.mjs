@@ -19,6 +19,7 @@ const keyTable = {
   Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
   Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
   Escape: {key: 'Escape', code: 'Escape', keyCode: 27},
+  a: {key: 'a', code: 'KeyA', keyCode: 65, text: 'a'},
   o: {key: 'o', code: 'KeyO', keyCode: 79, text: 'o'},
   p: {key: 'p', code: 'KeyP', keyCode: 80, text: 'p'},
   m: {key: 'm', code: 'KeyM', keyCode: 77, text: 'm'},
@@ -98,10 +99,11 @@ function remoteText(value) {
 }
 
 class Page extends EventEmitter {
-  constructor(connection, targetId, sessionId, viewport) {
+  constructor(connection, targetId, sessionId, viewport, contextId) {
     super();
     this.connection = connection;
     this.targetId = targetId;
+    this.contextId = contextId;
     this.sessionId = sessionId;
     this.viewport = viewport;
     this.loads = [];
@@ -248,7 +250,10 @@ class Page extends EventEmitter {
   // The page's own protocol session, for commands of the caller's choosing.
   async createCDPSession() { return {send: (method, params) => this.send(method, params)}; }
 
-  close() { return this.connection.send('Target.closeTarget', {targetId: this.targetId}); }
+  async close() {
+    await this.connection.send('Target.closeTarget', {targetId: this.targetId});
+    if (this.contextId) await this.connection.send('Target.disposeBrowserContext', {browserContextId: this.contextId});
+  }
 }
 
 class Browser {
@@ -259,10 +264,13 @@ class Browser {
     this.exited = new Promise((resolve) => child.on('exit', resolve));
   }
 
-  async newPage() {
-    const {targetId} = await this.connection.send('Target.createTarget', {url: 'about:blank'});
+  // A new tab; `isolated`: in a profile of its own (storage, settings),
+  // gone when the tab is closed.
+  async newPage({isolated = false} = {}) {
+    const contextId = isolated ? (await this.connection.send('Target.createBrowserContext')).browserContextId : undefined;
+    const {targetId} = await this.connection.send('Target.createTarget', {url: 'about:blank', browserContextId: contextId});
     const {sessionId} = await this.connection.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(this.connection, targetId, sessionId, this.viewport);
+    const page = new Page(this.connection, targetId, sessionId, this.viewport, contextId);
     await page.start();
     return page;
   }

@@ -78,9 +78,11 @@ after(async () => {
 // A page of the game with everything it says to the console kept;
 // `script` runs in the page before any of its own (to take something away
 // from the browser), `device` is a touch device's {width, height} to
-// emulate, `frames` is how many passes to wait for (0: none).
-async function openGame(hash = '', {script = null, device = null, frames = 30} = {}) {
-  const page = await browser.newPage();
+// emulate, `isolated` gives the page a profile of its own (its settings
+// and saves gone with it), `frames` is how many passes to wait for (0:
+// none).
+async function openGame(hash = '', {script = null, device = null, isolated = false, frames = 30} = {}) {
+  const page = await browser.newPage({isolated});
   if (device) await page.emulateTouchDevice(device);
   const log = {errors: [], lines: []};
   page.on('console', (message) => {
@@ -796,8 +798,12 @@ test('the touch controls show only with touch; the picture fits a phone in portr
   ];
   for (const c of cases) {
     const {page, log} = await openGame('', {device: c.device});
-    if (!c.device) await page.send('Emulation.setDeviceMetricsOverride', {width: c.width, height: c.height,
-                                                                           deviceScaleFactor: 1, mobile: false});
+    if (!c.device) {
+      await page.send('Emulation.setDeviceMetricsOverride', {width: c.width, height: c.height, deviceScaleFactor: 1,
+                                                             mobile: false});
+      // The page lays itself out again at the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    }
     const shown = await page.evaluate(() => {
       const rect = (e) => {
         const r = e.getBoundingClientRect();
@@ -813,7 +819,7 @@ test('the touch controls show only with touch; the picture fits a phone in portr
         controls: [...document.querySelectorAll('#stick, #touch-buttons > div')].map((e) => ({
           name: e.id || e.getAttribute('aria-label'), ...rect(e)})),
         scroll: {height: document.documentElement.scrollHeight, width: document.documentElement.scrollWidth},
-        touchAction: getComputedStyle(document.body).touchAction,
+        touchAction: getComputedStyle(document.getElementById('game')).touchAction,
         userSelect: getComputedStyle(document.body).userSelect,
       };
     });
@@ -966,6 +972,23 @@ test('touch buttons open the options, start a game on the difficulty swiped to, 
   await tapControl(page, button('O'), {frames: 0});
   await waitForColour(page, options, baseline, false, 'Options again leaves it');
 
+  // The menu pauses the game under the page's own column, which scrolls.
+  const aside = () => page.evaluate(() => {
+    const column = document.querySelector('aside');
+    return {shown: getComputedStyle(column).display !== 'none', top: column.scrollTop};
+  });
+  await tapControl(page, '#touch-buttons [data-menu]', {frames: 0});
+  assert.equal((await aside()).shown, true, 'the menu shows the page\'s column');
+  await page.waitForFunction(() => (Module._kitWebHalts() & 1) !== 0, {timeout: 5000});
+  await page.fingerDown(1, 200, 700);
+  for (let y = 650; y >= 300; y -= 50) await page.fingerMove(1, 200, y);
+  await page.fingerUp(1);
+  assert.ok((await aside()).top > 0, 'a finger scrolls it');
+  await tapControl(page, '#menu-close', {frames: 0});
+  assert.equal((await aside()).shown, false, 'and it closes');
+  await tapControl(page, button('P'), {frames: 0});
+  await page.waitForFunction(() => Module._kitWebHalts() === 0, {timeout: 5000});
+
   await tapControl(page, button('Enter'));
   await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
   const marker = pageColours['pause-marker'];
@@ -984,6 +1007,49 @@ test('touch buttons open the options, start a game on the difficulty swiped to, 
   const verdict = verifyReplay(await nextLastGame(page, before));
   assert.equal(verdict.matched, true, JSON.stringify(verdict));
   assert.equal(verdict.games[0].difficulty, 'EXTREME', 'three swipes to the right');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+// A player who gave the game's Enter another key (A) on the options page,
+// reached by the stick: the Enter button presses the key the game now
+// reads as Enter, so it still starts a game.
+test('with Enter given another key, the Enter button still starts a game', async () => {
+  const {page, log} = await openGame('', {device: {width: 844, height: 390}, isolated: true});
+  const centre = await stickCentre(page);
+  const flick = async (dy, times) => {
+    for (let i = 0; i < times; i++) {
+      await page.fingerDown(1, centre.x, centre.y);
+      await page.fingerMove(1, centre.x, centre.y + dy);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await page.fingerUp(1);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+  };
+  const settings = '/save/config/velsora/settings';
+  await tapControl(page, button('O'), {frames: 0});
+  await page.waitForFunction(() => (Module._kitWebHalts() & 2) !== 0, {timeout: 10000});
+  await flick(-40, 2);  // up past Back to Controls
+  await tapControl(page, button('Enter'), {frames: 0});
+  await flick(40, 4);  // down from Up to Enter
+  await tapControl(page, button('Enter'), {frames: 0});
+  await tapKey(page, 'a');
+  await page.waitForFunction((file) => {
+    try {
+      return /^key-enter=A$/m.test(new TextDecoder().decode(Module.FS.readFile(file)));
+    } catch {
+      return false;
+    }
+  }, {timeout: 10000}, settings);
+  // Out of the controls page, then out of the options page.
+  await tapControl(page, button('O'), {frames: 0});
+  await tapControl(page, button('O'), {frames: 0});
+  await page.waitForFunction(() => Module._kitWebHalts() === 0, {timeout: 10000});
+  const before = await fileIn(page, '/save/last-game.replay');
+  await tapControl(page, button('Enter'));
+  const verdict = verifyReplay(await nextLastGame(page, before));
+  assert.equal(verdict.matched, true, JSON.stringify(verdict));
+  assert.equal(verdict.games.length, 1, 'the Enter button started a game');
   assert.deepEqual(log.errors, []);
   await page.close();
 });
