@@ -66,8 +66,8 @@
     var top = Math.round(room.y + (room.height - height) / 2);
     canvas.style.left = left + 'px';
     canvas.style.top = top + 'px';
-    placeControls(box, room.beside ? {x: 0, y: 0, width: left, height: box.height}
-                                    : {x: 0, y: top + height, width: box.width / 2, height: box.height - top - height},
+    placeControls(room.beside ? {x: 0, y: 0, width: left, height: box.height}
+                                : {x: 0, y: top + height, width: box.width / 2, height: box.height - top - height},
                   room.beside ? {x: left + width, y: 0, width: box.width - left - width, height: box.height}
                               : {x: box.width / 2, y: top + height, width: box.width / 2, height: box.height - top - height});
   }
@@ -76,7 +76,7 @@
   // each near the bottom corner, where the thumbs are.
   var stickRing = document.getElementById('stick');
   var touchButtons = document.getElementById('touch-buttons');
-  function placeControls(box, leftRoom, rightRoom) {
+  function placeControls(leftRoom, rightRoom) {
     var margin = 8;
     var radius = Math.max(24, Math.min(70, leftRoom.width / 2 - margin, leftRoom.height / 2 - margin));
     stickRing.style.width = stickRing.style.height = (2 * radius) + 'px';
@@ -166,8 +166,9 @@
   }
 
   // Each key's presses and releases in order. A change waits until the game
-  // has run a pass since the last one (or a quarter of a second, while it
-  // stands still), so a tap shorter than a frame is still seen as a press.
+  // has waited for another frame since the last one, so that a pass has
+  // read the keys between them (or a quarter of a second, while it stands
+  // still and reads none): a tap shorter than a frame is still a press.
   var keyQueues = {};
   function queueKey(name, down) {
     var q = keyQueues[name] || (keyQueues[name] = {sent: false, code: 0, pass: -1, time: 0, steps: []});
@@ -275,6 +276,13 @@
     stick.finger = null;
     steer(0, 0);
   }
+  // Fingers lifted while the page was away are never reported: the
+  // controls forget them (each button adds its own).
+  var forgetFingers = [function() {
+    stick.finger = null;
+    stick.held = {};
+    stickKnob.style.transform = '';
+  }];
   stickZone.addEventListener('pointerup', stickLetGo);
   stickZone.addEventListener('pointercancel', stickLetGo);
 
@@ -304,6 +312,10 @@
     }
     button.addEventListener('pointerup', letGo);
     button.addEventListener('pointercancel', letGo);
+    forgetFingers.push(function() {
+      button.classList.remove('down');
+      pressed = null;
+    });
   });
 
   // The page's column over the game, as a menu; the game pauses under it.
@@ -368,8 +380,12 @@
   }, true);
   setInterval(keepAwake, 500);
   document.addEventListener('visibilitychange', function() {
-    // Fingers lifted while the page was away are never reported.
-    if (document.hidden) releaseAllKeys();
+    if (document.hidden) {
+      forgetFingers.forEach(function(forget) {
+        forget();
+      });
+      releaseAllKeys();
+    }
     keepAwake();
   });
 

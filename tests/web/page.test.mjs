@@ -1002,6 +1002,18 @@ test('touch buttons open the options, start a game on the difficulty swiped to, 
   await tapControl(page, button('P'), {frames: 0});
   await waitForFrames(page, 10);
   await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
+  // Another tab in front: the page is hidden, the game stands still and the
+  // lock is let go; back in front, both come back.
+  const other = await browser.newPage();
+  await other.send('Page.bringToFront');
+  await page.waitForFunction(() => document.hidden && Module.velsoraWakeLock === 'released', {timeout: 5000});
+  const hidden = await page.evaluate(() => Module.velsoraFrames);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await page.evaluate(() => Module.velsoraFrames), hidden, 'the hidden game stands still');
+  await other.close();
+  await page.send('Page.bringToFront');
+  await waitForFrames(page, 5);
+  await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
 
   // Standing still on EXTREME ends the game within seconds.
   const verdict = verifyReplay(await nextLastGame(page, before));
