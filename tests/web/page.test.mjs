@@ -1,7 +1,9 @@
 // The web page as a player meets it, in Debian's headless Chromium driven
 // through its DevTools protocol (chromium.mjs): served by `python3 -m http.server`, keys typed through the
-// browser's own input, pixels read from the page, files from its IndexedDB
-// save folder.
+// browser's own input (fingers too, on phone-sized pages with touch),
+// pixels read from the page, files from its IndexedDB save folder. A
+// replay is checked with the Linux simulator (VELSORA_NATIVE_BUILD), or
+// the WebAssembly one of the web build where there is none.
 //   VELSORA_WEB_BUILD=build-web VELSORA_ROOT=. VELSORA_NATIVE_BUILD=build node tests/web/page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
