@@ -18,16 +18,80 @@
     statusLine.textContent = text;
   }
 
+  // Touch controls are shown where the device has touch; the picture then
+  // leaves them room (beside it in landscape, below it in portrait).
+  var touchLayer = document.getElementById('touch');
+  var hasTouch = (window.matchMedia !== undefined && window.matchMedia('(pointer: coarse)').matches) ||
+      'ontouchstart' in window || navigator.maxTouchPoints > 0;
+  // The least room the controls take: a column each side, or a band below.
+  var touchColumn = 120;
+  var touchBand = 200;
+
+  // Where the picture may go: the whole game area, or with touch controls
+  // the arrangement that leaves the larger picture.
+  function pictureRoom(box) {
+    var all = {x: 0, y: 0, width: box.width, height: box.height, beside: false};
+    if (!hasTouch) return all;
+    var beside = Math.min((box.width - 2 * touchColumn) / 640, box.height / 480);
+    var below = Math.min(box.width / 640, (box.height - touchBand) / 480);
+    if (beside >= below) return {x: touchColumn, y: 0, width: box.width - 2 * touchColumn, height: box.height, beside: true};
+    return {x: 0, y: 0, width: box.width, height: box.height - touchBand, beside: false};
+  }
+
   // Whole factors of the 640x480 picture, counted in device pixels so each
-  // game pixel is a square of whole screen pixels.
+  // game pixel is a square of whole screen pixels; where the room is
+  // smaller than the picture, the fraction that fits, filtered.
   function layout() {
     var ratio = window.devicePixelRatio || 1;
     var box = area.getBoundingClientRect();
-    var factor = Math.floor(Math.min(box.width * ratio / 640, box.height * ratio / 480));
-    if (!(factor >= 1)) factor = 1;
-    canvas.style.width = (640 * factor / ratio) + 'px';
-    canvas.style.height = (480 * factor / ratio) + 'px';
-    canvas.dataset.factor = String(factor);
+    var room = pictureRoom(box);
+    var fit = Math.min(room.width / 640, room.height / 480);
+    var scale;
+    if (fit > 0 && fit < 1) {
+      scale = fit;
+    } else {
+      var factor = Math.floor(fit * ratio);
+      if (!(factor >= 1)) factor = 1;
+      scale = factor / ratio;
+    }
+    var smooth = fit > 0 && fit < 1;
+    var width = 640 * scale;
+    var height = 480 * scale;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    canvas.classList.toggle('smooth', smooth);
+    canvas.dataset.factor = String(smooth ? scale * ratio : Math.round(scale * ratio));
+    if (!hasTouch) return;
+    var left = Math.round(room.x + (room.width - width) / 2);
+    var top = Math.round(room.y + (room.height - height) / 2);
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    placeControls(room.beside ? {x: 0, y: 0, width: left, height: box.height}
+                                : {x: 0, y: top + height, width: box.width / 2, height: box.height - top - height},
+                  room.beside ? {x: left + width, y: 0, width: box.width - left - width, height: box.height}
+                              : {x: box.width / 2, y: top + height, width: box.width / 2, height: box.height - top - height});
+  }
+
+  // The stick's ring in the left room and the buttons in the right one,
+  // each near the bottom corner, where the thumbs are.
+  var stickRing = document.getElementById('stick');
+  var touchButtons = document.getElementById('touch-buttons');
+  function placeControls(leftRoom, rightRoom) {
+    var margin = 8;
+    var radius = Math.max(24, Math.min(70, leftRoom.width / 2 - margin, leftRoom.height / 2 - margin));
+    stickRing.style.width = stickRing.style.height = (2 * radius) + 'px';
+    stickRing.style.left = (leftRoom.x + Math.min(leftRoom.width / 2, margin + radius + 16) - radius) + 'px';
+    stickRing.style.top = (leftRoom.y + Math.max(leftRoom.height / 2, leftRoom.height - margin - radius - 24) - radius) + 'px';
+    var width = Math.max(0, Math.min(200, rightRoom.width - 2 * margin));
+    var height = Math.max(0, Math.min(320, rightRoom.height - 2 * margin));
+    touchButtons.style.width = width + 'px';
+    touchButtons.style.height = height + 'px';
+    touchButtons.style.left = (rightRoom.x + rightRoom.width - margin - width) + 'px';
+    touchButtons.style.top = (rightRoom.y + rightRoom.height - margin - height) + 'px';
+  }
+  if (hasTouch) {
+    document.body.classList.add('touch');
+    touchLayer.hidden = false;
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
@@ -76,6 +140,253 @@
     } else if (navigator.userActivation === undefined || navigator.userActivation.hasBeenActive) {
       audio.resume();
     }
+  });
+
+  // --- Touch controls: keys pressed for the player through the kit
+  // (kitWebPressKey), which hands them to the program as the keyboard's
+  // own, so the pause, the options page and the player's key map treat
+  // them alike.
+  var running = false;
+  var watching = false;
+  // The keys by their DirectInput codes; the game's are pressed through the
+  // player's key map (the key that now gives the game that code).
+  var keyCodes = {Up: 0xC8, Down: 0xD0, Left: 0xCB, Right: 0xCD, Enter: 0x1C, Space: 0x39, Z: 0x2C, C: 0x2E,
+    P: 0x19, O: 0x18, Escape: 0x01};
+  var mappedKeys = {Up: 1, Down: 1, Left: 1, Right: 1, Enter: 1, Space: 1, Z: 1, C: 1};
+
+  function kit() {
+    return running && window.Module && Module._kitWebPressKey ? Module : null;
+  }
+  function halts() {
+    var m = kit();
+    return m ? m._kitWebHalts() : 0;
+  }
+  function passes() {
+    return (window.Module && Module.velsoraFrames) || 0;
+  }
+
+  // Each key's presses and releases in order. A change waits until the game
+  // has waited for another frame since the last one, so that a pass has
+  // read the keys between them (or a quarter of a second, while it stands
+  // still and reads none): a tap shorter than a frame is still a press.
+  var keyQueues = {};
+  function queueKey(name, down) {
+    var q = keyQueues[name] || (keyQueues[name] = {sent: false, code: 0, pass: -1, time: 0, steps: []});
+    q.steps.push(down);
+    sendKeys();
+  }
+  function sendKeys() {
+    var m = kit();
+    var waiting = false;
+    Object.keys(keyQueues).forEach(function(name) {
+      var q = keyQueues[name];
+      while (q.steps.length > 0) {
+        if (!m) {
+          q.steps = [];
+          q.sent = false;
+          break;
+        }
+        var down = q.steps[0];
+        if (down === q.sent) {
+          q.steps.shift();
+          continue;
+        }
+        if (passes() <= q.pass && performance.now() - q.time < 250) {
+          waiting = true;
+          break;
+        }
+        q.steps.shift();
+        if (down) {
+          // On the options page the keys are its own, not the game's map.
+          q.code = mappedKeys[name] && (m._kitWebHalts() & 2) === 0 ? m._kitWebKeyPressing(keyCodes[name]) : keyCodes[name];
+          if (!q.code) continue;
+        }
+        m._kitWebPressKey(q.code, down ? 1 : 0);
+        q.sent = down;
+        q.pass = passes();
+        q.time = performance.now();
+      }
+    });
+    if (waiting) requestAnimationFrame(sendKeys);
+  }
+  function releaseAllKeys() {
+    Object.keys(keyQueues).forEach(function(name) {
+      keyQueues[name].steps = [];
+      var m = kit();
+      if (m && keyQueues[name].sent) m._kitWebPressKey(keyQueues[name].code, 0);
+      keyQueues[name].sent = false;
+    });
+  }
+
+  // The stick: a finger down anywhere in the left half is its centre; the
+  // arrows follow the direction it moves in, one of eight, outside a dead
+  // zone. A finger that moves past the reach drags the centre along, so
+  // turning back answers at once.
+  var stickZone = document.getElementById('stick-zone');
+  var stickKnob = document.getElementById('stick-knob');
+  var deadZone = 12;
+  var reach = 48;
+  var octants = [['Right'], ['Right', 'Down'], ['Down'], ['Down', 'Left'], ['Left'], ['Left', 'Up'], ['Up'],
+    ['Up', 'Right']];
+  var stick = {finger: null, x: 0, y: 0, held: {}};
+  function steer(dx, dy) {
+    var distance = Math.sqrt(dx * dx + dy * dy);
+    var wanted = {};
+    if (distance >= deadZone) {
+      octants[Math.round(Math.atan2(dy, dx) / (Math.PI / 4)) & 7].forEach(function(name) {
+        wanted[name] = true;
+      });
+    }
+    ['Up', 'Down', 'Left', 'Right'].forEach(function(name) {
+      if (!!wanted[name] !== !!stick.held[name]) {
+        stick.held[name] = !!wanted[name];
+        queueKey(name, !!wanted[name]);
+      }
+    });
+    var shown = distance > reach ? reach / distance : 1;
+    var ring = stickRing.getBoundingClientRect().width / 2;
+    stickKnob.style.transform = 'translate(' + (dx * shown * ring / reach * 0.6) + 'px,' +
+        (dy * shown * ring / reach * 0.6) + 'px)';
+  }
+  stickZone.addEventListener('pointerdown', function(event) {
+    event.preventDefault();
+    lastInput = performance.now();
+    if (stick.finger !== null) return;
+    stick.finger = event.pointerId;
+    stick.x = event.clientX;
+    stick.y = event.clientY;
+    if (stickZone.setPointerCapture) stickZone.setPointerCapture(event.pointerId);
+    steer(0, 0);
+  });
+  stickZone.addEventListener('pointermove', function(event) {
+    if (event.pointerId !== stick.finger) return;
+    var dx = event.clientX - stick.x;
+    var dy = event.clientY - stick.y;
+    var distance = Math.sqrt(dx * dx + dy * dy);
+    if (distance > reach) {
+      stick.x = event.clientX - dx * reach / distance;
+      stick.y = event.clientY - dy * reach / distance;
+      dx = event.clientX - stick.x;
+      dy = event.clientY - stick.y;
+    }
+    steer(dx, dy);
+  });
+  function stickLetGo(event) {
+    if (event.pointerId !== stick.finger) return;
+    stick.finger = null;
+    steer(0, 0);
+  }
+  // Fingers lifted while the page was away are never reported: the
+  // controls forget them (each button adds its own).
+  var forgetFingers = [function() {
+    stick.finger = null;
+    stick.held = {};
+    stickKnob.style.transform = '';
+  }];
+  stickZone.addEventListener('pointerup', stickLetGo);
+  stickZone.addEventListener('pointercancel', stickLetGo);
+
+  // The buttons: each held while a finger is on it. Options leaves the
+  // options page when it is open (its own keys are the keyboard's Escape).
+  Array.prototype.forEach.call(touchButtons.children, function(button) {
+    var pressed = null;
+    button.addEventListener('pointerdown', function(event) {
+      event.preventDefault();
+      lastInput = performance.now();
+      if (pressed !== null) return;
+      if (button.hasAttribute('data-menu')) {
+        openMenu();
+        return;
+      }
+      pressed = button.dataset.key;
+      if (pressed === 'O' && (halts() & 2) !== 0) pressed = 'Escape';
+      button.classList.add('down');
+      if (button.setPointerCapture) button.setPointerCapture(event.pointerId);
+      queueKey(pressed, true);
+    });
+    function letGo() {
+      if (pressed === null) return;
+      button.classList.remove('down');
+      queueKey(pressed, false);
+      pressed = null;
+    }
+    button.addEventListener('pointerup', letGo);
+    button.addEventListener('pointercancel', letGo);
+    forgetFingers.push(function() {
+      button.classList.remove('down');
+      pressed = null;
+    });
+  });
+
+  // The page's column over the game, as a menu; the game pauses under it.
+  function openMenu() {
+    if (halts() === 0 && kit()) {
+      queueKey('P', true);
+      queueKey('P', false);
+    }
+    document.body.classList.add('menu');
+  }
+  document.getElementById('menu-close').addEventListener('click', function() {
+    document.body.classList.remove('menu');
+  });
+  if (hasTouch) {
+    // No long-press menu over the game.
+    area.addEventListener('contextmenu', function(event) {
+      event.preventDefault();
+    });
+  }
+
+  // The screen stays awake while the game runs and is played (a key or a
+  // touch in the last two minutes, or a replay being watched): not while
+  // paused, on the options page, or hidden, where the browser lets the lock
+  // go by itself.
+  var lastInput = performance.now();
+  var wakeLock = null;
+  var askingWakeLock = false;
+  function wakeState(text) {
+    if (window.Module) Module.velsoraWakeLock = text;
+  }
+  function keepAwake() {
+    var wanted = running && !document.hidden && halts() === 0 &&
+        (watching || performance.now() - lastInput < 120000);
+    if (!navigator.wakeLock) {
+      wakeState('none');
+      return;
+    }
+    if (wanted && wakeLock === null && !askingWakeLock) {
+      askingWakeLock = true;
+      navigator.wakeLock.request('screen').then(function(lock) {
+        askingWakeLock = false;
+        wakeLock = lock;
+        wakeState('held');
+        lock.addEventListener('release', function() {
+          if (wakeLock === lock) wakeLock = null;
+          wakeState('released');
+        });
+        keepAwake();
+      }, function(error) {
+        askingWakeLock = false;
+        wakeState('refused: ' + error.name);
+      });
+    } else if (!wanted && wakeLock !== null) {
+      var lock = wakeLock;
+      wakeLock = null;
+      lock.release().catch(function() {});
+      wakeState('released');
+    }
+  }
+  window.addEventListener('keydown', function() {
+    lastInput = performance.now();
+  }, true);
+  setInterval(keepAwake, 500);
+  document.addEventListener('visibilitychange', function() {
+    if (document.hidden) {
+      forgetFingers.forEach(function(forget) {
+        forget();
+      });
+      releaseAllKeys();
+    }
+    keepAwake();
   });
 
   // Replays travel in the address as deflate-compressed base64url text.
@@ -256,8 +567,12 @@
       onFirstFrame: function() {
         loading.hidden = true;
       },
+      onRuntimeInitialized: function() {
+        running = true;
+      },
       toggleFullscreen: toggleFullscreen,
       onExit: function(status) {
+        running = false;
         loading.hidden = true;
         if (replay && status !== 0) {
           say('');
@@ -271,10 +586,12 @@
         }
       },
       onAbort: function(what) {
+        running = false;
         loading.hidden = true;
         ended('The game stopped: ' + what, 'Start again');
       },
     };
+    watching = !!replay;
     if (replay) say('Watching a replay: your own ranking is left alone. Escape ends it.');
     var script = document.createElement('script');
     script.src = 'zenvalo.js';

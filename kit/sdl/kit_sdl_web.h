@@ -20,4 +20,14 @@ void kitWebShowNotice(const char* text);
 // "shared" (another copy of the page keeps them) or "failed" (a save was
 // not kept), with the browser's reason. Any other word is ignored.
 void kitWebStorageNews(const char* what, const char* detail);
+// Keys the page presses for the player (called from JavaScript). The
+// keyboard key (DirectInput code) whose press the game reads as
+// `gameCode` under the key translation the host set: the code itself
+// while it still gives it, else the first key that does; 0 for none.
+int kitWebKeyPressing(int gameCode);
+// The key `code` pressed (down 1) or let go (0) as the keyboard's would be;
+// -1 before KitInit or for a code without a key.
+int kitWebPressKey(int code, int down);
+// Why the program stands still, as bits: 1 paused, 2 a panel shown.
+int kitWebHalts(void);
 }

@@ -4,8 +4,8 @@
 // install beyond Node.js and Chromium themselves, so the page's tests need
 // no package registry. It offers the few page operations the tests and the
 // benchmark use: open, navigate, reload, evaluate, wait for a condition,
-// keys, a screenshot of an element, the console and page errors, and raw
-// protocol commands.
+// keys, fingers on a touch screen, a screenshot of an element, the console
+// and page errors, and raw protocol commands.
 import {spawn} from 'node:child_process';
 import {EventEmitter} from 'node:events';
 
@@ -19,6 +19,7 @@ const keyTable = {
   Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
   Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
   Escape: {key: 'Escape', code: 'Escape', keyCode: 27},
+  a: {key: 'a', code: 'KeyA', keyCode: 65, text: 'a'},
   o: {key: 'o', code: 'KeyO', keyCode: 79, text: 'o'},
   p: {key: 'p', code: 'KeyP', keyCode: 80, text: 'p'},
   m: {key: 'm', code: 'KeyM', keyCode: 77, text: 'm'},
@@ -98,10 +99,11 @@ function remoteText(value) {
 }
 
 class Page extends EventEmitter {
-  constructor(connection, targetId, sessionId, viewport) {
+  constructor(connection, targetId, sessionId, viewport, contextId) {
     super();
     this.connection = connection;
     this.targetId = targetId;
+    this.contextId = contextId;
     this.sessionId = sessionId;
     this.viewport = viewport;
     this.loads = [];
@@ -214,10 +216,44 @@ class Page extends EventEmitter {
     return this.send('Input.dispatchKeyEvent', event);
   }
 
+  // A phone or tablet: touch events and a mobile viewport of the given size
+  // (CSS pixels), for the next document loaded.
+  async emulateTouchDevice({width, height, deviceScaleFactor = 2}) {
+    await this.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await this.send('Emulation.setDeviceMetricsOverride', {
+      width, height, deviceScaleFactor, mobile: true,
+      screenOrientation: width > height ? {type: 'landscapePrimary', angle: 90} : {type: 'portraitPrimary', angle: 0}});
+  }
+
+  // Fingers on the touch screen, by id: down at a point, moved, lifted.
+  // A touchStart or touchMove names every finger down (the protocol works
+  // out which one changed), a touchEnd the finger lifted. Chromium hands
+  // moves to the page with its next animation frame: each call returns once
+  // that frame has begun, so the page has seen the change.
+  fingerDown(id, x, y) { return this.touch('touchStart', id, {x, y}); }
+  fingerMove(id, x, y) { return this.touch('touchMove', id, {x, y}); }
+  fingerUp(id) { return this.touch('touchEnd', id, null); }
+  async touch(type, id, at) {
+    this.fingers ??= new Map();
+    let points;
+    if (at) {
+      this.fingers.set(id, {x: at.x, y: at.y, id});
+      points = [...this.fingers.values()];
+    } else {
+      points = [this.fingers.get(id)];
+      this.fingers.delete(id);
+    }
+    await this.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+    await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  }
+
   // The page's own protocol session, for commands of the caller's choosing.
   async createCDPSession() { return {send: (method, params) => this.send(method, params)}; }
 
-  close() { return this.connection.send('Target.closeTarget', {targetId: this.targetId}); }
+  async close() {
+    await this.connection.send('Target.closeTarget', {targetId: this.targetId});
+    if (this.contextId) await this.connection.send('Target.disposeBrowserContext', {browserContextId: this.contextId});
+  }
 }
 
 class Browser {
@@ -228,10 +264,13 @@ class Browser {
     this.exited = new Promise((resolve) => child.on('exit', resolve));
   }
 
-  async newPage() {
-    const {targetId} = await this.connection.send('Target.createTarget', {url: 'about:blank'});
+  // A new tab; `isolated`: in a profile of its own (storage, settings),
+  // gone when the tab is closed.
+  async newPage({isolated = false} = {}) {
+    const contextId = isolated ? (await this.connection.send('Target.createBrowserContext')).browserContextId : undefined;
+    const {targetId} = await this.connection.send('Target.createTarget', {url: 'about:blank', browserContextId: contextId});
     const {sessionId} = await this.connection.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(this.connection, targetId, sessionId, this.viewport);
+    const page = new Page(this.connection, targetId, sessionId, this.viewport, contextId);
     await page.start();
     return page;
   }

@@ -1,7 +1,9 @@
 // The web page as a player meets it, in Debian's headless Chromium driven
 // through its DevTools protocol (chromium.mjs): served by `python3 -m http.server`, keys typed through the
-// browser's own input, pixels read from the page, files from its IndexedDB
-// save folder.
+// browser's own input (fingers too, on phone-sized pages with touch),
+// pixels read from the page, files from its IndexedDB save folder. A
+// replay is checked with the Linux simulator (VELSORA_NATIVE_BUILD), or
+// the WebAssembly one of the web build where there is none.
 //   VELSORA_WEB_BUILD=build-web VELSORA_ROOT=. VELSORA_NATIVE_BUILD=build node tests/web/page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
@@ -77,9 +79,13 @@ after(async () => {
 
 // A page of the game with everything it says to the console kept;
 // `script` runs in the page before any of its own (to take something away
-// from the browser), `frames` is how many passes to wait for (0: none).
-async function openGame(hash = '', {script = null, frames = 30} = {}) {
-  const page = await browser.newPage();
+// from the browser), `device` is a touch device's {width, height} to
+// emulate, `isolated` gives the page a profile of its own (its settings
+// and saves gone with it), `frames` is how many passes to wait for (0:
+// none).
+async function openGame(hash = '', {script = null, device = null, isolated = false, frames = 30} = {}) {
+  const page = await browser.newPage({isolated});
+  if (device) await page.emulateTouchDevice(device);
   const log = {errors: [], lines: []};
   page.on('console', (message) => {
     log.lines.push(`${message.type()}: ${message.text()}`);
@@ -705,4 +711,359 @@ test('a refused replay shows the program\'s reason; one past the reader\'s limit
     server.close();
     server.closeAllConnections();
   }
+});
+
+
+// --- Phones and tablets: the touch controls
+
+// The simulator that checks a replay: the Linux one, or the WebAssembly one
+// (the same game, bit for bit) where no Linux build is at hand.
+function simulator(args, cwd) {
+  const native = path.join(nativeBuild, 'tools/sim/zenvalo-sim');
+  if (fs.existsSync(native)) return execFileSync(native, args, {cwd, encoding: 'utf8'});
+  return execFileSync(process.execPath, ['--no-experimental-fetch', path.join(webBuild, 'tools/sim/zenvalo-sim.js'),
+                                         ...args], {cwd, encoding: 'utf8'});
+}
+
+// What the simulator makes of a replay in a folder of the game's files:
+// --verify --json's report (matched, games with their difficulty and score).
+function verifyReplay(replay) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-verify-'));
+  try {
+    fs.cpSync(path.join(root, 'resource'), path.join(dir, 'resource'), {recursive: true});
+    fs.cpSync(path.join(root, 'BGM'), path.join(dir, 'BGM'), {recursive: true});
+    fs.writeFileSync(path.join(dir, 'game.replay'), replay);
+    try {
+      return JSON.parse(simulator(['--verify', 'game.replay', '--json'], dir));
+    } catch (error) {
+      return JSON.parse(error.stdout);
+    }
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+// The keys the game read from its first Enter on, as a replay's steps give
+// them: each different set in turn, sets of no key left out.
+function keySetsRead(replay) {
+  const sets = [];
+  let playing = false;
+  for (const line of replay.toString().split('\n')) {
+    const step = /^\d+((?: [A-Za-z]+)*)$/.exec(line);
+    if (!step) continue;
+    const keys = step[1].trim().split(' ').filter((k) => k !== '').sort().join(' ');
+    if (!playing && keys.split(' ').includes('Enter')) playing = true;
+    if (!playing || keys === '' || keys === 'Enter') continue;
+    if (sets[sets.length - 1] !== keys) sets.push(keys);
+  }
+  return sets;
+}
+
+// The centre of a touch control, in CSS pixels.
+async function controlAt(page, selector) {
+  return page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  }, selector);
+}
+
+// A finger on a button, held for a few passes (or, where the game may
+// stand still, a moment of the browser's time).
+async function tapControl(page, selector, {id = 5, frames = 3} = {}) {
+  const at = await controlAt(page, selector);
+  await page.fingerDown(id, at.x, at.y);
+  if (frames > 0) await waitForFrames(page, frames);
+  else await new Promise((resolve) => setTimeout(resolve, 150));
+  await page.fingerUp(id);
+  if (frames > 0) await waitForFrames(page, frames);
+  else await new Promise((resolve) => setTimeout(resolve, 150));
+}
+
+const button = (key) => `#touch-buttons [data-key="${key}"]`;
+
+// Where the stick's finger goes down: in the left half, below the picture
+// in portrait, beside it in landscape.
+async function stickCentre(page) {
+  return page.evaluate(() => {
+    const picture = document.getElementById('canvas').getBoundingClientRect();
+    return innerWidth > innerHeight ? {x: picture.left / 2, y: innerHeight / 2}
+                                    : {x: innerWidth / 4, y: (picture.bottom + innerHeight) / 2};
+  });
+}
+
+test('the touch controls show only with touch; the picture fits a phone in portrait and landscape beside them', async () => {
+  const cases = [
+    {name: 'desktop 1280x800', device: null, width: 1280, height: 800},
+    {name: 'phone portrait 390x844', device: {width: 390, height: 844}, width: 390, height: 844, fills: 'width'},
+    {name: 'phone landscape 844x390', device: {width: 844, height: 390}, width: 844, height: 390, fills: 'height'},
+    {name: 'tablet landscape 1024x768', device: {width: 1024, height: 768}, width: 1024, height: 768},
+  ];
+  for (const c of cases) {
+    const {page, log} = await openGame('', {device: c.device});
+    if (!c.device) {
+      await page.send('Emulation.setDeviceMetricsOverride', {width: c.width, height: c.height, deviceScaleFactor: 1,
+                                                             mobile: false});
+      // The page lays itself out again at the next frame.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    }
+    const shown = await page.evaluate(() => {
+      const rect = (e) => {
+        const r = e.getBoundingClientRect();
+        return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height};
+      };
+      const canvas = document.getElementById('canvas');
+      const touch = document.getElementById('touch');
+      return {
+        viewport: {width: innerWidth, height: innerHeight},
+        touch: !touch.hidden && getComputedStyle(touch).display !== 'none',
+        picture: rect(canvas),
+        smooth: canvas.classList.contains('smooth'),
+        controls: [...document.querySelectorAll('#stick, #touch-buttons > div')].map((e) => ({
+          name: e.id || e.getAttribute('aria-label'), ...rect(e)})),
+        scroll: {height: document.documentElement.scrollHeight, width: document.documentElement.scrollWidth},
+        touchAction: getComputedStyle(document.getElementById('game')).touchAction,
+        userSelect: getComputedStyle(document.body).userSelect,
+      };
+    });
+    assert.deepEqual(shown.viewport, {width: c.width, height: c.height}, c.name);
+    const p = shown.picture;
+    assert.ok(p.left >= 0 && p.top >= 0 && p.right <= c.width + 0.5 && p.bottom <= c.height + 0.5,
+              `${c.name}: the picture ${JSON.stringify(p)} is inside the viewport`);
+    assert.ok(Math.abs(p.width * 480 - p.height * 640) < 2, `${c.name}: the picture keeps its shape`);
+    if (!c.device) {
+      assert.equal(shown.touch, false, `${c.name}: no touch controls without touch`);
+      assert.equal(shown.smooth, false, `${c.name}: whole factors, sharp`);
+      await page.close();
+      continue;
+    }
+    assert.equal(shown.touch, true, `${c.name}: touch controls are shown`);
+    // A phone's picture is as large as the room beside or below the
+    // controls lets it be, filtered; a tablet's whole factors stay sharp.
+    if (c.fills) {
+      assert.equal(c.fills === 'width' ? p.width : p.height, c.fills === 'width' ? c.width : c.height,
+                   `${c.name}: the picture fills the screen's ${c.fills} (${p.width}x${p.height})`);
+      assert.equal(shown.smooth, true, `${c.name}: filtered below 640x480`);
+    } else {
+      assert.equal(shown.smooth, false, `${c.name}: whole factors, sharp`);
+      assert.ok(p.width >= 640, `${c.name}: at least the picture's own size`);
+    }
+    for (const control of shown.controls) {
+      const overlaps = control.left < p.right && control.right > p.left && control.top < p.bottom &&
+          control.bottom > p.top;
+      assert.ok(!overlaps, `${c.name}: ${control.name} ${JSON.stringify(control)} is beside the picture`);
+      assert.ok(control.left >= 0 && control.right <= c.width && control.top >= 0 && control.bottom <= c.height,
+                `${c.name}: ${control.name} is on the screen`);
+      assert.ok(control.width >= 40 && control.height >= 40, `${c.name}: ${control.name} is a finger wide`);
+    }
+    // Nothing to scroll, select or zoom, and no long-press menu.
+    assert.ok(shown.scroll.height <= c.height && shown.scroll.width <= c.width, `${c.name}: nothing to scroll`);
+    assert.equal(shown.touchAction, 'none', c.name);
+    assert.equal(shown.userSelect, 'none', c.name);
+    const menuPrevented = await page.evaluate(() => {
+      const event = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+      document.getElementById('canvas').dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    assert.equal(menuPrevented, true, `${c.name}: a long press opens no menu`);
+    // A finger dragged up over the picture moves nothing.
+    await page.fingerDown(1, p.left + p.width * 0.75, p.top + p.height * 0.8);
+    await page.fingerMove(1, p.left + p.width * 0.75, p.top + 10);
+    await page.fingerUp(1);
+    assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, visualViewport.scale]), [0, 0, 1], c.name);
+    assert.deepEqual(log.errors, [], c.name);
+    await page.close();
+  }
+});
+
+// The last game's replay once a game over has written one other than
+// `previous` (the browser's profile keeps the one before, from any page).
+async function nextLastGame(page, previous) {
+  await page.waitForFunction((before) => {
+    try {
+      const bytes = Module.FS.readFile('/save/last-game.replay');
+      return before === null || bytes.length !== before.length || bytes.some((b, i) => b !== before[i]);
+    } catch {
+      return false;
+    }
+  }, {timeout: 120000, polling: 100}, previous === null ? null : Array.from(previous));
+  return fileIn(page, '/save/last-game.replay');
+}
+
+// Eight directions of the stick, fast and slow held beside it by a second
+// finger, and Space: the game reads the arrow keys (and Z, C and Space) as
+// the keyboard gives them, so the simulator playing each replay with those
+// keys arrives at the same state, pass for pass. Each game's moves are done
+// before its first shot is fired; standing still then ends it.
+test('the stick moves the player as the arrow keys do, with fast and slow held beside it', async () => {
+  const {page, log} = await openGame('', {device: {width: 844, height: 390}});
+  const centre = await stickCentre(page);
+  const step = 40;
+  const stick = 1;
+  // A fresh touch for each move: within the dead zone first (no arrow), then out.
+  const move = async (dx, dy) => {
+    await page.fingerDown(stick, centre.x, centre.y);
+    await page.fingerMove(stick, centre.x + Math.sign(dx) * 8, centre.y + Math.sign(dy) * 8);
+    await waitForFrames(page, 2);
+    await page.fingerMove(stick, centre.x + dx, centre.y + dy);
+    await waitForFrames(page, 3);
+    await page.fingerUp(stick);
+    await waitForFrames(page, 2);
+  };
+  const games = [
+    [{dx: 0, dy: -step, keys: ['Up']}, {dx: step, dy: -step, keys: ['Right Up']}, {dx: step, dy: 0, keys: ['Right']},
+     {dx: step, dy: step, keys: ['Down Right']}],
+    [{dx: 0, dy: step, keys: ['Down']}, {dx: -step, dy: step, keys: ['Down Left']}, {dx: -step, dy: 0, keys: ['Left']},
+     {dx: -step, dy: -step, keys: ['Left Up']},
+     // Between two axes, the nearer one.
+     {dx: step, dy: -step / 4, keys: ['Right']}],
+    [{hold: 'C', dx: step, dy: 0, keys: ['C', 'C Right', 'C']}, {hold: 'Z', dx: -step, dy: 0, keys: ['Z', 'Left Z', 'Z']},
+     {tap: 'Space', keys: ['Space']}],
+  ];
+  let replay = await fileIn(page, '/save/last-game.replay');
+  for (const [index, game] of games.entries()) {
+    if (index > 0) await tapControl(page, button('Enter'));  // the game-over page back to the title
+    await tapControl(page, button('Enter'), {frames: 1});
+    for (const m of game) {
+      if (m.tap) {
+        await tapControl(page, button(m.tap), {frames: 2});
+        continue;
+      }
+      if (m.hold) {
+        const at = await controlAt(page, button(m.hold));
+        await page.fingerDown(2, at.x, at.y);
+        await waitForFrames(page, 2);
+      }
+      await move(m.dx, m.dy);
+      if (m.hold) {
+        await page.fingerUp(2);
+        await waitForFrames(page, 2);
+      }
+    }
+    replay = await nextLastGame(page, replay);
+    assert.deepEqual(keySetsRead(replay), game.flatMap((m) => m.keys), `game ${index + 1}: the keys the game read, in turn`);
+    const verdict = verifyReplay(replay);
+    assert.equal(verdict.matched, true, `game ${index + 1}: the simulator plays the same game: ${JSON.stringify(verdict)}`);
+    assert.equal(verdict.games[0].difficulty, 'EASY', 'the title page\'s first');
+  }
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+// On a phone held upright: a swipe in the left half changes the
+// difficulty on the title page, Options opens and leaves the options page,
+// Enter starts the game, Pause stands it still (the screen may sleep) and
+// goes on; the game is the one the swipes chose.
+test('touch buttons open the options, start a game on the difficulty swiped to, and pause it', async () => {
+  await browser.connection.send('Browser.grantPermissions', {origin: baseUrl.replace(/\/$/, ''),
+                                                              permissions: ['wakeLockScreen']});
+  const {page, log} = await openGame('', {device: {width: 390, height: 844}});
+  const before = await fileIn(page, '/save/last-game.replay');
+  const centre = await stickCentre(page);
+  for (let i = 0; i < 3; i++) {
+    await page.fingerDown(1, centre.x, centre.y);
+    await page.fingerMove(1, centre.x + 30, centre.y + 2);
+    await page.fingerMove(1, centre.x + 60, centre.y + 4);
+    await waitForFrames(page, 2);
+    await page.fingerUp(1);
+    await waitForFrames(page, 3);
+  }
+  const options = pageColours['options-page'];
+  const baseline = await countColour(page, options);
+  await tapControl(page, button('O'), {frames: 0});
+  await waitForColour(page, options, baseline, true, 'Options opens the options page');
+  await tapControl(page, button('O'), {frames: 0});
+  await waitForColour(page, options, baseline, false, 'Options again leaves it');
+
+  // The menu pauses the game under the page's own column, which scrolls.
+  const aside = () => page.evaluate(() => {
+    const column = document.querySelector('aside');
+    return {shown: getComputedStyle(column).display !== 'none', top: column.scrollTop};
+  });
+  await tapControl(page, '#touch-buttons [data-menu]', {frames: 0});
+  assert.equal((await aside()).shown, true, 'the menu shows the page\'s column');
+  await page.waitForFunction(() => (Module._kitWebHalts() & 1) !== 0, {timeout: 5000});
+  await page.fingerDown(1, 200, 700);
+  for (let y = 650; y >= 300; y -= 50) await page.fingerMove(1, 200, y);
+  await page.fingerUp(1);
+  assert.ok((await aside()).top > 0, 'a finger scrolls it');
+  await tapControl(page, '#menu-close', {frames: 0});
+  assert.equal((await aside()).shown, false, 'and it closes');
+  await tapControl(page, button('P'), {frames: 0});
+  await page.waitForFunction(() => Module._kitWebHalts() === 0, {timeout: 5000});
+
+  await tapControl(page, button('Enter'));
+  await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
+  const marker = pageColours['pause-marker'];
+  const playing = await countColour(page, marker);
+  await tapControl(page, button('P'), {frames: 0});
+  await waitForColour(page, marker, playing, true, 'Pause shows the pause marker');
+  const frames = await page.evaluate(() => Module.velsoraFrames);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await page.evaluate(() => Module.velsoraFrames), frames, 'the game stands still');
+  await page.waitForFunction(() => Module.velsoraWakeLock === 'released', {timeout: 5000});
+  await tapControl(page, button('P'), {frames: 0});
+  await waitForFrames(page, 10);
+  await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
+  // Another tab in front: the page is hidden, the game stands still and the
+  // lock is let go; back in front, both come back.
+  const other = await browser.newPage();
+  await other.send('Page.bringToFront');
+  await page.waitForFunction(() => document.hidden && Module.velsoraWakeLock === 'released', {timeout: 5000});
+  const hidden = await page.evaluate(() => Module.velsoraFrames);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await page.evaluate(() => Module.velsoraFrames), hidden, 'the hidden game stands still');
+  await other.close();
+  await page.send('Page.bringToFront');
+  await waitForFrames(page, 5);
+  await page.waitForFunction(() => Module.velsoraWakeLock === 'held', {timeout: 5000});
+
+  // Standing still on EXTREME ends the game within seconds.
+  const verdict = verifyReplay(await nextLastGame(page, before));
+  assert.equal(verdict.matched, true, JSON.stringify(verdict));
+  assert.equal(verdict.games[0].difficulty, 'EXTREME', 'three swipes to the right');
+  assert.deepEqual(log.errors, []);
+  await page.close();
+});
+
+// A player who gave the game's Enter another key (A) on the options page,
+// reached by the stick: the Enter button presses the key the game now
+// reads as Enter, so it still starts a game.
+test('with Enter given another key, the Enter button still starts a game', async () => {
+  const {page, log} = await openGame('', {device: {width: 844, height: 390}, isolated: true});
+  const centre = await stickCentre(page);
+  const flick = async (dy, times) => {
+    for (let i = 0; i < times; i++) {
+      await page.fingerDown(1, centre.x, centre.y);
+      await page.fingerMove(1, centre.x, centre.y + dy);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      await page.fingerUp(1);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+    }
+  };
+  const settings = '/save/config/velsora/settings';
+  await tapControl(page, button('O'), {frames: 0});
+  await page.waitForFunction(() => (Module._kitWebHalts() & 2) !== 0, {timeout: 10000});
+  await flick(-40, 2);  // up past Back to Controls
+  await tapControl(page, button('Enter'), {frames: 0});
+  await flick(40, 4);  // down from Up to Enter
+  await tapControl(page, button('Enter'), {frames: 0});
+  await tapKey(page, 'a');
+  await page.waitForFunction((file) => {
+    try {
+      return /^key-enter=A$/m.test(new TextDecoder().decode(Module.FS.readFile(file)));
+    } catch {
+      return false;
+    }
+  }, {timeout: 10000}, settings);
+  // Out of the controls page, then out of the options page.
+  await tapControl(page, button('O'), {frames: 0});
+  await tapControl(page, button('O'), {frames: 0});
+  await page.waitForFunction(() => Module._kitWebHalts() === 0, {timeout: 10000});
+  const before = await fileIn(page, '/save/last-game.replay');
+  await tapControl(page, button('Enter'));
+  const verdict = verifyReplay(await nextLastGame(page, before));
+  assert.equal(verdict.matched, true, JSON.stringify(verdict));
+  assert.equal(verdict.games.length, 1, 'the Enter button started a game');
+  assert.deepEqual(log.errors, []);
+  await page.close();
 });
