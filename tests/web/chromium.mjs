@@ -15,9 +15,10 @@ class Page {
     // puppeteer's page, for what this one does not wrap (setOfflineMode,
     // evaluateOnNewDocument, touchscreen, ...).
     this.puppeteer = page;
-    // A DevTools session of the page's own: commands of the caller's choosing
-    // and their events (cdp.on). puppeteer keeps another one; a command sent
-    // here that needs its domain enabled enables it here first.
+    // A DevTools session of the page's own, its Page domain on: commands of
+    // the caller's choosing and their events (cdp.on). puppeteer keeps
+    // another one; a command sent here that needs another domain enabled
+    // (Network, Runtime) enables it here first.
     this.cdp = session;
     // The browser's session, for Browser.* commands.
     this.connection = browserSession;
@@ -94,7 +95,11 @@ class Browser {
 
   async newPage() {
     const page = await this.puppeteer.newPage();
-    return new Page(page, await page.createCDPSession(), this.connection);
+    const session = await page.createCDPSession();
+    // Page.* commands of this session (a script for each new document, the
+    // tab to the front) take effect only with its page domain on.
+    await session.send('Page.enable');
+    return new Page(page, session, this.connection);
   }
 
   async close() {
