@@ -733,17 +733,15 @@ test('a refused replay shows the program\'s reason; one past the reader\'s limit
   }
 });
 
-// The service worker of the page at `page`'s address, once it has taken
-// over: the names of the page's caches, and the build it keeps.
+// Once a service worker of the page at `page`'s address is active: the
+// names of the page's caches, sorted.
 async function keptBuild(page) {
   await page.waitForFunction(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
     return registration?.active?.state === 'activated';
   }, {timeout: 60000});
-  return page.evaluate(async () => ({
-    caches: (await caches.keys()).filter((name) => name.startsWith('velsora ')),
-    script: (await navigator.serviceWorker.getRegistration()).active.scriptURL,
-  }));
+  return {caches: (await page.evaluate(async () => (await caches.keys()).filter((name) =>
+    name.startsWith('velsora ')))).sort()};
 }
 
 // A game on EXTREME, standing still, to its end, and its score stored in
