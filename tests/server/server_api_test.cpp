@@ -748,7 +748,7 @@ TEST_P(ServerApiTest, TheWebBuildsFilesComeWithTheirTypes) {
       {"manifest.webmanifest", "application/manifest+json"},
   };
   std::filesystem::create_directories(folder_ / "web");
-  for (const auto& c : cases) std::ofstream(folder_ / "web" / c.file) << c.file;
+  for (const auto& c : cases) std::ofstream(folder_ / (std::string("web/") + c.file)) << c.file;
   restart({"--web", folder_ / "web"});
   for (const auto& c : cases) {
     const Reply r = client_->get(std::string("/play/") + c.file);
