@@ -757,10 +757,11 @@ async function playAGame(page) {
   return savedRanking(page);
 }
 
-// One visit keeps the page: with its server gone and the browser offline, a
-// reload still shows the title (the Linux build's picture) and plays a game
-// whose score is saved.
-test('after one visit the page starts and plays with no network', async () => {
+// The browser finds the page installable (its manifest, icons and
+// worker), and one visit keeps it: with its server gone and the browser
+// offline, a reload still shows the title (the Linux build's picture) and
+// plays a game whose score is saved.
+test('the page installs; after one visit it starts and plays with no network', async () => {
   const site = await serveFolder(served);
   let page;
   try {
@@ -768,6 +769,10 @@ test('after one visit the page starts and plays with no network', async () => {
     page = opened.page;
     const kept = await keptBuild(page);
     assert.deepEqual(kept.caches, [`velsora ${site.url} ${workerBuild(webBuild).id}`], 'one cache, of this build');
+    const manifest = await page.send('Page.getAppManifest');
+    assert.equal(manifest.url, `${site.url}manifest.webmanifest`);
+    assert.deepEqual(manifest.errors, []);
+    assert.deepEqual((await page.send('Page.getInstallabilityErrors')).installabilityErrors, []);
     await site.stop();
     await page.puppeteer.setOfflineMode(true);
     await page.reload();
