@@ -71,7 +71,8 @@ package_packages=(
 )
 # The web page: Emscripten, Debian's sources of SDL2 and its libraries
 # (dpkg-source), fontTools to cut the Japanese font down; its tests add
-# Chromium, Node.js (which drives it) and the native simulators.
+# Chromium, Node.js and npm (which installs puppeteer-core, pinned by
+# tests/web/package-lock.json, to drive it) and the native simulators.
 web_packages=(
   emscripten dpkg-dev python3-fonttools libfreetype-dev
 )
@@ -107,6 +108,7 @@ case "$action" in
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
     packages+=("${server_packages[@]}" "${test_server_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
     ;;
   test-linux) packages+=("${test_packages[@]}") ;;
   bench) packages+=("${bench_packages[@]}" "${server_packages[@]}" postgresql-15) ;;
@@ -118,11 +120,13 @@ case "$action" in
   test-web)
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
     ;;
   server) packages+=("${server_packages[@]}") ;;
   test-server)
     packages+=("${server_packages[@]}" "${test_server_packages[@]}" "${web_packages[@]}" "${test_web_packages[@]}")
     command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
     ;;
 esac
 
@@ -143,6 +147,12 @@ build() { # build-dir, extra cmake options...
   local dir=$1; shift
   cmake -S . -B "$dir" -DVELSORA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The browser tests' library (puppeteer-core, which drives Debian's
+# Chromium), exactly as tests/web/package-lock.json pins it.
+browserTestLibrary() {
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 }
 
 # The Windows game and its zip and installer in build-windows/, tests on or
@@ -238,6 +248,7 @@ case "$action" in
       # leave a later test-windows or test-linux without its targets.
       cmake -S . -B build -DVELSORA_WERROR=ON >/dev/null
       cmake --build build -j "$jobs" --target zenvalo-sim zenvalo-sim-debug
+      browserTestLibrary
       tools/web/test.sh build build-web
     else
       echo "setup: the page is in build-web/; serve it with: python3 -m http.server -d build-web 8000"
@@ -277,6 +288,7 @@ case "$action" in
       ctest --test-dir build-server-sanitize -L server -E ScaleOut --output-on-failure -j "$jobs" --timeout 900
     echo "setup: the server's tests under the sanitizers passed in $((SECONDS - t)) s"
     tools/web/build.sh build-web
+    browserTestLibrary
     t=$SECONDS
     tools/server/test-board.sh build-server build-web
     echo "setup: the board page's test passed in $((SECONDS - t)) s"

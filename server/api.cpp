@@ -554,6 +554,7 @@ void Api::install(httplib::Server& http) {
   http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   if (!config_.webFolder.empty() && http.set_mount_point("/play", config_.webFolder)) {
     http.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+    http.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
   } else {
     http.Get(R"(/play(/.*)?)", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;

@@ -23,8 +23,11 @@ for file in "$deb" "$zip" "$setup"; do
   [ -f "$file" ] || fail "missing $file"
 done
 # The page: what web/CMakeLists.txt puts in the web build folder, nothing of
-# the build itself (CMake's files, the simulators, the benchmark page).
-page=(index.html page.js page.css zenvalo.js zenvalo.wasm zenvalo.data)
+# the build itself (CMake's files, the simulators, the benchmark page): the
+# page, the game, the web app manifest with its icons and the service worker
+# that keeps them for offline play.
+page=(index.html page.js page.css offline.js manifest.webmanifest icon-192.png icon-512.png sw.js
+  zenvalo.js zenvalo.wasm zenvalo.data)
 for file in "${page[@]}"; do
   [ -f "$web/$file" ] || fail "the web build $web lacks $file"
 done

@@ -109,7 +109,9 @@ grep -q "not-the-password" "$work/wrong-password.log" && fail "the wrong passwor
 echo deb >"$work/velsora_${version}_amd64.deb"
 web=$work/build-web
 mkdir -p "$web/licences" "$web/CMakeFiles" "$web/tools/sim"
-for file in index.html page.js page.css zenvalo.js zenvalo.wasm zenvalo.data; do echo "$file" >"$web/$file"; done
+pageFiles=(index.html page.js page.css offline.js manifest.webmanifest icon-192.png icon-512.png sw.js
+  zenvalo.js zenvalo.wasm zenvalo.data)
+for file in "${pageFiles[@]}"; do echo "$file" >"$web/$file"; done
 echo "MIT" >"$web/licences/Velsora.txt"
 : >"$web/licences/.copied"
 : >"$web/CMakeCache.txt"
@@ -125,8 +127,7 @@ if "$root/tools/release.sh" "${args[@]}" >"$work/release.log" 2>&1; then
   (cd "$release" && sha256sum -c SHA256SUMS >"$work/sums.log" 2>&1) || fail "sha256sum -c: $(cat "$work/sums.log")"
   [ "$(grep -c ': OK$' "$work/sums.log")" -eq 4 ] || fail "SHA256SUMS does not sum the four files: $(cat "$work/sums.log")"
   page=$(unzip -Z1 "$release/velsora-$version-web.zip" | grep -v '/$' | LC_ALL=C sort)
-  wantPage=$(printf "velsora-$version-web/%s\n" index.html page.js page.css zenvalo.js zenvalo.wasm zenvalo.data \
-    licences/Velsora.txt | LC_ALL=C sort)
+  wantPage=$(printf "velsora-$version-web/%s\n" "${pageFiles[@]}" licences/Velsora.txt | LC_ALL=C sort)
   [ "$page" = "$wantPage" ] || fail "the web zip holds: $(tr '\n' ' ' <<<"$page")"
   cmp -s "$release/velsora-$version-setup.exe" "$work/signed/velsora-$version-setup.exe" ||
     fail "the installer in the release is not the signed one"

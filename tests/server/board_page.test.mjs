@@ -1,5 +1,5 @@
 // The scoreboard as a visitor meets it, in Debian's headless Chromium
-// driven through its DevTools protocol (../web/chromium.mjs): a real
+// driven by puppeteer-core (../web/chromium.mjs): a real
 // velsora-server on 127.0.0.1 (SQLite in a temporary folder, the web build
 // under /play/), real games played on their tickets' clocks and written as
 // replays by zenvalo-sim, verified by the server's worker; then the board at

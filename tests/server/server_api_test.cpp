@@ -734,6 +734,30 @@ TEST_P(ServerApiTest, TheWebBuildIsServedUnderPlay) {
   EXPECT_EQ(escape.text.find("SQLite"), std::string::npos);
 }
 
+// What the browser checks the type of: it compiles the program as it streams
+// only when it comes as WebAssembly, and registers the page's service worker
+// only when it comes as JavaScript (the server says nosniff); the manifest
+// makes the page installable.
+TEST_P(ServerApiTest, TheWebBuildsFilesComeWithTheirTypes) {
+  const struct {
+    const char* file;
+    const char* type;
+  } cases[] = {
+      {"zenvalo.wasm", "application/wasm"},
+      {"sw.js", "javascript"},
+      {"manifest.webmanifest", "application/manifest+json"},
+  };
+  std::filesystem::create_directories(folder_ / "web");
+  for (const auto& c : cases) std::ofstream(folder_ / (std::string("web/") + c.file)) << c.file;
+  restart({"--web", folder_ / "web"});
+  for (const auto& c : cases) {
+    const Reply r = client_->get(std::string("/play/") + c.file);
+    EXPECT_EQ(r.status, 200) << c.file;
+    EXPECT_NE(r.header("Content-Type").find(c.type), std::string::npos)
+        << c.file << ": " << r.header("Content-Type");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ServerApiTest, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 

@@ -1,187 +1,75 @@
-// Debian's Chromium driven through its DevTools protocol over a pipe
-// (--remote-debugging-pipe: commands on the browser's descriptor 3, answers
-// and events on 4, each a JSON text ending in a NUL byte). Nothing to
-// install beyond Node.js and Chromium themselves, so the page's tests need
-// no package registry. It offers the few page operations the tests and the
-// benchmark use: open, navigate, reload, evaluate, wait for a condition,
-// keys, fingers on a touch screen, a screenshot of an element, the console
-// and page errors, and raw protocol commands.
-import {spawn} from 'node:child_process';
-import {EventEmitter} from 'node:events';
-
-// The keys the tests press: DOM key, code and Windows key code, and the
-// text a press types (the browser sends keypress events only for those).
-const keyTable = {
-  ArrowLeft: {key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37},
-  ArrowUp: {key: 'ArrowUp', code: 'ArrowUp', keyCode: 38},
-  ArrowRight: {key: 'ArrowRight', code: 'ArrowRight', keyCode: 39},
-  ArrowDown: {key: 'ArrowDown', code: 'ArrowDown', keyCode: 40},
-  Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
-  Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
-  Escape: {key: 'Escape', code: 'Escape', keyCode: 27},
-  a: {key: 'a', code: 'KeyA', keyCode: 65, text: 'a'},
-  o: {key: 'o', code: 'KeyO', keyCode: 79, text: 'o'},
-  p: {key: 'p', code: 'KeyP', keyCode: 80, text: 'p'},
-  m: {key: 'm', code: 'KeyM', keyCode: 77, text: 'm'},
-  F12: {key: 'F12', code: 'F12', keyCode: 123},
-};
+// Debian's Chromium for the browser tests, driven by puppeteer-core (pinned
+// by package.json and package-lock.json here; `npm ci` in this folder
+// installs it, and no browser is downloaded). The tests and the benchmark
+// see one small page object of their own: open, navigate, reload, evaluate,
+// wait for a condition, keys, fingers on a touch screen, a screenshot of an
+// element, the console and page errors, raw DevTools commands (`send`, for
+// what puppeteer has no call for: touch and network emulation), and
+// puppeteer's own page as `puppeteer` for the rest.
+import puppeteer from 'puppeteer-core';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A function and its arguments as one expression; a string stands as it is.
-function callExpression(fn, args) {
-  if (typeof fn === 'string') return fn;
-  return `(${fn.toString()})(...${JSON.stringify(args)})`;
-}
-
-class Connection extends EventEmitter {
-  constructor(input, output) {
-    super();
-    this.input = input;
-    this.nextId = 1;
-    this.waiting = new Map();
-    this.closed = false;
-    let pending = Buffer.alloc(0);
-    output.on('data', (chunk) => {
-      pending = Buffer.concat([pending, chunk]);
-      for (let end = pending.indexOf(0); end >= 0; end = pending.indexOf(0)) {
-        const message = JSON.parse(pending.subarray(0, end).toString('utf8'));
-        pending = pending.subarray(end + 1);
-        this.dispatch(message);
-      }
-    });
-    output.on('close', () => this.fail(new Error('the browser closed its protocol pipe')));
-    input.on('error', () => {});
-  }
-
-  dispatch(message) {
-    if (message.id !== undefined) {
-      const call = this.waiting.get(message.id);
-      if (!call) return;
-      this.waiting.delete(message.id);
-      if (message.error) {
-        call.reject(new Error(`${call.method}: ${message.error.message}`));
-      } else {
-        call.resolve(message.result);
-      }
-    } else {
-      this.emit(message.sessionId ?? '', message.method, message.params);
-    }
-  }
-
-  fail(error) {
-    this.closed = true;
-    for (const call of this.waiting.values()) call.reject(error);
-    this.waiting.clear();
-  }
-
-  send(method, params = {}, sessionId = undefined) {
-    if (this.closed) return Promise.reject(new Error(`${method}: the browser has gone`));
-    const id = this.nextId++;
-    const message = {id, method, params};
-    if (sessionId) message.sessionId = sessionId;
-    return new Promise((resolve, reject) => {
-      this.waiting.set(id, {resolve, reject, method});
-      this.input.write(JSON.stringify(message) + '\0');
-    });
-  }
-}
-
-// What the console said, as type() and text().
-function consoleMessage(type, text) {
-  return {type: () => type, text: () => text};
-}
-
-function remoteText(value) {
-  if (value.type === 'string') return value.value;
-  if (value.value !== undefined) return String(value.value);
-  return value.description ?? value.type;
-}
-
-class Page extends EventEmitter {
-  constructor(connection, targetId, sessionId, viewport, contextId) {
-    super();
-    this.connection = connection;
-    this.targetId = targetId;
-    this.contextId = contextId;
-    this.sessionId = sessionId;
-    this.viewport = viewport;
-    this.loads = [];
+class Page {
+  constructor(page, session, browserSession) {
+    // puppeteer's page, for what this one does not wrap (setOfflineMode,
+    // evaluateOnNewDocument, touchscreen, ...).
+    this.puppeteer = page;
+    // A DevTools session of the page's own, its Page domain on: commands of
+    // the caller's choosing and their events (cdp.on). puppeteer keeps
+    // another one; a command sent here that needs another domain enabled
+    // (Network, Runtime) enables it here first.
+    this.cdp = session;
+    // The browser's session, for Browser.* commands.
+    this.connection = browserSession;
+    this.keyboard = page.keyboard;
+    // Every URL the page asked for, in order.
     this.requests = new Map();
-    this.keyboard = {
-      down: (name) => this.key(name, true),
-      up: (name) => this.key(name, false),
-    };
-    connection.on(sessionId, (method, params) => this.event(method, params));
+    let next = 0;
+    page.on('request', (request) => this.requests.set(next++, request.url()));
   }
 
-  event(method, params) {
-    if (method === 'Page.loadEventFired') {
-      for (const resolve of this.loads.splice(0)) resolve();
-    } else if (method === 'Runtime.consoleAPICalled') {
-      const type = params.type === 'warning' ? 'warn' : params.type;
-      this.emit('console', consoleMessage(type, params.args.map(remoteText).join(' ')));
-    } else if (method === 'Log.entryAdded') {
-      const entry = params.entry;
-      this.emit('console', consoleMessage(entry.level === 'warning' ? 'warn' : entry.level, entry.text));
-    } else if (method === 'Runtime.exceptionThrown') {
-      const details = params.exceptionDetails;
-      this.emit('pageerror', new Error(details.exception?.description ?? details.text));
-    } else if (method === 'Network.requestWillBeSent') {
-      this.requests.set(params.requestId, params.request.url);
-    } else if (method === 'Network.loadingFailed') {
-      const url = this.requests.get(params.requestId) ?? '?';
-      this.emit('requestfailed', {url: () => url, failure: () => ({errorText: params.errorText})});
-    }
+  // 'console' (type() and text(); a warning is 'warn'), 'pageerror' (an
+  // Error), 'requestfailed' (url() and failure()), and puppeteer's others.
+  on(event, handler) {
+    this.puppeteer.on(event, handler);
+    return this;
   }
 
-  send(method, params = {}) { return this.connection.send(method, params, this.sessionId); }
+  send(method, params = {}) { return this.cdp.send(method, params); }
 
-  async start() {
-    await Promise.all([this.send('Page.enable'), this.send('Runtime.enable'), this.send('Log.enable'),
-                       this.send('Network.enable')]);
-    await this.send('Emulation.setDeviceMetricsOverride', {
-      width: this.viewport.width, height: this.viewport.height,
-      deviceScaleFactor: this.viewport.deviceScaleFactor ?? 1, mobile: false});
-  }
+  goto(url, options = {}) { return this.puppeteer.goto(url, {waitUntil: 'load', ...options}); }
 
+  reload(options = {}) { return this.puppeteer.reload({waitUntil: 'load', ...options}); }
+
+  // Runs `command`, which makes the page navigate, and waits for the new
+  // document's load.
   async navigated(command) {
-    const loaded = new Promise((resolve) => this.loads.push(resolve));
-    await command();
-    await loaded;
+    await Promise.all([this.puppeteer.waitForNavigation({waitUntil: 'load'}), command()]);
   }
 
-  goto(url) { return this.navigated(() => this.send('Page.navigate', {url})); }
+  // A function and its arguments, or an expression, evaluated in the page
+  // as if the user had acted (a click may open a download or fullscreen).
+  evaluate(fn, ...args) { return this.puppeteer.evaluate(fn, ...args); }
 
-  reload() { return this.navigated(() => this.send('Page.reload', {ignoreCache: false})); }
+  $eval(selector, fn, ...args) { return this.puppeteer.$eval(selector, fn, ...args); }
 
-  async evaluate(fn, ...args) {
-    const result = await this.send('Runtime.evaluate', {
-      expression: callExpression(fn, args), awaitPromise: true, returnByValue: true, userGesture: true});
-    if (result.exceptionDetails) {
-      const details = result.exceptionDetails;
-      throw new Error(`evaluate: ${details.exception?.description ?? details.text}`);
-    }
-    return result.result.value;
-  }
+  // An element (puppeteer's handle: screenshot({encoding: 'base64'}), click()).
+  $(selector) { return this.puppeteer.$(selector); }
 
-  $eval(selector, fn) {
-    return this.evaluate(`(${fn.toString()})(document.querySelector(${JSON.stringify(selector)}))`);
-  }
-
-  // Polls until the function gives a truthy value (an error in it, or a
-  // page between two documents, counts as not yet); that value, in
-  // a handle's shape (jsonValue()).
+  // Polls until the function gives a truthy value; an error in it, or a page
+  // between two documents, counts as not yet (puppeteer's own wait gives up
+  // at the first error). That value, in a handle's shape (jsonValue()).
   async waitForFunction(fn, {timeout = 30000, polling = 100} = {}, ...args) {
     const end = Date.now() + timeout;
     let lastError = null;
     for (;;) {
       try {
-        const value = await this.evaluate(fn, ...args);
+        const value = await this.puppeteer.evaluate(fn, ...args);
         if (value) return {jsonValue: async () => value};
         lastError = null;
       } catch (error) {
-        if (this.connection.closed) throw error;
+        if (this.puppeteer.isClosed() || !this.puppeteer.browser().connected) throw error;
         lastError = error;
       }
       if (Date.now() >= end) {
@@ -191,38 +79,14 @@ class Page extends EventEmitter {
     }
   }
 
-  // An element, for its screenshot (PNG, base64) at its place on the page.
-  async $(selector) {
-    return {
-      screenshot: async () => {
-        const box = await this.evaluate((s) => {
-          const element = document.querySelector(s);
-          element.scrollIntoView({block: 'center', inline: 'center'});
-          const r = element.getBoundingClientRect();
-          return {x: r.left + window.scrollX, y: r.top + window.scrollY, width: r.width, height: r.height};
-        }, selector);
-        const shot = await this.send('Page.captureScreenshot', {format: 'png', clip: {...box, scale: 1}});
-        return shot.data;
-      },
-    };
-  }
-
-  key(name, down) {
-    const k = keyTable[name];
-    if (!k) throw new Error(`no key named ${name}`);
-    const event = {type: down ? (k.text ? 'keyDown' : 'rawKeyDown') : 'keyUp', key: k.key, code: k.code,
-                   windowsVirtualKeyCode: k.keyCode, nativeVirtualKeyCode: k.keyCode};
-    if (down && k.text) event.text = event.unmodifiedText = k.text;
-    return this.send('Input.dispatchKeyEvent', event);
-  }
+  // Another session of the page's own, as puppeteer gives it.
+  createCDPSession() { return this.puppeteer.createCDPSession(); }
 
   // A phone or tablet: touch events and a mobile viewport of the given size
   // (CSS pixels), for the next document loaded.
-  async emulateTouchDevice({width, height, deviceScaleFactor = 2}) {
-    await this.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
-    await this.send('Emulation.setDeviceMetricsOverride', {
-      width, height, deviceScaleFactor, mobile: true,
-      screenOrientation: width > height ? {type: 'landscapePrimary', angle: 90} : {type: 'portraitPrimary', angle: 0}});
+  emulateTouchDevice({width, height, deviceScaleFactor = 2}) {
+    return this.puppeteer.setViewport({width, height, deviceScaleFactor, isMobile: true, hasTouch: true,
+                                       isLandscape: width > height});
   }
 
   // Fingers on the touch screen, by id: down at a point, moved, lifted.
@@ -247,43 +111,44 @@ class Page extends EventEmitter {
     await this.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
   }
 
-  // The page's own protocol session, for commands of the caller's choosing.
-  async createCDPSession() { return {send: (method, params) => this.send(method, params)}; }
-
   async close() {
-    await this.connection.send('Target.closeTarget', {targetId: this.targetId});
-    if (this.contextId) await this.connection.send('Target.disposeBrowserContext', {browserContextId: this.contextId});
+    await this.puppeteer.close();
+    // A page opened in a profile of its own takes the profile with it.
+    if (this.context) await this.context.close();
   }
 }
 
 class Browser {
-  constructor(child, connection, viewport) {
-    this.child = child;
-    this.connection = connection;
-    this.viewport = viewport;
-    this.exited = new Promise((resolve) => child.on('exit', resolve));
+  constructor(browser, browserSession) {
+    this.puppeteer = browser;
+    this.connection = browserSession;
+    // The browser's process, for a test that must kill it whatever happens.
+    this.child = browser.process();
   }
 
   // A new tab; `isolated`: in a profile of its own (storage, settings),
   // gone when the tab is closed.
   async newPage({isolated = false} = {}) {
-    const contextId = isolated ? (await this.connection.send('Target.createBrowserContext')).browserContextId : undefined;
-    const {targetId} = await this.connection.send('Target.createTarget', {url: 'about:blank', browserContextId: contextId});
-    const {sessionId} = await this.connection.send('Target.attachToTarget', {targetId, flatten: true});
-    const page = new Page(this.connection, targetId, sessionId, this.viewport, contextId);
-    await page.start();
-    return page;
+    const context = isolated ? await this.puppeteer.createBrowserContext() : null;
+    const page = await (context ?? this.puppeteer).newPage();
+    const session = await page.createCDPSession();
+    // Page.* commands of this session (a script for each new document, the
+    // tab to the front) take effect only with its page domain on.
+    await session.send('Page.enable');
+    const wrapped = new Page(page, session, this.connection);
+    wrapped.context = context;
+    return wrapped;
   }
 
   async close() {
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 15000);
     try {
-      await Promise.race([this.connection.send('Browser.close'), sleep(5000)]);
+      await this.puppeteer.close();
     } catch {
       // gone already
+    } finally {
+      clearTimeout(timer);
     }
-    const timer = setTimeout(() => this.child.kill('SIGKILL'), 10000);
-    await this.exited;
-    clearTimeout(timer);
   }
 }
 
@@ -291,23 +156,18 @@ class Browser {
 // a window of `viewport` size; `args` are Chromium's own switches.
 export async function launchChromium({executablePath = '/usr/bin/chromium', userDataDir, args = [],
                                       viewport = {width: 1280, height: 800}}) {
-  const child = spawn(executablePath, [
-    '--headless', '--remote-debugging-pipe', `--user-data-dir=${userDataDir}`,
-    `--window-size=${viewport.width},${viewport.height}`, ...args, 'about:blank'],
-  {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
-  let stderr = '';
-  child.stderr.on('data', (chunk) => {
-    if (stderr.length < 65536) stderr += chunk;
+  const browser = await puppeteer.launch({
+    executablePath,
+    userDataDir,
+    headless: true,
+    pipe: true,
+    args: [`--window-size=${viewport.width},${viewport.height}`, ...args],
+    defaultViewport: {width: viewport.width, height: viewport.height,
+                      deviceScaleFactor: viewport.deviceScaleFactor ?? 1},
+    // The tests end the browser themselves, also on a signal.
+    handleSIGINT: false,
+    handleSIGTERM: false,
+    handleSIGHUP: false,
   });
-  const connection = new Connection(child.stdio[3], child.stdio[4]);
-  const tail = () => stderr.trim().split('\n').slice(-5).join(' | ');
-  // The browser answers once it is up.
-  await Promise.race([
-    connection.send('Browser.getVersion'),
-    new Promise((resolve, reject) => {
-      child.on('error', (error) => reject(new Error(`${executablePath}: ${error.message}`)));
-      child.on('exit', (code, signal) => reject(new Error(`${executablePath} ended at start (${signal ?? code}): ${tail()}`)));
-    }),
-  ]);
-  return new Browser(child, connection, viewport);
+  return new Browser(browser, await browser.target().createCDPSession());
 }

@@ -1,9 +1,10 @@
 // The web page as a player meets it, in Debian's headless Chromium driven
-// through its DevTools protocol (chromium.mjs): served by `python3 -m http.server`, keys typed through the
-// browser's own input (fingers too, on phone-sized pages with touch),
-// pixels read from the page, files from its IndexedDB save folder. A
-// replay is checked with the Linux simulator (VELSORA_NATIVE_BUILD), or
-// the WebAssembly one of the web build where there is none.
+// by puppeteer-core (chromium.mjs): served by `python3 -m http.server`,
+// keys typed through the browser's own input (fingers too, on phone-sized
+// pages with touch), pixels read from the page, files from its IndexedDB
+// save folder, offline play and updates through its service worker. A
+// replay is checked with the Linux simulator (VELSORA_NATIVE_BUILD), or the
+// WebAssembly one of the web build where there is none.
 //   VELSORA_WEB_BUILD=build-web VELSORA_ROOT=. VELSORA_NATIVE_BUILD=build node tests/web/page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
@@ -50,16 +51,41 @@ async function waitForServer(url) {
   throw new Error(`no server at ${url}`);
 }
 
+// The build a service worker keeps ({version, id, files: {name: hash}}),
+// as the build wrote it into sw.js in `folder`.
+function workerBuild(folder) {
+  const text = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+  const found = /^const build = (\{[\s\S]*?\n\});$/m.exec(text);
+  assert.ok(found, `${folder}/sw.js names its build`);
+  return JSON.parse(found[1]);
+}
+
+// Every file of the page: those the service worker keeps, itself and the
+// licences.
+function pageFiles(folder) {
+  return [...Object.keys(workerBuild(folder).files), 'sw.js', 'licences'];
+}
+
+// `python3 -m http.server` serving `folder` on 127.0.0.1 (a secure context,
+// so the page's service worker runs): its address, and a stop that waits
+// until it has gone.
+async function serveFolder(folder) {
+  const port = await freePort();
+  const child = spawn('/usr/bin/python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', folder,
+                                           String(port)], {stdio: 'ignore'});
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const url = `http://127.0.0.1:${port}/`;
+  await waitForServer(url);
+  return {url, child, stop: async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill();
+    await exited;
+  }};
+}
+
 before(async () => {
   served = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-web-'));
-  for (const name of ['index.html', 'page.js', 'page.css', 'zenvalo.js', 'zenvalo.wasm', 'zenvalo.data', 'licences']) {
-    fs.symlinkSync(path.join(webBuild, name), path.join(served, name));
-  }
-  const port = await freePort();
-  server = spawn('/usr/bin/python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', served, String(port)],
-                 {stdio: 'ignore'});
-  baseUrl = `http://127.0.0.1:${port}/`;
-  await waitForServer(baseUrl);
+  for (const name of pageFiles(webBuild)) fs.symlinkSync(path.join(webBuild, name), path.join(served, name));
+  ({url: baseUrl, child: server} = await serveFolder(served));
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-chromium-'));
   browser = await launchChromium({
     executablePath: chromium,
@@ -82,8 +108,8 @@ after(async () => {
 // from the browser), `device` is a touch device's {width, height} to
 // emulate, `isolated` gives the page a profile of its own (its settings
 // and saves gone with it), `frames` is how many passes to wait for (0:
-// none).
-async function openGame(hash = '', {script = null, device = null, isolated = false, frames = 30} = {}) {
+// none), `site` the address it is served from.
+async function openGame(hash = '', {script = null, device = null, isolated = false, frames = 30, site = baseUrl} = {}) {
   const page = await browser.newPage({isolated});
   if (device) await page.emulateTouchDevice(device);
   const log = {errors: [], lines: []};
@@ -94,7 +120,7 @@ async function openGame(hash = '', {script = null, device = null, isolated = fal
   page.on('pageerror', (error) => log.errors.push(String(error)));
   page.on('requestfailed', (request) => log.errors.push(`request failed: ${request.url()}`));
   if (script) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: script});
-  await page.goto(baseUrl + hash, {waitUntil: 'load'});
+  await page.goto(site + hash, {waitUntil: 'load'});
   if (frames > 0) await waitForFrames(page, frames);
   return {page, log};
 }
@@ -801,8 +827,7 @@ test('the touch controls show only with touch; the picture fits a phone in portr
   for (const c of cases) {
     const {page, log} = await openGame('', {device: c.device});
     if (!c.device) {
-      await page.send('Emulation.setDeviceMetricsOverride', {width: c.width, height: c.height, deviceScaleFactor: 1,
-                                                             mobile: false});
+      await page.puppeteer.setViewport({width: c.width, height: c.height, deviceScaleFactor: 1});
       // The page lays itself out again at the next frame.
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
     }
@@ -1066,4 +1091,146 @@ test('with Enter given another key, the Enter button still starts a game', async
   assert.equal(verdict.games.length, 1, 'the Enter button started a game');
   assert.deepEqual(log.errors, []);
   await page.close();
+});
+
+// Once a service worker of the page at `page`'s address is active: the
+// names of the page's caches, sorted.
+async function keptBuild(page) {
+  await page.waitForFunction(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration?.active?.state === 'activated';
+  }, {timeout: 60000});
+  return {caches: (await page.evaluate(async () => (await caches.keys()).filter((name) =>
+    name.startsWith('velsora ')))).sort()};
+}
+
+// A game on EXTREME, standing still, to its end, and its score stored in
+// IndexedDB: the ranking the page keeps.
+async function playAGame(page) {
+  for (let i = 0; i < 3; i++) await pressKey(page, 'ArrowRight');
+  const writes = await page.evaluate(() => Module.velsoraStorage.writes);
+  await pressKey(page, 'Enter');
+  await waitForLastGame(page);
+  await page.waitForFunction((before) => Module.velsoraStorage.persistent &&
+                             Module.velsoraStorage.writes >= before + 2 && Module.velsoraStorage.failures === 0,
+                             {timeout: 10000}, writes);
+  return savedRanking(page);
+}
+
+// The browser finds the page installable (its manifest, icons and
+// worker), and one visit keeps it: with its server gone and the browser
+// offline, a reload still shows the title (the Linux build's picture) and
+// plays a game whose score is saved.
+test('the page installs; after one visit it starts and plays with no network', async () => {
+  const site = await serveFolder(served);
+  let page;
+  try {
+    const opened = await openGame('', {site: site.url});
+    page = opened.page;
+    const kept = await keptBuild(page);
+    assert.deepEqual(kept.caches, [`velsora ${site.url} ${workerBuild(webBuild).id}`], 'one cache, of this build');
+    const manifest = await page.send('Page.getAppManifest');
+    assert.equal(manifest.url, `${site.url}manifest.webmanifest`);
+    assert.deepEqual(manifest.errors, []);
+    assert.deepEqual((await page.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await site.stop();
+    await page.puppeteer.setOfflineMode(true);
+    await page.reload();
+    await waitForFrames(page, 30);
+    const differs = await canvasDiffers(page, pngDataUrl(path.join(root, 'docs/screenshots/title.png')),
+                                        titleTextBoxes);
+    assert.equal(differs.outside, 0, 'the title picture, as online');
+    const ranking = await playAGame(page);
+    const over = /^@gameover (\d+)$/m.exec(String(await fileIn(page, '/save/last-game.replay')));
+    assert.ok(over && ranking.includes(Number(over[1])), `the game's score is in the ranking (${ranking})`);
+    assert.deepEqual(opened.log.errors, []);
+    // What the build does not hold is out of reach.
+    assert.equal(await page.evaluate(() => fetch('licences/').then(() => 'reached', () => 'unreachable')),
+                 'unreachable');
+  } finally {
+    await site.stop();
+    if (page) await page.close();
+  }
+});
+
+// A copy of the build in `folder` as the next version: its page.js marks
+// the page (window.velsoraTestBuild), and its service worker is written by
+// the build's own step for version `version`.
+function nextBuild(folder, version) {
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-next-build-'));
+  const names = Object.keys(workerBuild(folder).files);
+  for (const name of names) fs.copyFileSync(path.join(folder, name), path.join(next, name));
+  fs.appendFileSync(path.join(next, 'page.js'), `\nwindow.velsoraTestBuild = ${JSON.stringify(version)};\n`);
+  execFileSync('/usr/bin/python3', [path.join(root, 'tools/web/offline_worker.py'),
+                                    path.join(root, 'web/service_worker.js'), next, version,
+                                    path.join(next, 'sw.js'), ...names]);
+  return next;
+}
+
+// The site serves build A, a player visits and plays a game; then it serves
+// build B. A player who opens the page and has not touched it yet is moved
+// to B in that visit; one who presses a key before B has arrived keeps A,
+// is told, and gets B the next time the page is opened. Either way A's cache
+// is gone once B has taken over, and the ranking is the one A saved.
+test('a new build replaces the old one on the next visit; the ranking stays', async () => {
+  const cases = [
+    {name: 'untouched', touch: false},
+    {name: 'a key pressed as the old build started', touch: true},
+  ];
+  const next = nextBuild(webBuild, '99.0.0');
+  const nextId = workerBuild(next).id;
+  assert.ok(nextId.startsWith('99.0.0-') && nextId !== workerBuild(webBuild).id);
+  try {
+    for (const c of cases) {
+      const site = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-site-'));
+      const serve = (folder) => {
+        for (const name of fs.readdirSync(site)) fs.rmSync(path.join(site, name));
+        for (const name of pageFiles(folder)) {
+          if (fs.existsSync(path.join(folder, name))) fs.symlinkSync(path.join(folder, name), path.join(site, name));
+        }
+      };
+      serve(webBuild);
+      const server = await serveFolder(site);
+      const tabs = [];
+      try {
+        const first = await openGame('', {site: server.url});
+        tabs.push(first);
+        const before = await keptBuild(first.page);
+        const ranking = await playAGame(first.page);
+        await first.page.close();
+
+        serve(next);
+        const second = await openGame('', {site: server.url, frames: 0});
+        tabs.push(second);
+        if (c.touch) {
+          await second.page.keyboard.down('ArrowUp');
+          await second.page.keyboard.up('ArrowUp');
+          await second.page.waitForFunction(() => /new version/.test(document.getElementById('status').textContent),
+                                            {timeout: 60000});
+          assert.equal(await second.page.evaluate(() => window.velsoraTestBuild), undefined, `${c.name}: still A`);
+          const waiting = (await keptBuild(second.page)).caches;
+          assert.deepEqual(waiting, [...before.caches, `velsora ${server.url} ${nextId}`].sort(),
+                           `${c.name}: A's cache until then, B's beside it`);
+          await second.page.close();
+          tabs.push(await openGame('', {site: server.url, frames: 0}));
+        }
+        const visit = tabs[tabs.length - 1];
+        await visit.page.waitForFunction(() => window.velsoraTestBuild === '99.0.0' && window.Module &&
+                                         Module.velsoraFrames > 30, {timeout: 60000});
+        const after = await keptBuild(visit.page);
+        assert.deepEqual(after.caches, [`velsora ${server.url} ${nextId}`],
+                         `${c.name}: only B's cache is left (A's was ${before.caches})`);
+        assert.deepEqual(await savedRanking(visit.page), ranking, `${c.name}: the ranking A saved`);
+        for (const tab of tabs) assert.deepEqual(tab.log.errors, [], c.name);
+      } finally {
+        for (const tab of tabs) {
+          if (!tab.page.puppeteer.isClosed()) await tab.page.close();
+        }
+        await server.stop();
+        fs.rmSync(site, {recursive: true, force: true});
+      }
+    }
+  } finally {
+    fs.rmSync(next, {recursive: true, force: true});
+  }
 });

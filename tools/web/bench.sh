@@ -25,4 +25,6 @@ nativeMedian=$(printf '%s\n' "${nativeRuns[@]}" | sort -g | sed -n 2p)
 echo "native play frame medians: ${nativeRuns[*]} us"
 
 cd "$root/tests/web"
+# The browser tests' library drives Chromium here too (package-lock.json).
+[ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error
 node bench.mjs "$web" "$nativeMedian"

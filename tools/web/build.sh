@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web page (index.html, zenvalo.js, .wasm and .data) and the
+# Builds the web page (index.html, zenvalo.js, .wasm and .data, the web app
+# manifest and its icons, the service worker for offline play) and the
 # WebAssembly simulators in BUILD-DIR with Emscripten, SDL2 and its
 # libraries coming from tools/deps/build-web-deps.sh.
 #   tools/web/build.sh BUILD-DIR
@@ -14,4 +15,4 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
 deps=$("$root/tools/deps/build-web-deps.sh")
 emcmake cmake -S "$root" -B "$dir" -DVELSORA_WERROR=ON -DVELSORA_TESTS=OFF -DVELSORA_WEB_DEPS="$deps" >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target zenvalo zenvalo-sim zenvalo-sim-debug
+cmake --build "$dir" -j "$(nproc)" --target zenvalo web_offline zenvalo-sim zenvalo-sim-debug
