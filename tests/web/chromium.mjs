@@ -22,6 +22,7 @@ const keyTable = {
   o: {key: 'o', code: 'KeyO', keyCode: 79, text: 'o'},
   p: {key: 'p', code: 'KeyP', keyCode: 80, text: 'p'},
   m: {key: 'm', code: 'KeyM', keyCode: 77, text: 'm'},
+  r: {key: 'r', code: 'KeyR', keyCode: 82, text: 'r'},
   F12: {key: 'F12', code: 'F12', keyCode: 123},
 };
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The scoreboard's page in Debian's headless Chromium
-# (tests/server/board_page.test.mjs, driven through its DevTools protocol by
-# the web tests' own client): a velsora-server of SERVER-BUILD on 127.0.0.1
-# with SQLite in a temporary folder and WEB-BUILD under /play/, runs played
-# by SERVER-BUILD's zenvalo-sim and verified by the server, the board and
-# Watch. The test stops the server and the browser it started, also when it
-# fails.
+# The scoreboard's pages in Debian's headless Chromium, driven through its
+# DevTools protocol by the web tests' own client, each test file with a
+# velsora-server of SERVER-BUILD of its own on 127.0.0.1 (SQLite in a
+# temporary folder, WEB-BUILD under /play/): tests/server/board_page.test.mjs
+# (runs played by SERVER-BUILD's zenvalo-sim and verified by the server, the
+# board and Watch) and tests/server/ranked_page.test.mjs (ranked games played
+# in the web build served by the server, their replays verified by the
+# server and by the Linux simulator, the server gone). Each stops the server
+# and the browser it started, also when it fails.
 #   tools/server/test-board.sh SERVER-BUILD WEB-BUILD
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -16,4 +18,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 server=$(cd "$1" && pwd)
 web=$(cd "$2" && pwd)
 cd "$root/tests/server"
-VELSORA_SERVER_BUILD=$server VELSORA_WEB_BUILD=$web exec node board_page.test.mjs
+export VELSORA_SERVER_BUILD=$server VELSORA_WEB_BUILD=$web
+node board_page.test.mjs
+node ranked_page.test.mjs
