@@ -240,8 +240,14 @@
     var self = location.origin + location.pathname + location.search;
     return fetch(self, {method: 'HEAD', cache: 'no-store', credentials: 'omit', signal: stop.signal})
         .then(function(response) {
-          return response.ok && response.headers.get('X-Velsora-Scoreboard') !== null ? location.origin : '';
-        }, function() {
+          var marked = response.ok && response.headers.get('X-Velsora-Scoreboard') !== null;
+          // Read to its (empty) end: an answer left unread is counted as
+          // a request the page gave up on.
+          return response.arrayBuffer().then(function() {
+            return marked ? location.origin : '';
+          });
+        })
+        .catch(function() {
           return '';
         })
         .then(function(server) {

@@ -176,8 +176,12 @@ test('the page its scoreboard serves plays ranked there: verified with its rank,
                `${seen.lines.slice(second.from).join('\n')}\n${board.log()}`);
   assert.equal(registrations(), registered, 'no second registration');
   assert.ok(!seen.lines.some((l) => l.includes(secret)), 'the token is never said');
-  const runs = await board.api('GET', '/api/v1/boards/EXTREME?mode=ranked');
-  assert.equal(runs.json.rows.filter((r) => r.name === name).length, 2, runs.text);
+  // The board shows a player's best run; the second is on the server as
+  // its upload's answer named it.
+  const uploaded = await answerTo(page, '/api/v1/runs');
+  assert.notEqual(uploaded.run, row.run);
+  const secondVerdict = await board.api('GET', `/api/v1/runs/${uploaded.run}`);
+  assert.equal(secondVerdict.json.state, 'verified', secondVerdict.text);
   assert.deepEqual(seen.errors, []);
 });
 
