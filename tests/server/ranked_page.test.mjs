@@ -6,13 +6,16 @@
 // through the browser's fetch and shows the verdict with the board's rank.
 // The run is checked on the server and its replay on the Linux simulator;
 // the token is kept in the browser's storage across a reload, used again,
-// and never shown. With the server gone, R says why and plays a free game.
+// and never shown. A scoreboard that never answers or answers too much
+// costs R its time limit and never a frame; with the server gone, R says
+// why; each time a free game is played instead.
 //   VELSORA_SERVER_BUILD=build-server VELSORA_WEB_BUILD=build-web node tests/server/ranked_page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFile} from 'node:child_process';
 import {promisify} from 'node:util';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {Scoreboard, simulator, sleep} from './scoreboard_harness.mjs';
 
@@ -185,19 +188,9 @@ test('the page its scoreboard serves plays ranked there: verified with its rank,
   assert.deepEqual(seen.errors, []);
 });
 
-test('with the scoreboard gone, R says why and plays a free game', {timeout: 300000}, async () => {
-  assert.ok(page, 'the test before opened the page');
-  await board.stopServer();
-  // Back to the title from the last game's game-over page.
-  await pressKey(page, 'Enter');
-  await waitForFrames(page, 10);
-  const before = await fileIn(page, '/save/last-game.replay');
-  const errorsBefore = seen.errors.length;
-  const from = seen.lines.length;
-  await pressKey(page, 'r');
-  const outcome = await rankedOutcome(seen, from, 30000);
-  assert.match(outcome, /no ranked game \(cannot reach the server .*\): a free game/, seen.lines.slice(from).join('\n'));
-  // The free game is played to its game over (standing still on EXTREME).
+// Until the free game R started instead has ended (standing still on
+// EXTREME) and written the last game's replay over `before`.
+async function freeGameOver(page, before) {
   await page.waitForFunction((old) => {
     try {
       const now = Module.FS.readFile('/save/last-game.replay');
@@ -207,6 +200,93 @@ test('with the scoreboard gone, R says why and plays a free game', {timeout: 300
     }
   }, {timeout: 120000, polling: 200}, Array.from(before));
   await waitForFrames(page, 10);
+}
+
+// The settings file with `lines`, stored, and the page started again on it.
+async function restartWith(page, lines) {
+  const written = await page.evaluate((file, text) => {
+    const before = Module.velsoraStorage.writes;
+    Module.FS.writeFile(file, text);
+    Module.kitFileSaved(file);
+    return before;
+  }, settingsFile, lines.join('\n') + '\n');
+  await page.waitForFunction((before) => Module.velsoraStorage.writes > before, {timeout: 10000}, written);
+  await page.reload();
+  await waitForFrames(page, 30);
+}
+
+test('a scoreboard that never answers, or answers too much, costs R its time limit and no frame', {timeout: 300000},
+     async () => {
+  assert.ok(page, 'the test before opened the page');
+  // Another origin, which allows the page's: the browser asks it first.
+  const origin = new URL(board.baseUrl).origin;
+  let mode = 'stall';
+  const held = [];
+  const other = http.createServer((req, res) => {
+    const allow = {'Access-Control-Allow-Origin': origin,
+                   'Access-Control-Allow-Headers': 'Authorization, Content-Type, X-Velsora-Ticket'};
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, allow);
+      res.end();
+    } else if (mode === 'stall') {
+      held.push(res);
+    } else {
+      // 2 MiB in pieces, with no length said first.
+      res.writeHead(201, {...allow, 'Content-Type': 'application/json'});
+      const piece = 'x'.repeat(64 * 1024);
+      let sent = 0;
+      const more = () => {
+        while (sent < 32 && res.write(piece)) sent++;
+        if (sent < 32) res.once('drain', more);
+        else res.end();
+      };
+      res.on('error', () => {});
+      more();
+    }
+  });
+  await new Promise((resolve) => other.listen(0, '127.0.0.1', resolve));
+  try {
+    await restartWith(page, [`player-name=${name}`, `scoreboard-server=http://127.0.0.1:${other.address().port}`]);
+    for (const c of [{mode: 'stall', said: /no ranked game \(no answer within 10 s\): a free game/},
+                     {mode: 'large', said: /no ranked game \(the answer is larger than 1048576 bytes\): a free game/}]) {
+      mode = c.mode;
+      const before = await fileIn(page, '/save/last-game.replay');
+      const from = seen.lines.length;
+      const started = Date.now();
+      const framesBefore = await page.evaluate(() => Module.velsoraFrames);
+      await pressKey(page, 'r');
+      const outcome = await rankedOutcome(seen, from, 60000);
+      const seconds = (Date.now() - started) / 1000;
+      const frames = await page.evaluate(() => Module.velsoraFrames) - framesBefore;
+      assert.match(outcome, c.said, seen.lines.slice(from).join('\n'));
+      // The game ran its frames while the request waited: a stalled frame
+      // loop would have run none.
+      assert.ok(frames >= seconds * 30, `${frames} passes in ${seconds} s`);
+      await freeGameOver(page, before);
+      await pressKey(page, 'Enter');
+      await waitForFrames(page, 10);
+    }
+    assert.deepEqual(await waiting(page), []);
+  } finally {
+    for (const res of held) res.destroy();
+    other.closeAllConnections();
+    await new Promise((resolve) => other.close(resolve));
+  }
+  // Back to the page's own scoreboard.
+  await restartWith(page, [`player-name=${name}`]);
+});
+
+test('with the scoreboard gone, R says why and plays a free game', {timeout: 300000}, async () => {
+  assert.ok(page, 'the test before opened the page');
+  await board.stopServer();
+  const before = await fileIn(page, '/save/last-game.replay');
+  const errorsBefore = seen.errors.length;
+  const from = seen.lines.length;
+  await pressKey(page, 'ArrowLeft');
+  await pressKey(page, 'r');
+  const outcome = await rankedOutcome(seen, from, 30000);
+  assert.match(outcome, /no ranked game \(cannot reach the server .*\): a free game/, seen.lines.slice(from).join('\n'));
+  await freeGameOver(page, before);
   const said = seen.lines.slice(from);
   assert.ok(!said.some((l) => l.includes('ranked game over')), said.join('\n'));
   assert.deepEqual(await waiting(page), [], 'a free game waits for no upload');
