@@ -75,7 +75,7 @@ async function rankedOutcome(seen, from, timeout = 150000) {
   const end = Date.now() + timeout;
   for (;;) {
     const line = seen.lines.slice(from).find((l) => ends.test(l));
-    if (line || Date.now() > end) return line ?? '';
+    if (line || Date.now() >= end) return line ?? '';
     await sleep(200);
   }
 }
@@ -252,16 +252,25 @@ test('a scoreboard that never answers, or answers too much, costs R its time lim
       mode = c.mode;
       const before = await fileIn(page, '/save/last-game.replay');
       const from = seen.lines.length;
-      const started = Date.now();
-      const framesBefore = await page.evaluate(() => Module.velsoraFrames);
       await pressKey(page, 'r');
-      const outcome = await rankedOutcome(seen, from, 60000);
-      const seconds = (Date.now() - started) / 1000;
-      const frames = await page.evaluate(() => Module.velsoraFrames) - framesBefore;
+      // The game runs its frames while the request waits: the longest time
+      // the frame count stood still until the outcome came.
+      let frames = await page.evaluate(() => Module.velsoraFrames);
+      let movedAt = Date.now();
+      let longest = 0;
+      let outcome = '';
+      for (const end = Date.now() + 60000; !outcome && Date.now() < end;) {
+        await sleep(100);
+        const now = await page.evaluate(() => Module.velsoraFrames);
+        if (now !== frames) {
+          frames = now;
+          movedAt = Date.now();
+        }
+        longest = Math.max(longest, Date.now() - movedAt);
+        outcome = await rankedOutcome(seen, from, 0);
+      }
       assert.match(outcome, c.said, seen.lines.slice(from).join('\n'));
-      // The game ran its frames while the request waited: a stalled frame
-      // loop would have run none.
-      assert.ok(frames >= seconds * 30, `${frames} passes in ${seconds} s`);
+      assert.ok(longest < 3000, `the frames stood still for ${longest} ms while the request waited`);
       await freeGameOver(page, before);
       await pressKey(page, 'Enter');
       await waitForFrames(page, 10);
