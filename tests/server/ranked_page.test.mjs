@@ -7,8 +7,10 @@
 // The run is checked on the server and its replay on the Linux simulator;
 // the token is kept in the browser's storage across a reload, used again,
 // and never shown. A scoreboard that never answers or answers too much
-// costs R its time limit and never a frame; with the server gone, R says
-// why; each time a free game is played instead.
+// costs R its time limit and never a frame, and a free game is played
+// instead; a game whose upload finds the server gone waits in the
+// browser's storage and is sent at the next start; with the server gone, R
+// says why and a free game is played.
 //   VELSORA_SERVER_BUILD=build-server VELSORA_WEB_BUILD=build-web node tests/server/ranked_page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
@@ -66,6 +68,32 @@ function waiting(page) {
       return [];
     }
   }, outbox);
+}
+
+// Whether the browser's storage holds a record of `file` (web/storage.js
+// keeps the save folder in IndexedDB as IDBFS lays it out).
+function storedInBrowser(page, file) {
+  return page.evaluate((wanted) => new Promise((resolve, reject) => {
+    const opening = indexedDB.open('/save');
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const database = opening.result;
+      const reading = database.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').count(wanted);
+      reading.onsuccess = () => {
+        database.close();
+        resolve(reading.result > 0);
+      };
+      reading.onerror = () => reject(reading.error);
+    };
+  }), file);
+}
+
+// Until `file` is in the browser's storage, or is not.
+async function untilStored(page, file, wanted) {
+  for (const end = Date.now() + 10000; (await storedInBrowser(page, file)) !== wanted;) {
+    assert.ok(Date.now() < end, `${file} ${wanted ? 'is not' : 'is still'} in the browser's storage`);
+    await sleep(100);
+  }
 }
 
 // The first of the program's lines from `from` on that says how a ranked
@@ -161,9 +189,12 @@ test('the page its scoreboard serves plays ranked there: verified with its rank,
   assert.equal((await answerTo(page, '/api/v1/players')).token, secret, 'the token the server gave');
   assert.ok(!seen.lines.some((l) => l.includes(secret)), 'the token is never said');
   assert.ok(!replay.toString().includes(secret));
+  // The sent game's file went from the outbox, and from the browser's
+  // storage too.
   assert.deepEqual(await waiting(page), []);
-  await page.waitForFunction(() => Module.velsoraStorage.removals > 0 && Module.velsoraStorage.failures === 0,
-                             {timeout: 10000});
+  const uploadName = `${outbox}/${ticket.ticket}.upload`;
+  await untilStored(page, uploadName, false);
+  assert.equal(await page.evaluate(() => Module.velsoraStorage.failures), 0);
 
   // After a reload the token is read back and used: a second ranked game
   // asks for no new registration (the name is taken by now, so one would
@@ -283,6 +314,38 @@ test('a scoreboard that never answers, or answers too much, costs R its time lim
   }
   // Back to the page's own scoreboard.
   await restartWith(page, [`player-name=${name}`]);
+});
+
+test('a ranked game whose upload finds the scoreboard gone waits in the browser\'s storage and is sent at the ' +
+     'next start', {timeout: 300000}, async () => {
+  assert.ok(page, 'the test before opened the page');
+  const listen = `127.0.0.1:${new URL(board.baseUrl).port}`;
+  const from = seen.lines.length;
+  await pressKey(page, 'ArrowLeft');
+  await pressKey(page, 'r');
+  // The game runs on its ticket; the server goes before its game over.
+  for (const end = Date.now() + 60000; !seen.lines.slice(from).includes('zenvalo: ranked game on EXTREME');) {
+    assert.ok(Date.now() < end, `no ranked game started:\n${seen.lines.slice(from).join('\n')}`);
+    await sleep(50);
+  }
+  await board.stopServer('SIGKILL');
+  const outcome = await rankedOutcome(seen, from, 60000);
+  assert.match(outcome, /ranked game not sent \(trying again in 15 s\): cannot reach the server/,
+               seen.lines.slice(from).join('\n'));
+  const kept = await waiting(page);
+  assert.equal(kept.length, 1, 'the game waits in the outbox');
+  await untilStored(page, `${outbox}/${kept[0]}`, true);
+
+  // The server back where it was, and the page started again: the game
+  // comes out of the browser's storage and is sent.
+  await board.startServer(listen);
+  const again = seen.lines.length;
+  await page.reload();
+  await waitForFrames(page, 30);
+  const sent = await rankedOutcome(seen, again);
+  assert.match(sent, /ranked game verified: \d+ on EXTREME/, `${seen.lines.slice(again).join('\n')}\n${board.log()}`);
+  assert.deepEqual(await waiting(page), []);
+  await untilStored(page, `${outbox}/${kept[0]}`, false);
 });
 
 test('with the scoreboard gone, R says why and plays a free game', {timeout: 300000}, async () => {

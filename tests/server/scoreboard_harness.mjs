@@ -91,10 +91,12 @@ export class Scoreboard {
     }
   }
 
-  async stopServer() {
+  // SIGTERM lets it finish what it is answering; SIGKILL takes it away at
+  // once, as a crash or a pulled cable does.
+  async stopServer(signal = 'SIGTERM') {
     const server = this.server;
     if (!server || server.exitCode !== null || server.signalCode !== null) return;
-    server.kill('SIGTERM');
+    server.kill(signal);
     const timer = setTimeout(() => server.kill('SIGKILL'), 10000);
     await this.serverExited;
     clearTimeout(timer);
