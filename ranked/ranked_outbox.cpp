@@ -93,7 +93,7 @@ std::vector<RankedOutboxEntry> rankedOutboxList(const std::string& folder, std::
 }
 
 bool rankedOutboxRemove(const RankedOutboxEntry& entry, std::string& reason) {
-  std::error_code ec;
-  if (!std::filesystem::remove(entry.path, ec) && ec) return (reason = ec.message(), false);
-  return true;
+  // Through the seam: a page's browser storage must forget it too, or the
+  // next start would send it again.
+  return osRemoveFile(entry.path, reason);
 }

@@ -552,7 +552,11 @@ void Api::install(httplib::Server& http) {
   // The board has no icon, and says so: browsers ask for one on every
   // visit, and a 404 there is an error in each visitor's console.
   http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-  if (!config_.webFolder.empty() && http.set_mount_point("/play", config_.webFolder)) {
+  // Every file of the page carries the mark by which the page knows that it
+  // is served by the scoreboard, whose address (the page's own origin) it
+  // then plays ranked games on by default (web/page.js).
+  if (!config_.webFolder.empty() &&
+      http.set_mount_point("/play", config_.webFolder, {{"X-Velsora-Scoreboard", "1"}})) {
     http.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
     http.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
   } else {

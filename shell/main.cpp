@@ -3,6 +3,7 @@
 // 0, 2 for a bad command line, or -1 (255 to the shell) when the kit cannot
 // start.
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -69,6 +70,16 @@ void playerChanged(UiChange change, const UiChoices& now) {
   settings.remember(change, now);
 }
 
+// A web page served by the scoreboard itself plays there unless the player
+// chose otherwise: the page, having asked its server whether it is one,
+// hands the program its own address (web/page.js). Nowhere else is there a
+// default scoreboard. An address the settings could not hold is none.
+std::string pageScoreboard() {
+  const char* page = std::getenv("VELSORA_PAGE_SCOREBOARD");
+  if (page == nullptr || !uiTextProblem(UiTextServer, page).empty()) return std::string();
+  return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +113,7 @@ int main(int argc, char** argv) {
   settings.path = Settings::defaultPath();
   if (!beginReplaySession(options.recordFile, options.replayFile, stderr, {settings.path})) return 2;
   settings.load();
+  options.settings.textDefault[SettingIdScoreboardServer] = pageScoreboard();
   std::string notice;
   const UiChoices choices = settings.choose(options.settings, notice);
   if (!notice.empty()) {

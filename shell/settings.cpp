@@ -507,7 +507,8 @@ UiChoices Settings::choose(const SettingChoices& options, std::string& notice) {
     const bool given = settingGiven(row, option);
     if (row.type == SettingTypeText) {
       // The command line's text for this run, else the file's.
-      texts[row.id] = options.textGiven[row.id] ? options.text[row.id] : fileText(row);
+      texts[row.id] =
+          options.textGiven[row.id] ? options.text[row.id] : fileText(row, options.textDefault[row.id]);
       chosen[row.id] = 0;
     } else if (isPageChoice(row)) {
       // Read even when the command line chose: its faults are the file's.
@@ -558,9 +559,9 @@ void Settings::remember(UiChange change, const UiChoices& now) {
   runTexts = afterTexts;
 }
 
-std::string Settings::fileText(const SettingRow& row) {
+std::string Settings::fileText(const SettingRow& row, const std::string& fallback) {
   const auto found = values.find(row.name);
-  if (found == values.end()) return std::string();
+  if (found == values.end()) return fallback;
   const std::string problem = uiTextProblem(row.textKind, found->second);
   if (problem.empty()) return found->second;
   warn(path + ": " + row.name + "=" + found->second + " is not " +

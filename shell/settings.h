@@ -165,6 +165,10 @@ struct SettingChoices {
   // A text row's option: its text, when textGiven.
   SettingTexts text;
   std::array<bool, SettingIdCount> textGiven{};
+  // A text row's default, where neither the command line nor the file
+  // names one (a file's empty value is a choice: none); empty but for the
+  // scoreboard's address of a page the scoreboard serves itself.
+  SettingTexts textDefault;
   SettingChoices() { value.fill(-1); }
 };
 
@@ -241,7 +245,7 @@ class Settings {
   // (or the older key's value) and when the file cannot mean it, with one
   // warning.
   int fileValue(const SettingRow& row);
-  // The file's text of a text row: none when absent, and when the row
-  // cannot hold it, with one warning.
-  std::string fileText(const SettingRow& row);
+  // The file's text of a text row: `fallback` when absent, none when the
+  // row cannot hold it, with one warning.
+  std::string fileText(const SettingRow& row, const std::string& fallback);
 };

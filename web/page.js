@@ -1,8 +1,9 @@
 // The page around the game: loading bar, whole-factor scaling, fullscreen,
 // keys kept from scrolling the page, the tab's visibility, the end of the
-// program, and replays (download, open, drop, #replay=URL and
-// #replay-data=...). The game itself is zenvalo.js (with its .wasm and
-// .data), started once a replay asked for in the address has arrived.
+// program, replays (download, open, drop, #replay=URL and
+// #replay-data=...), and the scoreboard that serves the page, if one does.
+// The game itself is zenvalo.js (with its .wasm and .data), started once a
+// replay asked for in the address has arrived.
 (function() {
   'use strict';
   var canvas = document.getElementById('canvas');
@@ -535,13 +536,45 @@
     }).join(' ');
   }
 
-  function start(replay) {
+  // Whether the page is served by the scoreboard: velsora-server marks
+  // every file of the page it serves with X-Velsora-Scoreboard, which the
+  // page reads from its own address (a HEAD request; any static server
+  // answers it without the mark and without an error in the console). Then
+  // the page's own address is the program's default scoreboard for ranked
+  // games, until the player chooses another on the options page, or none.
+  // The mark's value is not used: the address is always the page's own
+  // origin. A replay being watched plays no ranked game.
+  function servingScoreboard(replay) {
+    if (replay || !/^https?:$/.test(location.protocol)) return Promise.resolve('');
+    var stop = new AbortController();
+    var timer = setTimeout(function() { stop.abort(); }, 5000);
+    var self = location.origin + location.pathname + location.search;
+    return fetch(self, {method: 'HEAD', cache: 'no-store', credentials: 'omit', signal: stop.signal})
+        .then(function(response) {
+          var marked = response.ok && response.headers.get('X-Velsora-Scoreboard') !== null;
+          // Read to its (empty) end: an answer left unread is counted as
+          // a request the page gave up on.
+          return response.arrayBuffer().then(function() {
+            return marked ? location.origin : '';
+          });
+        })
+        .catch(function() {
+          return '';
+        })
+        .then(function(server) {
+          clearTimeout(timer);
+          return server;
+        });
+  }
+
+  function start(replay, scoreboard) {
     var args = ['--data-dir', '/velsora', '--save-dir', '/save'];
     if (replay) args.push('--replay', watchedReplay);
     var said = [];
     window.Module = {
       canvas: canvas,
       arguments: args,
+      velsoraScoreboard: scoreboard,
       preRun: [function() {
         if (replay) Module.FS.writeFile(watchedReplay, replay.bytes);
       }],
@@ -601,7 +634,11 @@
     document.body.appendChild(script);
   }
 
-  requestedReplay().then(start, function(error) {
+  requestedReplay().then(function(replay) {
+    return servingScoreboard(replay).then(function(scoreboard) {
+      start(replay, scoreboard);
+    });
+  }, function(error) {
     ended('Cannot open the replay: ' + error.message, 'Play instead');
   });
 })();

@@ -4,7 +4,9 @@
 // read as they were). They are read in full before main runs; afterwards
 // each file the game saves there (the game tells of each, through the OS
 // seam's save) is stored on its own, while the game waits for its next
-// frame, and nothing else is ever written or removed.
+// frame, and each file it removes there (a ranked game the scoreboard took)
+// is removed from the database too; nothing else is ever written or
+// removed.
 // The game keeps its ranking in memory from its start, so two open tabs of
 // the page would each save their own table and the later save would drop
 // the other's scores. One tab keeps the saves at a time: the first holds a
@@ -36,7 +38,7 @@ Module['preRun'].push(function() {
   // keep the game from starting.
   var answerWaitMs = 10000;
   var storage = Module['velsoraStorage'] =
-      {persistent: false, shared: false, writes: 0, failures: 0, lastError: ''};
+      {persistent: false, shared: false, writes: 0, removals: 0, failures: 0, lastError: ''};
   var database = null;
 
   // Calls into the program are made once it runs; those found before wait.
@@ -89,6 +91,21 @@ Module['preRun'].push(function() {
     transaction.oncomplete = function() { storage.writes++; };
     transaction.onabort = function() { failed(transaction.error || 'the write was cut off'); };
   }
+  // A file the game removed: its record goes, so the next start does not
+  // find it again. The folders stay, as they do in the game's folder.
+  function forget(path) {
+    if (!storage.persistent) return;
+    var transaction;
+    try {
+      transaction = database.transaction([storeName], 'readwrite');
+      transaction.objectStore(storeName).delete(path);
+    } catch (e) {
+      failed(e);
+      return;
+    }
+    transaction.oncomplete = function() { storage.removals++; };
+    transaction.onabort = function() { failed(transaction.error || 'the removal was cut off'); };
+  }
   function failed(error) {
     storage.failures++;
     storage.lastError = String(error);
@@ -102,6 +119,9 @@ Module['preRun'].push(function() {
   Module['kitFileSaved'] = function(path) {
     if (inSaveFolder(path)) store(path);
     else if (/\.png$/i.test(path)) offerDownload(path);
+  };
+  Module['kitFileRemoved'] = function(path) {
+    if (inSaveFolder(path)) forget(path);
   };
   // A picture the player took (F12): a player cannot reach the page's
   // folders, so the browser is handed it as a download, and the page's
@@ -128,6 +148,9 @@ Module['preRun'].push(function() {
   // The settings file follows XDG_CONFIG_HOME, so it lives in the same folder.
   ENV['XDG_CONFIG_HOME'] = saveFolder + '/config';
   ENV['TMPDIR'] = '/tmp';
+  // The scoreboard that serves the page, when it is one (web/page.js): the
+  // program's default scoreboard, never stored.
+  if (Module['velsoraScoreboard']) ENV['VELSORA_PAGE_SCOREBOARD'] = Module['velsoraScoreboard'];
   addRunDependency('velsora-save-folder');
   // Once the program may start, what the storage says late is not heard.
   var settled = false;

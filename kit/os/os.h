@@ -63,6 +63,12 @@ bool osIsFolder(const std::string& path);
 // True when something of any kind is at `path` (a link is not followed).
 bool osPathExists(const std::string& path);
 
+// Removes the file at `path` (a link itself, not where it leads); one that
+// is not there is no failure. False with `reason` set when it stays. Where
+// the save folder is kept elsewhere (a page's browser storage), the file
+// goes from there too.
+bool osRemoveFile(const std::string& path, std::string& reason);
+
 // Makes `folder` and every missing folder above it, private to the player
 // (0700 on POSIX); one made meanwhile by another program is fine. True when
 // it is a folder afterwards. On failure `error` names the folder that could

@@ -8,9 +8,9 @@
 // One implementation per client: os_http_curl.cpp (libcurl, with the
 // system's certificates), os_http_winhttp.cpp (Windows' own client),
 // os_http_none.cpp (no network: every request is answered at once with a
-// reason, for the headless kit and the simulator), and beside them in time
-// the browser's (fetch), with the same functions. The requests and answers are plain bytes: what
-// they mean belongs to the caller.
+// reason, for the headless kit and the simulator), os_http_web.cpp (the
+// browser's fetch, in a page), with the same functions. The requests and
+// answers are plain bytes: what they mean belongs to the caller.
 #pragma once
 
 #include <cstddef>

@@ -342,6 +342,15 @@ bool osPathExists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+bool osRemoveFile(const std::string& path, std::string& reason) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  osStorageFileRemoved(path);
+  return true;
+}
+
 bool osMakeFolders(const std::string& folder, std::string& error) {
   if (folder.empty() || osIsFolder(folder)) return true;
   // Each missing folder from the top down; one made meanwhile by another

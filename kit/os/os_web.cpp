@@ -15,13 +15,17 @@ const mode_t startUmask = umask(022);
 }  // namespace
 
 // The page keeps its save folder in the browser's storage (web/storage.js)
-// and writes it through when told; a page without one, or Node.js, has
+// and writes it through (a save, a removal) when told; a page without one, or Node.js, has
 // nothing to do. The body is JavaScript: clang-format would split its
 // operators.
 // clang-format off
 EM_JS(void, osWebFileSaved, (const char* path), {
   if (Module['kitFileSaved']) Module['kitFileSaved'](UTF8ToString(path));
 });
+EM_JS(void, osWebFileRemoved, (const char* path), {
+  if (Module['kitFileRemoved']) Module['kitFileRemoved'](UTF8ToString(path));
+});
 // clang-format on
 
 void osStorageFileSaved(const std::string& path) { osWebFileSaved(path.c_str()); }
+void osStorageFileRemoved(const std::string& path) { osWebFileRemoved(path.c_str()); }

@@ -224,6 +224,13 @@ bool osPathExists(const std::string& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+bool osRemoveFile(const std::string& path, std::string& reason) {
+  if (DeleteFileW(osWide(path).c_str())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  return osFail(reason, error);
+}
+
 bool osMakeFolders(const std::string& folder, std::string& error) {
   if (folder.empty() || osIsFolder(folder)) return true;
   // Past the root: "C:\", "\\server\share\" or a leading separator.

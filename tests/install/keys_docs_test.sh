@@ -15,8 +15,8 @@ table=$("$dump" | awk '{ print $1 }' | LC_ALL=C sort -u) || {
   echo "FAIL key_table_dump"
   exit 1
 }
-# The Windows program and the page have no scoreboard client yet: their
-# documents leave out the ranked game's key.
+# The Windows program has no scoreboard client yet: its document leaves out
+# the ranked game's key.
 offline=$("$dump" | awk '$2 != "ranked" || NF > 2 { print $1 }' | LC_ALL=C sort -u)
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$zenvalo" --help) || {
   echo "FAIL zenvalo --help"
@@ -85,7 +85,7 @@ check "zenvalo --help" yes < <(helpBlock <<<"$help")
 check "the manual page's KEYS" yes < <(manKeys <"$root/dist/zenvalo.6.in")
 check "README.md's key tables" yes < <(readmeKeys <"$root/README.md")
 check "the Windows README.txt" yes "$offline" < <(helpBlock <"$root/dist/windows/README.txt.in")
-check "the web page's key table" yes "$offline" < <(webKeys <"$root/web/index.html")
+check "the web page's key table" yes < <(webKeys <"$root/web/index.html")
 check "the metainfo" no < <(metainfoKeys <"$root/dist/velsora.metainfo.xml.in")
 
 # The pads are documented beside the keys as well.

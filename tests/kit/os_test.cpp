@@ -1,7 +1,8 @@
 // The OS seam's POSIX implementation on real files and folders: the atomic
 // save against every kind of thing a name can stand for and under each of
 // its rules, the folders it makes and finds, the player's folders from the
-// environment, private temporary folders and the instance lock.
+// environment, removing a file, private temporary folders and the instance
+// lock.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -226,6 +227,24 @@ TEST(OsFolders, MakesPrivateFoldersFromTheTopAndSaysWhereItStopped) {
   EXPECT_FALSE(osIsFolder(work.path() + "/missing"));
   ASSERT_EQ(symlink("a", (work.path() + "/link").c_str()), 0);
   EXPECT_TRUE(osIsFolder(work.path() + "/link")) << "links are followed";
+}
+
+TEST(OsRemoveFile, AFileOrALinkGoesAMissingNameIsNoFailureAFolderStays) {
+  WorkDir work;
+  const std::string file = work.path() + "/file", link = work.path() + "/link", folder = work.path() + "/folder";
+  writeText(file, "x");
+  ASSERT_EQ(symlink("file", link.c_str()), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string reason;
+  EXPECT_TRUE(osRemoveFile(link, reason)) << reason;
+  EXPECT_EQ(readText(file), "x") << "the link goes, not the file it leads to";
+  EXPECT_TRUE(osRemoveFile(file, reason)) << reason;
+  EXPECT_FALSE(osPathExists(file));
+  EXPECT_TRUE(osRemoveFile(file, reason)) << "already gone";
+  EXPECT_FALSE(osRemoveFile(folder, reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_TRUE(osIsFolder(folder));
+  EXPECT_EQ(namesIn(work.path()), std::vector<std::string>{"folder"});
 }
 
 TEST(OsFolders, PrivateTemporaryFoldersUnderTmpdir) {

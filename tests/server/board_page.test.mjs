@@ -8,104 +8,18 @@
 //   VELSORA_SERVER_BUILD=build-server VELSORA_WEB_BUILD=build-web node tests/server/board_page.test.mjs
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {spawn, execFile} from 'node:child_process';
+import {execFile} from 'node:child_process';
 import {promisify} from 'node:util';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import {launchChromium} from '../web/chromium.mjs';
+import {Scoreboard, simulator, sleep} from './scoreboard_harness.mjs';
 
-const serverBuild = path.resolve(process.env.VELSORA_SERVER_BUILD ?? 'build-server');
-const webBuild = path.resolve(process.env.VELSORA_WEB_BUILD ?? 'build-web');
-const chromium = process.env.VELSORA_CHROMIUM ?? '/usr/bin/chromium';
-const serverProgram = path.join(serverBuild, 'server/velsora-server');
-const simulator = path.join(serverBuild, 'tools/sim/zenvalo-sim');
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-let folder;  // the database, the server's log, the recorded games
-let profile;
-let server;
-let serverExited;
+const board = new Scoreboard();
+const api = (...args) => board.api(...args);
+const serverLog = () => board.log();
+const openPage = (url) => board.openPage(url);
 let baseUrl;
-let browser;
-
-// Whatever ends this process, nothing it started outlives it, nor its
-// folders (the after hook stops everything in order when it gets to run).
-function killChildren() {
-  if (server && server.exitCode === null && server.signalCode === null) server.kill('SIGKILL');
-  if (browser && browser.child.exitCode === null && browser.child.signalCode === null) browser.child.kill('SIGKILL');
-  for (const made of [folder, profile]) {
-    if (made) fs.rmSync(made, {recursive: true, force: true, maxRetries: 3});
-  }
-}
-process.on('exit', killChildren);
-for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
-  process.on(signal, () => {
-    killChildren();
-    process.exit(128 + os.constants.signals[signal]);
-  });
-}
-
-// Starts velsora-server on a port of its own choosing; resolves with its
-// address once it says it listens.
-function startServer() {
-  const log = fs.openSync(path.join(folder, 'server.log'), 'a');
-  server = spawn(serverProgram, [
-    'serve', '--listen', '127.0.0.1:0', '--db', `sqlite:${path.join(folder, 'scores.sqlite')}`,
-    '--web', webBuild, '--workers', '1'],
-  {cwd: folder, env: {...process.env, XDG_DATA_HOME: folder}, stdio: ['ignore', 'pipe', log]});
-  fs.closeSync(log);
-  serverExited = new Promise((resolve) => server.on('exit', resolve));
-  return new Promise((resolve, reject) => {
-    let said = '';
-    const timer = setTimeout(() => reject(new Error(`the server did not start: ${said}${serverLog()}`)), 30000);
-    server.stdout.on('data', (chunk) => {
-      said += chunk;
-      const listening = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(said);
-      if (listening) {
-        clearTimeout(timer);
-        resolve(listening[1]);
-      }
-    });
-    server.on('exit', (code, signal) => {
-      clearTimeout(timer);
-      reject(new Error(`the server ended at start (${signal ?? code}): ${serverLog()}`));
-    });
-  });
-}
-
-function serverLog() {
-  try {
-    return fs.readFileSync(path.join(folder, 'server.log'), 'utf8');
-  } catch {
-    return '';
-  }
-}
-
-async function stopServer() {
-  if (!server || server.exitCode !== null || server.signalCode !== null) return;
-  server.kill('SIGTERM');
-  const timer = setTimeout(() => server.kill('SIGKILL'), 10000);
-  await serverExited;
-  clearTimeout(timer);
-}
-
-async function api(method, route, {body, token, ticket, type = 'application/json'} = {}) {
-  const headers = {'Content-Type': type};
-  if (token) headers.Authorization = `Bearer ${token}`;
-  if (ticket) headers['X-Velsora-Ticket'] = ticket;
-  const response = await fetch(new URL(route, baseUrl), {
-    method, headers, body: typeof body === 'string' || body === undefined ? body : JSON.stringify(body)});
-  const text = await response.text();
-  let json = null;
-  try {
-    json = JSON.parse(text);
-  } catch {
-    // not JSON
-  }
-  return {status: response.status, json, text};
-}
 
 // A player named `name` plays `script` with the simulator on a fresh
 // EXTREME ticket's clock, waits as long as the game takes to play, uploads
@@ -119,7 +33,7 @@ async function playVerifiedRun(name, script) {
   assert.equal(ticket.status, 201, ticket.text);
   const issued = Date.now();
 
-  const games = fs.mkdtempSync(path.join(folder, 'game-'));
+  const games = fs.mkdtempSync(path.join(board.folder, 'game-'));
   fs.writeFileSync(path.join(games, 'play.txt'), script);
   await run(simulator, ['--input', 'play.txt', '--ranked-clock', String(ticket.json.clock),
                         '--write-replay', 'game.replay'], {cwd: games});
@@ -144,21 +58,6 @@ async function playVerifiedRun(name, script) {
   return {run: upload.json.run, name, score, passes, replay};
 }
 
-// A page with everything it says to the console and its errors kept
-// (page.requests holds what it asked for).
-async function openPage(url) {
-  const page = await browser.newPage();
-  const seen = {errors: [], lines: []};
-  page.on('console', (message) => {
-    seen.lines.push(message.text());
-    if (message.type() === 'error') seen.errors.push(message.text());
-  });
-  page.on('pageerror', (error) => seen.errors.push(String(error)));
-  page.on('requestfailed', (request) => seen.errors.push(`request failed: ${request.url()}`));
-  await page.goto(url);
-  return {page, seen};
-}
-
 // The board's rows as the page shows them.
 function shownRows(page) {
   return page.evaluate(() => Array.from(document.querySelectorAll('#rows tr')).map((tr) => {
@@ -171,30 +70,11 @@ function shownRows(page) {
 }
 
 before(async () => {
-  for (const file of [serverProgram, simulator, path.join(webBuild, 'index.html'), path.join(webBuild, 'zenvalo.wasm')]) {
-    assert.ok(fs.existsSync(file), `${file} is missing: build the server and the web page first`);
-  }
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-board-'));
-  profile = fs.mkdtempSync(path.join(os.tmpdir(), 'velsora-chromium-'));
-  baseUrl = await startServer();
-  browser = await launchChromium({
-    executablePath: chromium,
-    userDataDir: profile,
-    viewport: {width: 1280, height: 900, deviceScaleFactor: 1},
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--autoplay-policy=user-gesture-required'],
-  });
+  await board.start();
+  baseUrl = board.baseUrl;
 });
 
-after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    await stopServer();
-    if (folder) fs.rmSync(folder, {recursive: true, force: true});
-    if (profile) fs.rmSync(profile, {recursive: true, force: true});
-  }
-});
+after(() => board.stop());
 
 let runs = [];
 

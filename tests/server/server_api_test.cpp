@@ -729,6 +729,12 @@ TEST_P(ServerApiTest, TheWebBuildIsServedUnderPlay) {
   const Reply r = client_->get("/play/index.html");
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.text, "<p>the game</p>");
+  // The page's files carry the mark by which the page takes this server
+  // as its scoreboard; the board and the API do not.
+  EXPECT_EQ(r.header("X-Velsora-Scoreboard"), "1");
+  EXPECT_EQ(client_->get("/play/").header("X-Velsora-Scoreboard"), "1");
+  EXPECT_EQ(client_->get("/").header("X-Velsora-Scoreboard"), "");
+  EXPECT_EQ(client_->get("/api/v1/boards/EASY").header("X-Velsora-Scoreboard"), "");
   const Reply escape = client_->get("/play/../scores.sqlite");
   EXPECT_NE(escape.status, 200);
   EXPECT_EQ(escape.text.find("SQLite"), std::string::npos);

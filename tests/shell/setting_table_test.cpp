@@ -462,6 +462,55 @@ TEST_F(SettingTable, TextRowsTravelAndTheirOptionsAreForTheRunOnly) {
   }
 }
 
+// A text row's default for the run (the scoreboard's address of a page its
+// scoreboard serves): taken only where the file names nothing, never
+// written; a value of the file wins, even an empty one (the player chose
+// none), and so does the command line.
+TEST_F(SettingTable, ATextDefaultStandsOnlyWhereTheFileNamesNone) {
+  const std::string page = "http://127.0.0.1:8080";
+  struct Case {
+    const char* name;
+    const char* file;    // null: no file
+    const char* option;  // null: none given
+    const char* server;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, nullptr, "http://127.0.0.1:8080"},
+      {"a file without the row", "player-name=Zen Player\n", nullptr, "http://127.0.0.1:8080"},
+      {"the file's own address", "scoreboard-server=https://scores.example.org\n", nullptr,
+       "https://scores.example.org"},
+      {"the file's none", "scoreboard-server=\n", nullptr, ""},
+      {"a damaged address is none", "scoreboard-server=ftp://x\n", nullptr, ""},
+      {"the command line's", nullptr, "https://other.example.org", "https://other.example.org"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root / ("default" + std::to_string(index++)) / "settings";
+    if (c.file != nullptr) write(file, c.file);
+    Settings settings;
+    settings.path = file.string();
+    settings.load();
+    SettingChoices options;
+    options.textDefault[SettingIdScoreboardServer] = page;
+    if (c.option != nullptr) {
+      options.text[SettingIdScoreboardServer] = c.option;
+      options.textGiven[SettingIdScoreboardServer] = true;
+    }
+    std::string notice;
+    testing::internal::CaptureStderr();
+    UiChoices now = settings.choose(options, notice);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(now.server, c.server);
+    // A change of the name writes the name alone: the default stays out of
+    // the file.
+    now.name = "Renamed";
+    settings.remember(UiChangeScoreboard, now);
+    EXPECT_EQ(read(file).find(page), std::string::npos) << read(file);
+    EXPECT_NE(read(file).find("player-name=Renamed"), std::string::npos) << read(file);
+  }
+}
+
 // --help lists each option of the table once, and a whole number's help
 // names the range the table gives it.
 TEST(SettingOptions, HelpListsEveryOptionOnceWithItsRange) {

@@ -593,6 +593,43 @@ test('with two tabs open, the first keeps the saves: a third tab finds its ranki
 
 // A browser that keeps nothing: the game plays on and says so in its window,
 // in the words of the program's language.
+// A page served by anything but its scoreboard (here a plain static
+// server) has no scoreboard until its player names one: with a name set,
+// R starts nothing and the page asks no server. (A page its scoreboard
+// serves: tests/server/ranked_page.test.mjs.)
+test('a page served elsewhere has no scoreboard: with a name set, R asks no server', async () => {
+  const {page, log} = await openGame();
+  const file = '/save/config/velsora/settings';
+  const old = await fileIn(page, file);
+  const store = async (text) => {
+    const written = await page.evaluate((name, bytes) => {
+      const before = Module.velsoraStorage.writes;
+      Module.FS.mkdirTree(name.slice(0, name.lastIndexOf('/')));
+      Module.FS.writeFile(name, bytes);
+      Module.kitFileSaved(name);
+      return before;
+    }, file, text);
+    await page.waitForFunction((before) => Module.velsoraStorage.writes > before, {timeout: 10000}, written);
+  };
+  try {
+    await store(`${old ? old.toString() : ''}player-name=Web Player\n`);
+    await page.reload({waitUntil: 'load'});
+    await waitForFrames(page, 30);
+    const from = log.lines.length;
+    await pressKey(page, 'ArrowLeft');
+    await pressKey(page, 'r');
+    await waitForFrames(page, 60);
+    const asked = Array.from(page.requests.values()).filter((url) => new URL(url).pathname.startsWith('/api/'));
+    assert.deepEqual(asked, []);
+    const said = log.lines.slice(from);
+    assert.ok(!said.some((line) => line.includes('ranked')), said.join('\n'));
+    assert.deepEqual(log.errors, []);
+  } finally {
+    await store(old ? old.toString() : '');
+    await page.close();
+  }
+});
+
 test('a page without storage plays on and tells the player that scores will not be kept', async () => {
   const cases = [
     {name: 'no IndexedDB', notice: refusedNotice, reason: 'no IndexedDB',
