@@ -70,6 +70,6 @@ t=$SECONDS
 cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=ON \
   -DVELSORA_WINDOWS_BUILD="$win" >/dev/null
 cmake --build build-server -j "$jobs" --target windows_ranked_e2e_test
-ctest --test-dir build-server --output-on-failure -L windows -R '^windows\.' --timeout 600
+ctest --test-dir build-server --output-on-failure -L windows -R '^windows\.ranked\.' --timeout 600
 echo "windows tests: a ranked game against the server under Wine in $((SECONDS - t)) s"
 echo "windows tests: all passed in $((SECONDS - started)) s"
