@@ -81,8 +81,10 @@ const UiText uiRankedNotices[UiRankedNoticeCount] = {
     {"今は名前を登録できません：{1}", "the name cannot be registered now: {1}"},
     {"スコアボードに「{1}」として登録しました", "registered on the scoreboard as '{1}'"},
     {"ランク戦が認められました：{2} で {1} 点", "ranked game verified: {1} on {2}"},
-    {"ランク戦が認められました：{2} で {1} 点、ボードの {3} 位", "ranked game verified: {1} on {2}, rank {3} on the board"},
-    {"ランク戦が認められました：{2} で {1} 点、ボードの圏外", "ranked game verified: {1} on {2}, not on the board"},
+    {"ランク戦が認められました：{2} で {1} 点、ボードの {3} 位",
+     "ranked game verified: {1} on {2}, rank {3} on the board"},
+    {"ランク戦が認められました：{2} で {1} 点、ボードの圏外",
+     "ranked game verified: {1} on {2}, not on the board"},
 };
 
 std::string uiRankedNotice(UiRankedNotice which, const std::vector<std::string>& words, int language) {
@@ -90,8 +92,8 @@ std::string uiRankedNotice(UiRankedNotice which, const std::vector<std::string>&
   std::string text;
   // One pass over the row: a word that holds "{2}" itself stays as it is.
   for (std::size_t i = 0; i < row.size(); ++i) {
-    const bool mark = i + 2 < row.size() && row[i] == '{' && row[i + 2] == '}' && row[i + 1] >= '1' &&
-                      row[i + 1] <= '9';
+    const bool mark =
+        i + 2 < row.size() && row[i] == '{' && row[i + 2] == '}' && row[i + 1] >= '1' && row[i + 1] <= '9';
     const std::size_t n = mark ? static_cast<std::size_t>(row[i + 1] - '1') : words.size();
     if (n < words.size()) {
       text += words[n];

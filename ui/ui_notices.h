@@ -39,26 +39,26 @@ extern const UiText uiPauseHint;
 // or the server gave it). The English row is also the program's line on
 // stderr, whatever the player's language.
 enum UiRankedNotice {
-  UiRankedGameOn = 0,         // {1} difficulty
-  UiRankedGameOnUnranked,     // {1} difficulty: a daily game that cannot rank
-  UiRankedAsking,             // {1} difficulty, {2} server
-  UiRankedNoGame,             // {1} reason: R did nothing
-  UiRankedTicketKept,         // {1} difficulty
-  UiRankedFreeGame,           // {1} reason: no ticket, a free game starts
-  UiRankedNameRefused,        // {1} name, {2} reason
-  UiRankedNotOnTicket,        // the game started on another clock
-  UiRankedCannotKeep,         // {1} reason
-  UiRankedSending,            // at a ranked game's game over
-  UiRankedOff,                // {1} reason
-  UiRankedOffNoFolder,        // no folder for the token
-  UiRankedOffTokenUnreadable, // {1} file, {2} reason
-  UiRankedRegistering,        // {1} name
-  UiRankedRegisteringOn,      // {1} name, {2} server
-  UiRankedCannotRegister,     // {1} reason
-  UiRankedRegistered,         // {1} name
-  UiRankedVerified,           // {1} score, {2} difficulty
-  UiRankedVerifiedRank,       // {1} score, {2} difficulty, {3} rank
-  UiRankedVerifiedOffBoard,   // {1} score, {2} difficulty
+  UiRankedGameOn = 0,          // {1} difficulty
+  UiRankedGameOnUnranked,      // {1} difficulty: a daily game that cannot rank
+  UiRankedAsking,              // {1} difficulty, {2} server
+  UiRankedNoGame,              // {1} reason: R did nothing
+  UiRankedTicketKept,          // {1} difficulty
+  UiRankedFreeGame,            // {1} reason: no ticket, a free game starts
+  UiRankedNameRefused,         // {1} name, {2} reason
+  UiRankedNotOnTicket,         // the game started on another clock
+  UiRankedCannotKeep,          // {1} reason
+  UiRankedSending,             // at a ranked game's game over
+  UiRankedOff,                 // {1} reason
+  UiRankedOffNoFolder,         // no folder for the token
+  UiRankedOffTokenUnreadable,  // {1} file, {2} reason
+  UiRankedRegistering,         // {1} name
+  UiRankedRegisteringOn,       // {1} name, {2} server
+  UiRankedCannotRegister,      // {1} reason
+  UiRankedRegistered,          // {1} name
+  UiRankedVerified,            // {1} score, {2} difficulty
+  UiRankedVerifiedRank,        // {1} score, {2} difficulty, {3} rank
+  UiRankedVerifiedOffBoard,    // {1} score, {2} difficulty
   UiRankedNoticeCount
 };
 extern const UiText uiRankedNotices[UiRankedNoticeCount];

@@ -23,7 +23,6 @@ namespace windows_e2e {
 
 using namespace e2e;
 
-
 inline bool isPlayOrOver(const Shot& s) { return isPlay(s) || isGameOver(s); }
 
 inline const std::string Version = VELSORA_VERSION_TEXT;
