@@ -13,7 +13,9 @@
 #                       here and check it with lintian
 #   ./setup.sh windows  install what is missing, cross-build the Windows game:
 #                       velsora-<version>-windows-x64.zip and -setup.exe here
-#   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/)
+#   ./setup.sh test-windows  the Windows build's tests under Wine (build-windows/),
+#                       a ranked game among them against the scoreboard server
+#                       (built in build-server/ for it)
 #   ./setup.sh release  build every artefact (the .deb, the Windows zip and
 #                       installer, the web page as a zip) into release/<version>/
 #                       with SHA256SUMS; the Windows files are signed when
@@ -93,7 +95,8 @@ test_server_packages=(
 # Windows: the cross compiler, Debian's sources of the libraries (dpkg-dev
 # unpacks them), the installer maker, the zip, the icon maker and the font
 # the package ships; the tests add Wine (wine gives the wine and wineserver
-# commands, wine64 the loader), GoogleTest's source and a display.
+# commands, wine64 the loader), GoogleTest's source and a display, and the
+# scoreboard server's libraries for the ranked game they play against it.
 windows_packages=(
   g++-mingw-w64-x86-64-posix libfreetype-dev dpkg-dev nsis zip imagemagick
 )
@@ -115,7 +118,7 @@ case "$action" in
   package) packages+=("${package_packages[@]}") ;;
   windows) packages+=("${windows_packages[@]}") ;;
   release) packages+=("${package_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" osslsigncode) ;;
-  test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}") ;;
+  test-windows) packages+=("${windows_packages[@]}" "${test_windows_packages[@]}" "${server_packages[@]}") ;;
   web) packages+=("${web_packages[@]}") ;;
   test-web)
     packages+=("${web_packages[@]}" "${test_web_packages[@]}")

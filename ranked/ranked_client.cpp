@@ -363,6 +363,10 @@ void RankedClient::answered(const OsHttpAnswer& a, std::int64_t nowMs, std::vect
       e.text = "ranked game verified: " + std::to_string(v.score) + " on " + v.difficulty +
                (rank > 0 ? ", rank " + std::to_string(rank) + " on the board"
                          : (a.status == 200 ? ", not on the board" : ""));
+      e.verified = true;
+      e.score = v.score;
+      e.difficulty = v.difficulty;
+      e.rank = rank > 0 ? rank : (a.status == 200 ? -1 : 0);
       events.push_back(e);
       verdicts.erase(verdicts.begin() + static_cast<std::ptrdiff_t>(i));
       return;

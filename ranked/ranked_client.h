@@ -61,6 +61,13 @@ struct RankedEvent {
   RankedEventKind kind = RankedEventResult;
   std::string text;
   RankedTicket ticket;
+  // A verified game's verdict, for words in the player's language: its
+  // score and difficulty, and its rank on the board (0: not read, -1: not
+  // on it).
+  bool verified = false;
+  std::int64_t score = 0;
+  std::string difficulty;
+  std::int64_t rank = 0;
 };
 
 // The difficulty's name as the server writes it; "" out of range.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "game/game.h"
@@ -15,6 +16,7 @@
 #include "shell/frame_loop.h"
 #include "shell/replay/replay_session.h"
 #include "ui/ui_host.h"
+#include "ui/ui_notices.h"
 
 namespace {
 
@@ -40,9 +42,15 @@ struct KeptTicket {
 KeptTicket keptTickets[4];
 constexpr std::uint64_t KeepTicketMs = 30 * 60 * 1000;
 
-// Ranked play's words go to the window and to stderr; none of them ever
-// holds the token.
-void tell(const std::string& text) {
+// Ranked play's words go to the window in the player's language and to
+// stderr in English; none of them ever holds the token.
+void tell(UiRankedNotice which, const std::vector<std::string>& words) {
+  std::fprintf(stderr, "zenvalo: %s\n", uiRankedNotice(which, words, UiLanguageEnglish).c_str());
+  KitShowKeyedNotice("ranked", uiRankedNotice(which, words, uiChoices().language).c_str(), true);
+}
+
+// Words the client or the server made (a reason, a fate), in English.
+void tellAsIs(const std::string& text) {
   std::fprintf(stderr, "zenvalo: %s\n", text.c_str());
   KitShowKeyedNotice("ranked", text.c_str(), true);
 }
@@ -63,8 +71,7 @@ void play(const RankedTicket& t) {
   startAsked();
   armed = true;
   ticket = t;
-  tell(std::string("ranked game on ") + rankedDifficultyName(t.difficulty) +
-       (t.canRank ? "" : " (it cannot rank: not today's first daily game)"));
+  tell(t.canRank ? UiRankedGameOn : UiRankedGameOnUnranked, {rankedDifficultyName(t.difficulty)});
 }
 
 void rPressed() {
@@ -79,12 +86,11 @@ void rPressed() {
   }
   std::string reason;
   if (!client.askTicket(cursor, reason)) {
-    tell("no ranked game: " + reason);
+    tell(UiRankedNoGame, {reason});
     return;
   }
   asked = cursor;
-  tell(std::string("ranked game on ") + rankedDifficultyName(cursor) + ": asking " + client.config.server +
-       " for a ticket");
+  tell(UiRankedAsking, {rankedDifficultyName(cursor), client.config.server});
 }
 
 void handle(const RankedEvent& e) {
@@ -98,27 +104,30 @@ void handle(const RankedEvent& e) {
         k.kept = true;
         k.ticket = e.ticket;
         k.cameAtMs = KitMillis();
-        const std::string name = rankedDifficultyName(e.ticket.difficulty);
-        tell("the ranked ticket for " + name + " came after the cursor moved; it is kept: R on " + name +
-             " plays it");
+        tell(UiRankedTicketKept, {rankedDifficultyName(e.ticket.difficulty)});
       }
       break;
     case RankedEventNoTicket:
-      tell("no ranked game (" + e.text + "): a free game");
+      tell(UiRankedFreeGame, {e.text});
       startAsked();
       break;
     case RankedEventNameRefused:
       asked = -1;
       // On the options page when it is open, with the name open to change.
       uiNameRefused(e.text);
-      tell("the name '" + client.config.name + "' was refused: " + e.text +
-           "; choose another on the options page (O)");
+      tell(UiRankedNameRefused, {client.config.name, e.text});
       break;
     case RankedEventRegistered:
-      tell(e.text);
+      tell(UiRankedRegistered, {client.config.name});
       break;
     case RankedEventResult:
-      tell(e.text);
+      if (!e.verified) {
+        tellAsIs(e.text);
+      } else {
+        const UiRankedNotice which =
+            e.rank > 0 ? UiRankedVerifiedRank : (e.rank < 0 ? UiRankedVerifiedOffBoard : UiRankedVerified);
+        tell(which, {std::to_string(e.score), e.difficulty, std::to_string(e.rank)});
+      }
       break;
   }
 }
@@ -129,7 +138,7 @@ void observe(const Game& game, int, void*) {
   if (armed && game.scene != SceneTitle) {
     armed = false;
     playing = ticketClockInUse();
-    if (!playing) tell("the ranked game did not start on its ticket: a free game");
+    if (!playing) tell(UiRankedNotOnTicket, {});
   } else if (armed && onTitle && asked < 0) {
     // The pass for the ticket went by on the title (the options page was
     // open): nothing started.
@@ -145,10 +154,10 @@ void lastGame(const std::string& replay, bool onTicketClock) {
   playing = false;
   std::string reason;
   if (!client.upload(ticket, replay, reason)) {
-    tell("the ranked game cannot be kept for the scoreboard: " + reason);
+    tell(UiRankedCannotKeep, {reason});
     return;
   }
-  tell("ranked game over: sending it to the scoreboard");
+  tell(UiRankedSending, {});
 }
 
 }  // namespace
@@ -158,7 +167,7 @@ bool beginRankedPlay(const RankedPlaySetup& setup) {
   std::string reason;
   client.config.server = rankedServerAddress(setup.server, reason);
   if (client.config.server.empty()) {
-    tell("ranked play is off: " + reason);
+    tell(UiRankedOff, {reason});
     return false;
   }
   client.config.name = setup.name;
@@ -166,11 +175,11 @@ bool beginRankedPlay(const RankedPlaySetup& setup) {
   client.config.tokenPath = setup.tokenPath;
   client.config.outboxFolder = setup.outboxFolder;
   if (setup.tokenPath.empty()) {
-    tell("ranked play is off: there is no folder for the player's token (no home folder)");
+    tell(UiRankedOffNoFolder, {});
     return false;
   }
   if (!client.loadToken(reason)) {
-    tell("ranked play is off: the player's token file " + setup.tokenPath + " cannot be read: " + reason);
+    tell(UiRankedOffTokenUnreadable, {setup.tokenPath, reason});
     return false;
   }
   on = true;
@@ -193,7 +202,7 @@ bool changeRankedPlay(const RankedPlaySetup& setup) {
     armed = false;
     playing = false;
     const bool named = beginRankedPlay(setup);
-    if (named && client.token.empty() && client.registerName(reason)) tell("registering '" + setup.name + "'");
+    if (named && client.token.empty() && client.registerName(reason)) tell(UiRankedRegistering, {setup.name});
     return named;
   }
   const bool renamed = setup.name != client.config.name;
@@ -205,9 +214,9 @@ bool changeRankedPlay(const RankedPlaySetup& setup) {
     if (!client.token.empty()) {
       client.sendOutbox();
     } else if (client.registerName(reason)) {
-      tell("registering '" + setup.name + "' on " + client.config.server);
+      tell(UiRankedRegisteringOn, {setup.name, client.config.server});
     } else {
-      tell("the name cannot be registered now: " + reason);
+      tell(UiRankedCannotRegister, {reason});
     }
   }
   return !client.config.name.empty();

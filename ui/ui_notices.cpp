@@ -58,6 +58,53 @@ const UiText uiReplayEndedNotice = {"リプレイは終わりました（Escape 
                                     "the replay has ended; Escape quits"};
 const UiText uiNoSoundNotice = {"音を出す装置がありません：音なしで続けます", "no sound device: playing silently"};
 
+const UiText uiRankedNotices[UiRankedNoticeCount] = {
+    {"{1} のランク戦", "ranked game on {1}"},
+    {"{1} のランク戦（今日最初のデイリーではないので順位に入りません）",
+     "ranked game on {1} (it cannot rank: not today's first daily game)"},
+    {"{1} のランク戦：{2} にチケットを求めています", "ranked game on {1}: asking {2} for a ticket"},
+    {"ランク戦はできません：{1}", "no ranked game: {1}"},
+    {"{1} のチケットはカーソルが動いた後に届きました：{1} で R を押すと使えます",
+     "the ticket for {1} came after the cursor moved; R on {1} plays it"},
+    {"ランク戦はできません（{1}）：フリープレイです", "no ranked game ({1}): a free game"},
+    {"名前「{1}」は断られました：{2}。O で変えられます", "the name '{1}' was refused: {2}; O changes it"},
+    {"ランク戦はチケットで始まりませんでした：フリープレイです",
+     "the ranked game did not start on its ticket: a free game"},
+    {"ランク戦をスコアボードのために残せません：{1}", "the ranked game cannot be kept for the scoreboard: {1}"},
+    {"ランク戦終了：スコアボードに送っています", "ranked game over: sending it to the scoreboard"},
+    {"ランク戦はオフです：{1}", "ranked play is off: {1}"},
+    {"ランク戦はオフです：トークンを置くフォルダがありません（ホームフォルダがありません）",
+     "ranked play is off: there is no folder for the player's token (no home folder)"},
+    {"ランク戦はオフ：{1}：{2}", "ranked play off: {1}: {2}"},
+    {"「{1}」を登録しています", "registering '{1}'"},
+    {"「{1}」を {2} に登録しています", "registering '{1}' on {2}"},
+    {"今は名前を登録できません：{1}", "the name cannot be registered now: {1}"},
+    {"スコアボードに「{1}」として登録しました", "registered on the scoreboard as '{1}'"},
+    {"ランク戦が認められました：{2} で {1} 点", "ranked game verified: {1} on {2}"},
+    {"ランク戦が認められました：{2} で {1} 点、ボードの {3} 位",
+     "ranked game verified: {1} on {2}, rank {3} on the board"},
+    {"ランク戦が認められました：{2} で {1} 点、ボードの圏外",
+     "ranked game verified: {1} on {2}, not on the board"},
+};
+
+std::string uiRankedNotice(UiRankedNotice which, const std::vector<std::string>& words, int language) {
+  const std::string row = uiText(uiRankedNotices[which], language);
+  std::string text;
+  // One pass over the row: a word that holds "{2}" itself stays as it is.
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const bool mark =
+        i + 2 < row.size() && row[i] == '{' && row[i + 2] == '}' && row[i + 1] >= '1' && row[i + 1] <= '9';
+    const std::size_t n = mark ? static_cast<std::size_t>(row[i + 1] - '1') : words.size();
+    if (n < words.size()) {
+      text += words[n];
+      i += 2;
+    } else {
+      text += row[i];
+    }
+  }
+  return text;
+}
+
 const UiText uiPauseMarker = {"ポーズ", "PAUSE"};
 const UiText uiPauseHint = {"P・Back：再開　O：オプション　Escape：終了",
                             "P/Back: resume   O: options   Escape: quit"};

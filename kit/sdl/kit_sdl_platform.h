@@ -9,7 +9,9 @@
 #include <cstdint>
 
 // Waits until `deadline` on the monotonic clock (nanoseconds). A page never
-// sleeps: it yields to the browser until an animation frame is due.
+// sleeps: it yields to the browser until an animation frame is due; a
+// desktop sleeps its system's way (kit_sdl_sleep_posix.cpp,
+// kit_sdl_sleep_windows.cpp).
 void kitSdlSleepUntil(std::int64_t deadline);
 
 // Whether a sound that plays now can come to an end. A page's sound stands

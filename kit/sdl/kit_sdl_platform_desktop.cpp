@@ -1,19 +1,7 @@
 #include "kit/sdl/kit_sdl_platform.h"
 
-#include "kit/sdl/kit_sdl_pacing.h"
-
-#include <cerrno>
-#include <ctime>
-
-void kitSdlSleepUntil(std::int64_t deadline) {
-  timespec when{};
-  when.tv_sec = static_cast<time_t>(deadline / KitSdlFramePacer::nanosPerSecond);
-  when.tv_nsec = static_cast<long>(deadline % KitSdlFramePacer::nanosPerSecond);
-  // An absolute deadline: a wake-up by a signal retries the same instant
-  // instead of adding up sleeps, so the schedule cannot drift.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
+// (The frame's sleep is the system's own: kit_sdl_sleep_posix.cpp,
+// kit_sdl_sleep_windows.cpp.)
 
 bool kitSdlSoundCanEnd() { return true; }
 

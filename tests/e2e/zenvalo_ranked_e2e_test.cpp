@@ -177,7 +177,7 @@ TEST(RankedE2e, ATakenNameIsToldWithTheServersReasonAndKeepsNoToken) {
     EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
   }
   const std::string err = textOf(work + "/stderr.txt");
-  EXPECT_NE(err.find("choose another on the options page (O)"), std::string::npos) << err;
+  EXPECT_NE(err.find("; O changes it"), std::string::npos) << err;
   std::error_code ec;
   EXPECT_TRUE(std::filesystem::exists(holderHome + "/.config/velsora/scoreboard-token", ec));
   EXPECT_FALSE(std::filesystem::exists(otherHome + "/.config/velsora/scoreboard-token", ec));
@@ -305,9 +305,8 @@ TEST(RankedE2e, ALateTicketIsKeptForItsDifficulty) {
     game.press("Left");
     EXPECT_TRUE(isTitle(
         game.waitForShot([&](const Shot& s) { return isTitle(s) && differsIn(s, easy, TitleDifficulty); }, 5.0)));
-    err = stderrUntil(l.stderrFile, {"it is kept"}, 20.0);
-    EXPECT_NE(err.find("the ranked ticket for EASY came after the cursor moved; it is kept: R on EASY plays it"),
-              std::string::npos)
+    err = stderrUntil(l.stderrFile, {"came after the cursor moved"}, 20.0);
+    EXPECT_NE(err.find("the ticket for EASY came after the cursor moved; R on EASY plays it"), std::string::npos)
         << err;
     EXPECT_TRUE(isTitle(game.capture())) << "a late ticket started a game";
     game.press("Right");

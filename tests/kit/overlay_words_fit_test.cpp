@@ -1,8 +1,8 @@
 // Every text the program hands the SDL kit's overlay (the options and
-// controls pages, their refusals, the notices, the pause marker and its
-// hint, the replay label), in both languages, fits its box: drawn with the
-// face the kit draws them in, through its line face, at the kit's own sizes,
-// and measured as drawn. With the web build's packed face (built here when
+// controls pages, their refusals, the notices, ranked play's among them,
+// the pause marker and its hint, the replay label), in both languages, fits
+// its box: drawn with the face the kit draws them in, through its line face,
+// at the kit's own sizes, and measured as drawn. With the web build's packed face (built here when
 // fontTools is there) each text's characters must also be in it, or the page
 // would show empty boxes.
 #include <gtest/gtest.h>
@@ -161,6 +161,38 @@ std::vector<Drawn> textsIn(int language) {
         uiScreenshotSavedNotice(picture, language),
         uiScreenshotRefusedNotice("/home/player-name/Pictures/Velsora: Permission denied", language)}) {
     out.push_back({PlaceNotice, notice, "", "notice"});
+  }
+  // Ranked play's notices with the words a run gives them: the longest
+  // difficulty, an everyday address, a name as long as the scoreboard
+  // takes, reasons as the client gives them.
+  const std::string server = "https://scoreboard.velsora.example:8443";
+  const std::string name = "WWWWWWWWWWWWWWWW";
+  const std::string reason = "cannot reach the server (Connection refused)";
+  const std::vector<std::string> rankedWords[UiRankedNoticeCount] = {
+      {"EXTREME"},
+      {"EXTREME"},
+      {"EXTREME", server},
+      {"a ticket is being asked for already"},
+      {"EXTREME"},
+      {reason},
+      {name, "the name is taken"},
+      {},
+      {"No space left on device"},
+      {},
+      {"the server's address is not one"},
+      {},
+      {"/home/player-name/.config/velsora/scoreboard-token", "Permission denied"},
+      {name},
+      {name, server},
+      {reason},
+      {name},
+      {"4294967295", "EXTREME"},
+      {"4294967295", "EXTREME", "10000"},
+      {"4294967295", "EXTREME"},
+  };
+  for (int n = 0; n < UiRankedNoticeCount; ++n) {
+    const auto which = static_cast<UiRankedNotice>(n);
+    out.push_back({PlaceNotice, uiRankedNotice(which, rankedWords[n], language), "", "ranked notice"});
   }
   out.push_back({PlaceMarker, uiText(uiPauseMarker, language), "", "pause marker"});
   out.push_back({PlaceMarkerHint, uiText(uiPauseHint, language), "", "pause hint"});

@@ -1,9 +1,10 @@
-// The OS seam's HTTP on libcurl against servers that misbehave, each a real
-// socket on 127.0.0.1 in this process: nobody listening, an answer that
-// comes after the request's time, bytes that are no HTTP, an answer larger
-// than allowed, a connection closed halfway; and a server that never
-// answers while the client is stopped. Nothing of it may block the caller:
-// every call returns and the answer is collected by polling.
+// The OS seam's HTTP (libcurl on Linux, WinHTTP in the Windows build under
+// Wine) against servers that misbehave, each a real socket on 127.0.0.1 in
+// this process: nobody listening, an answer that comes after the request's
+// time, bytes that are no HTTP, an answer larger than allowed, a connection
+// closed halfway; a server that never answers while the client is stopped,
+// and stops that come at every step of a request. Nothing of it may block
+// the caller: every call returns and the answer is collected by polling.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -130,6 +131,74 @@ TEST(OsHttp, AServerThatNeverAnswersHoldsNeitherThePollNorTheStop) {
   const int next = osHttpStart(get(again.url(), 5000), reason);
   ASSERT_GT(next, 0) << reason;
   EXPECT_EQ(awaitAnswer(next).status, 204);
+  osHttpStop();
+}
+
+// A stop gives up what is under way, it does not only forget it: the
+// connections the requests held are closed, with nobody waiting for them.
+// libcurl closes them at the stop. Wine's WinHTTP lets a closed request's
+// socket go only when the call under way on it ends, which the request's
+// time bounds (Windows ends it at the close), so there the bound is that
+// time.
+TEST(OsHttp, AStopClosesTheConnectionsOfTheRequestsUnderWay) {
+  ranked_test::SilentServer silent;
+  std::string reason;
+#ifdef _WIN32
+  const int timeoutMs = 8000;
+  const auto closedWithin = std::chrono::seconds(20);
+#else
+  const int timeoutMs = 600000;
+  const auto closedWithin = std::chrono::seconds(3);
+#endif
+  for (int i = 0; i < 4; ++i) ASSERT_GT(osHttpStart(get(silent.url(), timeoutMs), reason), 0) << reason;
+  auto until = Clock::now() + std::chrono::seconds(20);
+  while (silent.open() < 4 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(silent.open(), 4) << "the requests never reached the server";
+  const auto start = Clock::now();
+  osHttpStop();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the stop waited for the requests";
+  until = Clock::now() + closedWithin;
+  while (silent.open() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(silent.open(), 0) << "a stopped request still holds its connection";
+}
+
+// Stops that land while a request connects, sends, waits or reads: each
+// returns, none leaves an answer behind, and the client works after them.
+// (The sanitizer build and Wine see a request's thread touch what the stop
+// let go of.)
+TEST(OsHttp, StopsAtEveryStepOfARequestLeaveTheClientWhole) {
+  const std::string body(200000, 'b');
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  struct Case {
+    int answerAfterMs;
+    int stopAfterMs;
+  };
+  const Case cases[] = {{0, 0}, {0, 1}, {0, 3}, {0, 10}, {5, 2}, {5, 8}, {20, 10}, {20, 25}, {50, 40}, {50, 60}};
+  for (const Case& c : cases) {
+    RawServer server(answer, c.answerAfterMs, 200);
+    std::string reason;
+    OsHttpRequest r = get(server.url(), 5000);
+    r.method = "POST";
+    r.body = std::string(50000, 'p');
+    r.headers = {"Content-Type: text/plain"};
+    for (int i = 0; i < 3; ++i) ASSERT_GT(osHttpStart(r, reason), 0) << reason;
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.stopAfterMs));
+    const auto start = Clock::now();
+    osHttpStop();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "a stop after " << c.stopAfterMs << " ms";
+    EXPECT_EQ(osHttpPending(), 0);
+    std::vector<OsHttpAnswer> answers;
+    osHttpPoll(answers);
+    EXPECT_TRUE(answers.empty()) << "a stop after " << c.stopAfterMs << " ms left an answer";
+  }
+  RawServer again("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 0);
+  std::string reason;
+  const int id = osHttpStart(get(again.url(), 5000), reason);
+  ASSERT_GT(id, 0) << reason;
+  const OsHttpAnswer a = awaitAnswer(id);
+  EXPECT_EQ(a.status, 200) << a.error;
+  EXPECT_EQ(a.body, "ok");
   osHttpStop();
 }
 

@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ranked_test {
 
@@ -98,6 +100,69 @@ class RawServer {
   int port_ = 0;
   std::atomic<bool> done_{false};
   std::thread thread_;
+};
+
+// A listening socket on 127.0.0.1 that reads what each connection sends and
+// never answers: it counts the connections a client holds open, so a test
+// sees a request given up (its connection closed), not only forgotten.
+class SilentServer {
+ public:
+  SilentServer() {
+    startSockets();
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd_, 16);
+    Length n = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] {
+      for (;;) {
+        const Socket c = accept(fd_, nullptr, nullptr);
+        if (!valid(c)) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (done_) {
+          closeSocket(c);
+          return;
+        }
+        ++open_;
+        connections_.push_back(c);
+        readers_.emplace_back([this, c] {
+          char buffer[4096];
+          while (readSome(c, buffer, sizeof buffer) > 0) {
+          }
+          --open_;
+        });
+      }
+    });
+  }
+  ~SilentServer() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+      for (Socket c : connections_) shutdown(c, ShutBoth);
+    }
+    shutdown(fd_, ShutBoth);
+    closeSocket(fd_);
+    acceptor_.join();
+    for (std::thread& r : readers_) r.join();
+    for (Socket c : connections_) closeSocket(c);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/x"; }
+  // Connections accepted and not yet closed by the client.
+  int open() const { return open_; }
+
+ private:
+  Socket fd_{};
+  int port_ = 0;
+  std::mutex lock_;
+  bool done_ = false;
+  std::atomic<int> open_{0};
+  std::vector<Socket> connections_;
+  std::vector<std::thread> readers_;
+  std::thread acceptor_;
 };
 
 // A port nobody listens on: bound, then closed.

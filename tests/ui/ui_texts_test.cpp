@@ -72,6 +72,42 @@ TEST(Notices, SayTheSameInBothLanguages) {
   }
 }
 
+// Ranked play's rows with the run's words in them, in both languages. The
+// English rows are also stderr's lines, which scripts and the end-to-end
+// tests wait for; a word from a server that holds "{2}" is left as it is.
+TEST(Notices, RankedRowsTakeTheRunsWordsOnce) {
+  struct Case {
+    UiRankedNotice which;
+    std::vector<std::string> words;
+    const char* japanese;
+    const char* english;
+  };
+  const Case cases[] = {
+      {UiRankedGameOn, {"EXTREME"}, "EXTREME のランク戦", "ranked game on EXTREME"},
+      {UiRankedAsking,
+       {"HARD", "http://127.0.0.1:8080"},
+       "HARD のランク戦：http://127.0.0.1:8080 にチケットを求めています",
+       "ranked game on HARD: asking http://127.0.0.1:8080 for a ticket"},
+      {UiRankedSending,
+       {},
+       "ランク戦終了：スコアボードに送っています",
+       "ranked game over: sending it to the scoreboard"},
+      {UiRankedVerifiedRank,
+       {"1234", "EXTREME", "1"},
+       "ランク戦が認められました：EXTREME で 1234 点、ボードの 1 位",
+       "ranked game verified: 1234 on EXTREME, rank 1 on the board"},
+      {UiRankedNameRefused,
+       {"Zen", "taken {2} {1}"},
+       "名前「Zen」は断られました：taken {2} {1}。O で変えられます",
+       "the name 'Zen' was refused: taken {2} {1}; O changes it"},
+      {UiRankedNoGame, {}, "ランク戦はできません：{1}", "no ranked game: {1}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(uiRankedNotice(c.which, c.words, UiLanguageJapanese), c.japanese);
+    EXPECT_EQ(uiRankedNotice(c.which, c.words, UiLanguageEnglish), c.english);
+  }
+}
+
 TEST(ReplayLabel, InJapaneseToo) {
   UiReplayView view;
   view.pass = 42 * 60;

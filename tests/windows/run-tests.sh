@@ -8,7 +8,10 @@
 #    comparisons of docs/benchmarks.md pass a larger number) per difficulty
 #    and build;
 # 3. zenvalo.exe, its zip and its installer end to end (windows_e2e_test in
-#    LINUX-BUILD, configured here with VELSORA_WINDOWS_BUILD).
+#    LINUX-BUILD, configured here with VELSORA_WINDOWS_BUILD);
+# 4. a ranked game of zenvalo.exe against the scoreboard server
+#    (windows_ranked_e2e_test in build-server, the Linux build with the
+#    server that setup.sh test-server goes on to build and test).
 # Prints the time each part took.
 set -euo pipefail
 win=$(realpath "$1") lin=$2 jobs=$3 passes=${4:-5000}
@@ -62,4 +65,11 @@ echo "windows tests: simulators compared in $((SECONDS - t)) s"
 t=$SECONDS
 ctest --test-dir "$lin" --output-on-failure -L windows --timeout 600
 echo "windows tests: the program, the zip and the installer under Wine in $((SECONDS - t)) s"
+
+t=$SECONDS
+cmake -S . -B build-server -DVELSORA_WERROR=ON -DVELSORA_SERVER=ON -DVELSORA_TESTS=ON \
+  -DVELSORA_WINDOWS_BUILD="$win" >/dev/null
+cmake --build build-server -j "$jobs" --target windows_ranked_e2e_test
+ctest --test-dir build-server --output-on-failure -L windows -R '^windows\.ranked\.' --timeout 600
+echo "windows tests: a ranked game against the server under Wine in $((SECONDS - t)) s"
 echo "windows tests: all passed in $((SECONDS - started)) s"
