@@ -250,7 +250,9 @@ TEST(RankedE2e, NoTicketFromADeadSlowOrBabblingServerPlaysAFreeGame) {
       if (c.moveWhileWaiting) {
         EXPECT_TRUE(isTitle(game.waitForShot(isTitle, 5.0)));
       } else {
-        EXPECT_TRUE(isPlay(game.waitForShot(isPlay, 10.0))) << "no free game after the notice";
+        // Standing still, a game may be over before the first look.
+        const auto played = [](const Shot& s) { return isPlay(s) || isGameOver(s); };
+        EXPECT_TRUE(played(game.waitForShot(played, 10.0))) << "no free game after the notice";
       }
       EXPECT_EQ(game.quitWithEscape(), 0) << game.description;
     }
