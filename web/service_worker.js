@@ -58,15 +58,21 @@ self.addEventListener('message', (event) => {
 
 // The build's files from the cache; anything else (replays, the scoreboard,
 // another site) goes to the network as if there were no worker. A file
-// missing from the cache (the browser may clear it) is fetched.
+// missing from the cache (the browser may clear it) is fetched. A HEAD of
+// the page's own address (the page asks whether a scoreboard serves it) is
+// answered with the kept page's headers, so it needs no network either.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
-  if (request.method !== 'GET' || !request.url.startsWith(scope)) return;
+  const head = request.method === 'HEAD';
+  if ((request.method !== 'GET' && !head) || !request.url.startsWith(scope)) return;
   let name = new URL(request.url).pathname.slice(new URL(scope).pathname.length);
-  if (name === '' && request.mode === 'navigate') name = 'index.html';
+  if (name === '' && (request.mode === 'navigate' || head)) name = 'index.html';
   if (!Object.hasOwn(build.files, name)) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
-    return (await cache.match(name)) ?? fetch(request);
+    const kept = await cache.match(name);
+    if (!kept) return fetch(request);
+    if (!head) return kept;
+    return new Response(null, {status: kept.status, statusText: kept.statusText, headers: kept.headers});
   })());
 });
