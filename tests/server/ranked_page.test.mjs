@@ -110,10 +110,9 @@ async function rankedOutcome(seen, from, timeout = 150000) {
 
 // The answer to the page's last request to `route`, as the browser got it.
 async function answerTo(page, route) {
-  const ids = Array.from(page.requests.entries()).filter(([, url]) => new URL(url).pathname === route);
-  assert.ok(ids.length > 0, `the page asked for ${route}`);
-  const {body} = await page.send('Network.getResponseBody', {requestId: ids[ids.length - 1][0]});
-  return JSON.parse(body);
+  const asked = page.asked.filter((request) => new URL(request.url()).pathname === route);
+  assert.ok(asked.length > 0, `the page asked for ${route}`);
+  return JSON.parse(await asked[asked.length - 1].response().text());
 }
 
 // R on EXTREME (one to the left of a fresh title's EASY), then the outcome.
@@ -183,9 +182,11 @@ test('the page its scoreboard serves plays ranked there: verified with its rank,
   // The token: in its own file in the browser's storage, in no line the
   // program said nor in the replay; the sent game left the outbox, in the
   // storage too.
+  // One line: the token, the server that gave it and the name.
   const token = (await fileIn(page, tokenFile))?.toString();
-  assert.match(token ?? '', /^[0-9a-f]{32}\n$/);
-  const secret = token.trim();
+  assert.equal(token, token && `${token.slice(0, 32)} ${board.baseUrl.replace(/\/$/, '')} Web Player\n`);
+  assert.match(token, /^[0-9a-f]{32} /);
+  const secret = token.slice(0, 32);
   assert.equal((await answerTo(page, '/api/v1/players')).token, secret, 'the token the server gave');
   assert.ok(!seen.lines.some((l) => l.includes(secret)), 'the token is never said');
   assert.ok(!replay.toString().includes(secret));

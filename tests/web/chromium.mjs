@@ -23,10 +23,15 @@ class Page {
     // The browser's session, for Browser.* commands.
     this.connection = browserSession;
     this.keyboard = page.keyboard;
-    // Every URL the page asked for, in order.
+    // Every URL the page asked for, in order, and puppeteer's requests
+    // themselves (their answers: response().text()).
     this.requests = new Map();
+    this.asked = [];
     let next = 0;
-    page.on('request', (request) => this.requests.set(next++, request.url()));
+    page.on('request', (request) => {
+      this.requests.set(next++, request.url());
+      this.asked.push(request);
+    });
   }
 
   // 'console' (type() and text(); a warning is 'warn'), 'pageerror' (an
