@@ -24,8 +24,10 @@ Module['onRuntimeInitialized'] = function() {
   early.forEach(function(call) { call(); });
   if (velsoraPageInitialized) velsoraPageInitialized();
 };
-Module['preRun'] = Module['preRun'] || [];
-Module['preRun'].push(function() {
+// The database is opened and read as soon as this script runs, while the
+// WebAssembly compiles and the packed data arrives; the files go into the
+// folder before main, once the file system exists.
+(function() {
   var saveFolder = '/save';
   // IDBFS's names: a database named after the folder, one store of records
   // keyed by path, {timestamp, mode} for a folder and contents for a file.
@@ -144,55 +146,81 @@ Module['preRun'].push(function() {
     setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
   }
 
-  FS.mkdir(saveFolder);
-  // The settings file follows XDG_CONFIG_HOME, so it lives in the same folder.
-  ENV['XDG_CONFIG_HOME'] = saveFolder + '/config';
-  ENV['TMPDIR'] = '/tmp';
-  // The scoreboard that serves the page, when it is one (web/page.js): the
-  // program's default scoreboard, never stored.
-  if (Module['velsoraScoreboard']) ENV['VELSORA_PAGE_SCOREBOARD'] = Module['velsoraScoreboard'];
-  addRunDependency('velsora-save-folder');
-  // Once the program may start, what the storage says late is not heard.
-  var settled = false;
-  function ready() {
-    settled = true;
-    removeRunDependency('velsora-save-folder');
+  // What the storage came to, once: {refused: why}, or the records read
+  // and whether this tab keeps the saves. Once it is known, what the
+  // storage says late is not heard.
+  var outcome = null;
+  var onOutcome = null;
+  function settle(result) {
+    if (outcome) return;
+    outcome = result;
+    if (onOutcome) onOutcome(result);
   }
   function refused(why) {
-    if (settled) return;
-    storage.persistent = false;
-    storage.lastError = why;
-    news('refused', why);
-    ready();
+    settle({refused: why});
   }
 
-  // Every record into the folder, as IDBFS would have it.
+  Module['preRun'] = Module['preRun'] || [];
+  Module['preRun'].push(function() {
+    FS.mkdir(saveFolder);
+    // The settings file follows XDG_CONFIG_HOME, so it lives in the same folder.
+    ENV['XDG_CONFIG_HOME'] = saveFolder + '/config';
+    ENV['TMPDIR'] = '/tmp';
+    // The scoreboard that serves the page, when it is one (web/page.js): the
+    // program's default scoreboard, never stored.
+    if (Module['velsoraScoreboard']) ENV['VELSORA_PAGE_SCOREBOARD'] = Module['velsoraScoreboard'];
+    addRunDependency('velsora-save-folder');
+    function apply(result) {
+      if (result.refused !== undefined) {
+        storage.persistent = false;
+        storage.lastError = result.refused;
+        news('refused', result.refused);
+      } else {
+        result.records.forEach(function(record) { restore(record[0], record[1]); });
+        storage.persistent = result.keeper;
+        storage.shared = !result.keeper;
+        if (!result.keeper) news('shared', '');
+      }
+      removeRunDependency('velsora-save-folder');
+    }
+    if (outcome) {
+      apply(outcome);
+    } else {
+      onOutcome = apply;
+    }
+  });
+
+  // One record into the folder, as IDBFS would have it.
+  function restore(path, entry) {
+    try {
+      if (FS.isDir(entry.mode)) {
+        FS.mkdirTree(path);
+      } else if (FS.isFile(entry.mode)) {
+        FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+        FS.writeFile(path, entry.contents);
+      }
+      FS.chmod(path, entry.mode);
+      var time = entry.timestamp instanceof Date ? entry.timestamp.getTime() : Date.now();
+      FS.utime(path, time, time);
+    } catch (e) {
+      console.warn('velsora: ' + path + ' could not be read back: ' + e);
+    }
+  }
+
+  // Every record of the folder, kept until the file system is there.
   function load(done) {
+    var records = [];
     var transaction = database.transaction([storeName], 'readonly');
     var cursorRequest = transaction.objectStore(storeName).openCursor();
     cursorRequest.onsuccess = function() {
       var cursor = cursorRequest.result;
-      if (!cursor || settled) return;
+      if (!cursor || outcome) return;
       var path = String(cursor.key);
       var entry = cursor.value;
-      if (inSaveFolder(path) && entry) {
-        try {
-          if (FS.isDir(entry.mode)) {
-            FS.mkdirTree(path);
-          } else if (FS.isFile(entry.mode)) {
-            FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
-            FS.writeFile(path, entry.contents);
-          }
-          FS.chmod(path, entry.mode);
-          var time = entry.timestamp instanceof Date ? entry.timestamp.getTime() : Date.now();
-          FS.utime(path, time, time);
-        } catch (e) {
-          console.warn('velsora: ' + path + ' could not be read back: ' + e);
-        }
-      }
+      if (inSaveFolder(path) && entry) records.push([path, entry]);
       cursor.continue();
     };
-    transaction.oncomplete = function() { done(null); };
+    transaction.oncomplete = function() { done(null, records); };
     transaction.onabort = function() { done(String(transaction.error || 'the read was cut off')); };
   }
 
@@ -215,23 +243,19 @@ Module['preRun'].push(function() {
       refused(String(request.error || 'the database could not be opened'));
     };
     request.onsuccess = function() {
-      if (settled) {
+      if (outcome) {
         request.result.close();
         return;
       }
       database = request.result;
       try {
-        load(function(error) {
+        load(function(error, records) {
           clearTimeout(answered);
-          if (settled) return;
           if (error) {
             refused(error);
             return;
           }
-          storage.persistent = keeper;
-          storage.shared = !keeper;
-          if (!keeper) news('shared', '');
-          ready();
+          settle({keeper: keeper, records: records});
         });
       } catch (e) {
         refused(String(e));
@@ -263,4 +287,4 @@ Module['preRun'].push(function() {
       refused(String(error));
     }
   });
-});
+})();

@@ -30,6 +30,22 @@ mergeInto(LibraryManager.library, {
       requestAnimationFrame(tick);
     });
   },
+  // The picture goes to the canvas as one block: an ImageData viewing the
+  // kit's picture in the program's memory (made again only when the memory
+  // grows, which replaces its buffer), put whole. No pixel passes through
+  // JavaScript.
+  kitWebPresent: function(pixels, width, height) {
+    var shown = Module['velsoraShown'];
+    if (!shown || shown.buffer !== HEAPU8.buffer || shown.pixels !== pixels) {
+      var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+      shown = Module['velsoraShown'] = {
+        buffer: HEAPU8.buffer, pixels: pixels, image: new ImageData(bytes, width, height),
+        // Opaque: the browser need not blend the picture with the page.
+        context: shown ? shown.context : Module['canvas'].getContext('2d', {alpha: false}),
+      };
+    }
+    shown.context.putImageData(shown.image, 0, 0);
+  },
   kitWebSoundRunning: function() {
     var audio = Module['SDL2'] && Module['SDL2'].audioContext;
     return audio && audio.state === 'running' ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "kit/kit_paths.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_overlay.h"
+#include "kit/sdl/kit_sdl_platform.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -110,6 +111,26 @@ int KitClearScreen() {
   return SDL_RenderClear(kitSdl->renderer) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A texture of a picture in the layout the renderer draws in (the
+// platform's), so that each draw of it takes SDL's direct path.
+SDL_Texture* textureOf(SDL_Surface* pixels) {
+  const Uint32 format = kitSdlPlatformPictureFormat();
+  if (pixels->format->format == format) {
+    return SDL_CreateTextureFromSurface(kitSdl->renderer, pixels);
+  }
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(pixels, format, 0);
+  if (converted == nullptr) {
+    return nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(kitSdl->renderer, converted);
+  SDL_FreeSurface(converted);
+  return texture;
+}
+
+}  // namespace
+
 int KitLoadImage(const char* path, int) {
   if (kitSdl == nullptr || path == nullptr) {
     return -1;
@@ -122,9 +143,9 @@ int KitLoadImage(const char* path, int) {
   KitSdlImage image;
   image.width = pixels->w;
   image.height = pixels->h;
-  image.transparentTexture = SDL_CreateTextureFromSurface(kitSdl->renderer, pixels);
+  image.transparentTexture = textureOf(pixels);
   rewriteAlpha(pixels, false);
-  image.opaqueTexture = SDL_CreateTextureFromSurface(kitSdl->renderer, pixels);
+  image.opaqueTexture = textureOf(pixels);
   SDL_FreeSurface(pixels);
   if (image.transparentTexture == nullptr || image.opaqueTexture == nullptr) {
     std::fprintf(stderr, "kit: cannot make a texture of %s: %s\n", path, SDL_GetError());

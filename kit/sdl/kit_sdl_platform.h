@@ -23,6 +23,20 @@ bool kitSdlSoundCanEnd();
 // canvas stays 640x480 and the page scales it.
 void kitSdlWindowShape(int& factor, Uint32& flags);
 
+// The renderer this platform draws with, or null where the kit chooses one
+// itself (a desktop: software or OpenGL by the graphics device). A page draws
+// in software into a picture of its own, which each present hands to the
+// canvas whole.
+SDL_Renderer* kitSdlPlatformRenderer();
+// Frees what kitSdlPlatformRenderer made beside the renderer, once the
+// renderer is destroyed.
+void kitSdlPlatformRendererEnd();
+// The pixel layout of the pictures the game draws: the renderer's own,
+// so that drawing one copies and blends pixels without reordering them.
+Uint32 kitSdlPlatformPictureFormat();
+// Shows the frame the renderer holds.
+void kitSdlPlatformPresent(SDL_Renderer* renderer);
+
 // Fullscreen switched by the platform itself (a page owns it: it scales the
 // canvas); false where the kit switches it through SDL.
 bool kitSdlPlatformToggleFullscreen();

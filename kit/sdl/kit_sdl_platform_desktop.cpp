@@ -7,4 +7,12 @@ bool kitSdlSoundCanEnd() { return true; }
 
 void kitSdlWindowShape(int&, Uint32&) {}
 
+SDL_Renderer* kitSdlPlatformRenderer() { return nullptr; }
+
+void kitSdlPlatformRendererEnd() {}
+
+Uint32 kitSdlPlatformPictureFormat() { return SDL_PIXELFORMAT_ARGB8888; }
+
+void kitSdlPlatformPresent(SDL_Renderer* renderer) { SDL_RenderPresent(renderer); }
+
 bool kitSdlPlatformToggleFullscreen() { return false; }

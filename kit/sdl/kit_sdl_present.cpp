@@ -4,8 +4,8 @@
 // with the overlay drawn last, and the pacing of KitFlip.
 #include "kit/kit.h"
 #include "kit/kit_display.h"
-#include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_host.h"
+#include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_overlay.h"
 #include "kit/sdl/kit_sdl_picture.h"
 #include "kit/sdl/kit_sdl_platform.h"
@@ -166,7 +166,7 @@ void kitSdlPresent(bool paced) {
   if (kitSdl->overlay != nullptr) {
     kitSdl->overlay(renderer, kitSdl->picture);
   }
-  SDL_RenderPresent(renderer);
+  kitSdlPlatformPresent(renderer);
   kitSdlOverlayRestore(renderer);
   // Shown 1:1, the window's image now holds the frame (the overlay's boxes
   // put back) and can be drawn into directly again.

@@ -3,8 +3,8 @@
 #include "kit/kit.h"
 #include "kit/kit_display.h"
 #include "kit/kit_host.h"
-#include "kit/os/os.h"
 #include "kit/kit_quote.h"
+#include "kit/os/os.h"
 #include "kit/sdl/kit_sdl_host.h"
 #include "kit/sdl/kit_sdl_internal.h"
 #include "kit/sdl/kit_sdl_lock.h"
@@ -12,6 +12,7 @@
 #include "kit/sdl/kit_sdl_pad.h"
 #include "kit/sdl/kit_sdl_panel.h"
 #include "kit/sdl/kit_sdl_picture.h"
+#include "kit/sdl/kit_sdl_platform.h"
 #include "kit/sdl/kit_sdl_sound.h"
 #include "kit/sdl/kit_sdl_window.h"
 #include "kit/sdl/kit_sdl_window_refusal.h"
@@ -47,6 +48,7 @@ void releaseEverything() {
   if (kitSdl->renderer != nullptr) {
     SDL_DestroyRenderer(kitSdl->renderer);
   }
+  kitSdlPlatformRendererEnd();
   if (kitSdl->window != nullptr) {
     SDL_DestroyWindow(kitSdl->window);
   }
@@ -125,6 +127,10 @@ SDL_Renderer* createSoftwareRenderer(SDL_Window* window) {
 // replaced. A renderer named in SDL_RENDER_DRIVER is used as it comes.
 SDL_Renderer* createRenderer(SDL_Window* window, bool& software) {
   software = false;
+  if (SDL_Renderer* own = kitSdlPlatformRenderer()) {
+    software = true;
+    return own;
+  }
   const bool userChoice = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   if (!userChoice && !osGraphicsDevicePresent()) {
     if (SDL_Renderer* renderer = createSoftwareRenderer(window)) {
@@ -180,8 +186,10 @@ int KitInit() {
     return -1;
   }
   if (instanceLock.acquire(kitSdlWindowTitle()) == 0) {
-    const std::string details = "kit: \"" + kitSdlWindowTitle() + "\" is already running (lock " + instanceLock.path + ")";
-    const std::string plain = kitSdlWindowTitle() + " is already running.\n\nSwitch to its window, or close it first.";
+    const std::string details =
+        "kit: \"" + kitSdlWindowTitle() + "\" is already running (lock " + instanceLock.path + ")";
+    const std::string plain =
+        kitSdlWindowTitle() + " is already running.\n\nSwitch to its window, or close it first.";
     kitSdlFatalPlain(kitSdlWindowTitle().c_str(), plain.c_str(), details.c_str());
     return -1;
   }

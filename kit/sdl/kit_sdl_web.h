@@ -9,6 +9,9 @@ extern "C" {
 // clock CLOCK_MONOTONIC reads here). While the tab is hidden the page
 // draws no frames, so the game stands still until it is shown again.
 void kitWebWaitFrame(double dueMs);
+// Puts a picture (width x height pixels, 4 bytes each in the order red,
+// green, blue, alpha, rows one after another) on the page's canvas.
+void kitWebPresent(const void* pixels, int width, int height);
 // Switches the page's game area in or out of fullscreen (F11, Alt+Enter).
 void kitWebToggleFullscreen(void);
 // 1 while the page's sound runs; 0 before the first key or click lets it.

@@ -10,7 +10,8 @@
 #
 # Only what the game uses is built: PNG pictures through stb_image and saved
 # screenshots through SDL2_image's miniz (no libpng, no zlib), MP3 through dr_mp3, TrueType through FreeType without its
-# compressed-font and colour-glyph helpers. No threads, no shared libraries.
+# compressed-font and colour-glyph helpers, nor its drivers of other font
+# formats. No threads, no shared libraries.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=${VELSORA_CACHE:-$HOME/.cache/velsora}
@@ -58,8 +59,27 @@ step() { # name source-dir cmake-options...
   fi
 }
 
-step sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-step freetype "$freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# SDL's own text conversions (UTF-8, UTF-16, UCS-4, Latin-1) rather than the
+# C library's iconv, whose tables for every legacy Chinese, Japanese and
+# Korean code page (some 110 kB compressed) the page would otherwise carry;
+# no OpenGL ES renderer (the kit draws in software and puts the picture on a
+# 2D canvas), no haptics, sensors, power, locale or URL opening.
+step sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_SYSTEM_ICONV=OFF \
+  -DSDL_OPENGLES=OFF -DSDL_OPENGL=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+  -DSDL_MISC=OFF
+# FreeType with the modules a TrueType face needs (the TrueType driver and
+# its tables, the autofitter, the anti-aliased and monochrome rasterisers):
+# a copy of the source with its own module list.
+cp -r "$freetype" "$work/freetype-src"
+cat >"$work/freetype-src/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
+step freetype "$work/freetype-src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 step sdl2_image "$image" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_JPG=OFF \

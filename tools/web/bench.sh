@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web build's rows of docs/benchmarks.md: download size, page load to
-# the first title frame, and the 300-object play frame in headless Chromium
-# against the native kit_frame_bench (software renderer, factor 1, Xvfb).
+# the first title frame (cold and warm), and the 300-object play frame in
+# headless Chromium (CPU of every Chromium process per frame) against the
+# native kit_frame_bench (software renderer, factor 1, Xvfb).
 #   tools/web/bench.sh WEB-BUILD NATIVE-BENCH-BUILD
 # NATIVE-BENCH-BUILD is a native build configured with -DVELSORA_BENCH=ON.
 set -euo pipefail
