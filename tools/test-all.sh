@@ -36,6 +36,11 @@ awaitLibraries() { # job, log, which
   echo "setup: the $3 libraries were ready $((SECONDS - t)) s later"
 }
 
+# Each build's ranked end-to-end test keeps its game here, for the check
+# that every build's ranked games verify on every build's simulator.
+export VELSORA_RANKED_REPLAYS=$PWD/build-server/ranked-replays
+rm -rf "$VELSORA_RANKED_REPLAYS"
+
 t=$SECONDS
 status=0
 ./setup.sh test-linux || status=$?
@@ -56,4 +61,7 @@ echo "setup: test-web passed in $((SECONDS - t)) s"
 t=$SECONDS
 ./setup.sh test-server
 echo "setup: test-server passed in $((SECONDS - t)) s"
+t=$SECONDS
+tools/server/cross-verify.sh "$VELSORA_RANKED_REPLAYS" build build-windows build-web
+echo "setup: every build's ranked games verified on every build's simulator in $((SECONDS - t)) s"
 echo "setup: every platform's and the server's tests passed in $((SECONDS - started)) s"

@@ -6,6 +6,7 @@
 // also the program's line on stderr). The token stays in its 0600 file.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,6 +40,19 @@ bool differsIn(const Shot& a, const Shot& b, const Box& box) {
     }
   }
   return false;
+}
+
+// A ranked game's replay kept for the check that each build's replays
+// verify on the other builds' simulators (tools/server/cross-verify.sh),
+// when the test command names a folder for them.
+void keepRankedReplay(const std::string& replay, const std::string& build) {
+  const char* folder = std::getenv("VELSORA_RANKED_REPLAYS");
+  if (folder == nullptr || *folder == '\0') return;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::filesystem::copy_file(replay, std::string(folder) + "/" + build + ".replay",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << "the replay could not be kept in " << folder << ": " << ec.message();
 }
 
 // The project's own server on a free port of 127.0.0.1, on SQLite in
@@ -128,6 +142,7 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   EXPECT_EQ(textOf(l.stderrFile).find(secret), std::string::npos);
   const std::string replay = textOf(work + "/last-game.replay");
   EXPECT_NE(replay.find("@gameover"), std::string::npos);
+  keepRankedReplay(work + "/last-game.replay", "linux");
   EXPECT_EQ(replay.find(secret), std::string::npos);
   // Sent and taken: nothing waits in the outbox.
   std::error_code ec;

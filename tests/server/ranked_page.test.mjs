@@ -171,6 +171,12 @@ test('the page its scoreboard serves plays ranked there: verified with its rank,
   const ticket = await answerTo(page, '/api/v1/tickets');
   const games = fs.mkdtempSync(path.join(board.folder, 'web-game-'));
   fs.writeFileSync(path.join(games, 'web.replay'), replay);
+  // Kept for the check of every build's replays on every simulator
+  // (tools/server/cross-verify.sh), when the test command names a folder.
+  if (process.env.VELSORA_RANKED_REPLAYS) {
+    fs.mkdirSync(process.env.VELSORA_RANKED_REPLAYS, {recursive: true});
+    fs.writeFileSync(path.join(process.env.VELSORA_RANKED_REPLAYS, 'web.replay'), replay);
+  }
   const {stdout} = await run(simulator, ['--verify', 'web.replay', '--json', '--ranked-clock', String(ticket.clock)],
                              {cwd: games});
   const report = JSON.parse(stdout);

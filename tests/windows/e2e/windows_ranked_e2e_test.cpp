@@ -8,6 +8,7 @@
 // own file: not in the error stream, the log or the replay.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -113,6 +114,14 @@ TEST_F(WindowsE2e, AnExtremeGameFromRIsVerifiedAndItsReplayVerifiesOnLinuxToo) {
   // simulator verifies the same replay on its ticket's clock.
   std::string verdict;
   EXPECT_EQ(runCommand({ZENVALO_SIM_BIN, "--verify", replay}, &verdict), 0) << verdict;
+  // Kept for the check of every build's replays on every simulator
+  // (tools/server/cross-verify.sh), when the test command names a folder.
+  if (const char* kept = std::getenv("VELSORA_RANKED_REPLAYS"); kept != nullptr && *kept != '\0') {
+    std::filesystem::create_directories(kept, ec);
+    std::filesystem::copy_file(replay, std::string(kept) + "/windows.replay",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << "the replay could not be kept in " << kept << ": " << ec.message();
+  }
 
   server_test::stopProgram(server.pid, std::chrono::seconds(10));
   removeTree(serverDir);
