@@ -72,6 +72,20 @@ struct LocalServer {
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
 
+// The program in `work` with its own runtime folder and home, its stderr
+// kept in work/stderr.txt, playing ranked on `server` as `name`.
+Launch rankedLaunch(const std::string& work, const std::string& runtime, const std::string& home,
+                    const std::string& server, const std::string& name) {
+  Launch l;
+  l.program = ZENVALO_BIN;
+  l.workDir = work;
+  l.runtimeDir = runtime;
+  l.home = home;
+  l.stderrFile = work + "/stderr.txt";
+  l.arguments = {"--server", server, "--name", name};
+  return l;
+}
+
 // Polls the program's stderr until one of `ends` shows (or `seconds` pass).
 std::string stderrUntil(const std::string& path, const std::vector<std::string>& ends, double seconds) {
   std::string err;
@@ -96,13 +110,7 @@ TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {
   ASSERT_TRUE(server.up()) << server.program.why << server.program.firstLine;
   const int port = server.port;
 
-  Launch l;
-  l.program = ZENVALO_BIN;
-  l.workDir = work;
-  l.runtimeDir = runtime;
-  l.home = home;
-  l.stderrFile = work + "/stderr.txt";
-  l.arguments = {"--server", server.address(), "--name", "E2E Player"};
+  const Launch l = rankedLaunch(work, runtime, home, server.address(), "E2E Player");
   {
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
@@ -172,13 +180,7 @@ TEST(RankedE2e, ATakenNameIsToldWithTheServersReasonAndKeepsNoToken) {
   } players[] = {{holderHome, "ranked game on EASY"}, {otherHome, "was refused: the name is taken"}};
   for (const auto& p : players) {
     SCOPED_TRACE(p.told);
-    Launch l;
-    l.program = ZENVALO_BIN;
-    l.workDir = work;
-    l.runtimeDir = runtime;
-    l.home = p.home;
-    l.stderrFile = work + "/stderr.txt";
-    l.arguments = {"--server", server.address(), "--name", "Same Name"};
+    const Launch l = rankedLaunch(work, runtime, p.home, server.address(), "Same Name");
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
     ASSERT_TRUE(isTitle(game.waitForShot(isTitle, 30.0))) << "no title page";
@@ -235,13 +237,8 @@ TEST(RankedE2e, NoTicketFromADeadSlowOrBabblingServerPlaysAFreeGame) {
       const std::string url = raw->url();
       port = std::stoi(url.substr(url.rfind(':') + 1));
     }
-    Launch l;
-    l.program = ZENVALO_BIN;
-    l.workDir = work;
-    l.runtimeDir = runtime;
-    l.home = home;
-    l.stderrFile = work + "/stderr.txt";
-    l.arguments = {"--server", "http://127.0.0.1:" + std::to_string(port), "--name", "Patient Player"};
+    const Launch l =
+        rankedLaunch(work, runtime, home, "http://127.0.0.1:" + std::to_string(port), "Patient Player");
     {
       Game game(l);
       ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
@@ -301,13 +298,7 @@ TEST(RankedE2e, ALateTicketIsKeptForItsDifficulty) {
     std::ofstream token(home + "/.config/velsora/scoreboard-token");
     token << "fedcba9876543210fedcba9876543210 " << server << " Late Player\n";
   }
-  Launch l;
-  l.program = ZENVALO_BIN;
-  l.workDir = work;
-  l.runtimeDir = runtime;
-  l.home = home;
-  l.stderrFile = work + "/stderr.txt";
-  l.arguments = {"--server", server, "--name", "Late Player"};
+  const Launch l = rankedLaunch(work, runtime, home, server, "Late Player");
   {
     Game game(l);
     ASSERT_TRUE(game.waitForWindow(30.0)) << "no Velsora window appeared";
