@@ -44,6 +44,17 @@ struct OsHttpAnswer {
   std::string error;
 };
 
+// Why every client refuses `request` before it starts (a scheme other than
+// http:// or https://, a time limit out of range, a method other than GET
+// or POST); nullptr when none of these.
+inline const char* osHttpRequestProblem(const OsHttpRequest& request) {
+  if (request.url.compare(0, 7, "http://") != 0 && request.url.compare(0, 8, "https://") != 0)
+    return "the address must start with http:// or https://";
+  if (request.timeoutMs < 1 || request.timeoutMs > 600000) return "a request's time limit is 1 ms to 600 s";
+  if (request.method != "GET" && request.method != "POST") return "the HTTP client sends GET and POST only";
+  return nullptr;
+}
+
 // Starts `request`; its id (above 0), or -1 with `reason` set when it
 // cannot be started (a malformed address, a client that is stopped). At
 // most 16 requests are under way at once; more are refused.

@@ -366,16 +366,8 @@ void run(std::shared_ptr<Client> c, std::shared_ptr<Transfer> t) {
 }  // namespace
 
 int osHttpStart(const OsHttpRequest& request, std::string& reason) {
-  if (request.url.compare(0, 7, "http://") != 0 && request.url.compare(0, 8, "https://") != 0) {
-    reason = "the address must start with http:// or https://";
-    return -1;
-  }
-  if (request.timeoutMs < 1 || request.timeoutMs > 600000) {
-    reason = "a request's time limit is 1 ms to 600 s";
-    return -1;
-  }
-  if (request.method != "GET" && request.method != "POST") {
-    reason = "the HTTP client sends GET and POST only";
+  if (const char* problem = osHttpRequestProblem(request)) {
+    reason = problem;
     return -1;
   }
   std::lock_guard<std::mutex> guard(clientLock);
