@@ -69,6 +69,8 @@ struct PlatformFile {
 };
 const PlatformFile platformFiles[] = {
     {"kit/sdl/kit_sdl_font_windows.cpp", "windows.h", "the Windows Fonts folder and UTF-16 names of the faces"},
+    {"kit/sdl/kit_sdl_sleep_windows.cpp", "windows.h",
+     "a waitable timer for the frame's sleep (MinGW's monotonic clock_nanosleep fails at once)"},
     {"kit/sdl/kit_sdl_web.cpp", "emscripten/*", "functions the page calls into the kit"},
     {"kit/sdl/kit_sdl_window_refusal_windows.cpp", "windows.h", "why Windows or Wine refused a window"},
 };
