@@ -567,6 +567,25 @@ bool readFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
+std::string textOf(const std::string& path) {
+  std::string bytes;
+  readFile(path, bytes);
+  return bytes;
+}
+
+std::string stderrUntil(const std::string& path, const std::vector<std::string>& ends, double seconds) {
+  std::string err;
+  const double until = now() + seconds;
+  while (now() < until) {
+    err = textOf(path);
+    for (const std::string& end : ends) {
+      if (err.find(end) != std::string::npos) return err;
+    }
+    sleepFor(0.5);
+  }
+  return err;
+}
+
 std::string encodeRanking(const std::vector<int>& table) {
   std::string bytes;
   for (int v : table) {

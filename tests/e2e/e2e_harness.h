@@ -184,6 +184,11 @@ std::string makeTempDir(const std::string& prefix);
 void removeTree(const std::string& path);
 bool writeFile(const std::string& path, const std::string& bytes);
 bool readFile(const std::string& path, std::string& bytes);
+// A file's bytes; empty when it cannot be read.
+std::string textOf(const std::string& path);
+// Polls a program's stderr file until one of `ends` shows in it (or
+// `seconds` pass); what it held last.
+std::string stderrUntil(const std::string& path, const std::vector<std::string>& ends, double seconds);
 std::string encodeRanking(const std::vector<int>& table);
 std::vector<int> decodeRanking(const std::string& bytes);
 // Links resource/ and BGM/ of the source tree into a work folder.

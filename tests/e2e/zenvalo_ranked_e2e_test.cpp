@@ -23,12 +23,6 @@ namespace {
 
 using namespace e2e;
 
-std::string textOf(const std::string& path) {
-  std::string bytes;
-  readFile(path, bytes);
-  return bytes;
-}
-
 // The title's difficulty line, and whether two pictures differ there.
 const Box TitleDifficulty{200, 128, 640, 148};
 bool differsIn(const Shot& a, const Shot& b, const Box& box) {
@@ -84,20 +78,6 @@ Launch rankedLaunch(const std::string& work, const std::string& runtime, const s
   l.stderrFile = work + "/stderr.txt";
   l.arguments = {"--server", server, "--name", name};
   return l;
-}
-
-// Polls the program's stderr until one of `ends` shows (or `seconds` pass).
-std::string stderrUntil(const std::string& path, const std::vector<std::string>& ends, double seconds) {
-  std::string err;
-  const double until = now() + seconds;
-  while (now() < until) {
-    err = textOf(path);
-    for (const std::string& end : ends) {
-      if (err.find(end) != std::string::npos) return err;
-    }
-    sleepFor(0.5);
-  }
-  return err;
 }
 
 TEST(RankedE2e, AnExtremeGameFromRIsVerifiedAndItsRankShown) {

@@ -20,6 +20,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import {Scoreboard, simulator, sleep} from './scoreboard_harness.mjs';
+import {fileIn, pressKey, waitForFrames} from '../web/game_page.mjs';
 
 const run = promisify(execFile);
 const board = new Scoreboard();
@@ -32,32 +33,6 @@ const outbox = '/save/outbox';
 
 before(() => board.start());
 after(() => board.stop());
-
-// Waits until the game has run `count` more passes than it had.
-async function waitForFrames(page, count, timeout = 60000) {
-  const start = await page.evaluate(() => (window.Module && Module.velsoraFrames) || 0);
-  await page.waitForFunction((target) => window.Module && Module.velsoraFrames >= target, {timeout, polling: 50},
-                             start + count);
-}
-
-async function pressKey(page, key) {
-  await page.keyboard.down(key);
-  await waitForFrames(page, 3);
-  await page.keyboard.up(key);
-  await waitForFrames(page, 3);
-}
-
-// The bytes of a file in the page's file system, or null.
-async function fileIn(page, file) {
-  const bytes = await page.evaluate((wanted) => {
-    try {
-      return Array.from(Module.FS.readFile(wanted));
-    } catch {
-      return null;
-    }
-  }, file);
-  return bytes === null ? null : Buffer.from(bytes);
-}
 
 // The games waiting in the outbox, by name.
 function waiting(page) {

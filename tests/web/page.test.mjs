@@ -15,6 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import net from 'node:net';
 import {launchChromium} from './chromium.mjs';
+import {fileIn, pressKey, waitForFrames} from './game_page.mjs';
 
 const root = path.resolve(process.env.VELSORA_ROOT ?? '.');
 const webBuild = path.resolve(process.env.VELSORA_WEB_BUILD ?? 'build-web');
@@ -123,32 +124,6 @@ async function openGame(hash = '', {script = null, device = null, isolated = fal
   await page.goto(site + hash, {waitUntil: 'load'});
   if (frames > 0) await waitForFrames(page, frames);
   return {page, log};
-}
-
-// Waits until the game has run `count` more passes than it had.
-async function waitForFrames(page, count, timeout = 60000) {
-  const start = await page.evaluate(() => (window.Module && Module.velsoraFrames) || 0);
-  await page.waitForFunction((target) => window.Module && Module.velsoraFrames >= target, {timeout, polling: 50},
-                             start + count);
-}
-
-async function pressKey(page, key) {
-  await page.keyboard.down(key);
-  await waitForFrames(page, 3);
-  await page.keyboard.up(key);
-  await waitForFrames(page, 3);
-}
-
-// The bytes of a file in the page's file system, or null.
-async function fileIn(page, name) {
-  const bytes = await page.evaluate((file) => {
-    try {
-      return Array.from(Module.FS.readFile(file));
-    } catch {
-      return null;
-    }
-  }, name);
-  return bytes === null ? null : Buffer.from(bytes);
 }
 
 // Until the game over has written the last game's replay (standing still on

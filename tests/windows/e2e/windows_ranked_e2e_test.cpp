@@ -24,12 +24,6 @@ using namespace windows_e2e;
 
 namespace {
 
-std::string textOf(const std::string& path) {
-  std::string bytes;
-  readFile(path, bytes);
-  return bytes;
-}
-
 // Every file named `name` under `folder`.
 std::vector<std::string> filesNamed(const std::string& folder, const std::string& name) {
   std::vector<std::string> found;
@@ -84,11 +78,8 @@ TEST_F(WindowsE2e, AnExtremeGameFromRIsVerifiedAndItsReplayVerifiesOnLinuxToo) {
   ASSERT_TRUE(moved(extreme)) << "Left did not change the difficulty; see " << artefactDir;
   keep(extreme, "extreme");
   game.press("r");
-  std::string err;
-  const double until = now() + 240.0;
-  while (now() < until && (err = textOf(l.stderrFile)).find("ranked game verified: ") == std::string::npos &&
-         err.find("refused") == std::string::npos && err.find("no ranked game") == std::string::npos)
-    sleepFor(0.5);
+  const std::string err =
+      stderrUntil(l.stderrFile, {"ranked game verified: ", "refused", "no ranked game"}, 240.0);
   keep(game.capture(), "verdict");
   EXPECT_NE(err.find("asking http://127.0.0.1:" + std::to_string(port) + " for a ticket"), std::string::npos)
       << err;
